@@ -1,0 +1,28 @@
+// What a back end of the hardware seam implements (see hw.h). The bench's OrvBench.dll exports one
+// through OrvBench_Backend(); the real one is plain Win32.
+#pragma once
+#include <windows.h>
+
+namespace hw {
+
+class Backend {
+public:
+    virtual HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                               DWORD flags, HANDLE templ) = 0;
+    virtual BOOL CloseHandle(HANDLE h) = 0;
+    virtual BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                                 LPDWORD returned, LPOVERLAPPED ov) = 0;
+    virtual UINT GetDriveTypeA(LPCSTR root) = 0;
+    virtual void Sleep(DWORD ms) = 0;
+
+protected:
+    ~Backend() = default;
+};
+
+// Name of the environment variable that selects the bench, and of the bench's entry.
+constexpr const char* kBenchVariable = "ORV_BENCH";
+constexpr const char* kBenchLibrary = "OrvBench.dll";
+constexpr const char* kBenchEntry = "OrvBench_Backend";
+typedef Backend*(__cdecl* BenchEntry)();
+
+}  // namespace hw

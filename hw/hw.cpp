@@ -1,0 +1,80 @@
+#include "hw.h"
+#include "backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace hw {
+namespace {
+
+class Win32Backend final : public Backend {
+public:
+    HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                       DWORD flags, HANDLE templ) override
+    {
+        return ::CreateFileA(path, access, share, sa, disposition, flags, templ);
+    }
+    BOOL CloseHandle(HANDLE h) override { return ::CloseHandle(h); }
+    BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                         LPDWORD returned, LPOVERLAPPED ov) override
+    {
+        return ::DeviceIoControl(h, code, in, inSize, out, outSize, returned, ov);
+    }
+    UINT GetDriveTypeA(LPCSTR root) override { return ::GetDriveTypeA(root); }
+    void Sleep(DWORD ms) override { ::Sleep(ms); }
+};
+
+// The bench is asked for, so the real hardware must never be reached: a bench that
+// cannot be loaded ends the process with the reason.
+Backend* LoadBench()
+{
+    HMODULE lib = ::LoadLibraryA(kBenchLibrary);
+    BenchEntry entry = lib ? reinterpret_cast<BenchEntry>(::GetProcAddress(lib, kBenchEntry)) : nullptr;
+    Backend* bench = entry ? entry() : nullptr;
+    if (!bench) {
+        std::fprintf(stderr, "%s is set but %s could not be loaded or opened\n", kBenchVariable, kBenchLibrary);
+        std::fflush(stderr);
+        ::ExitProcess(3);
+    }
+    return bench;
+}
+
+bool BenchNamed()
+{
+    char path[MAX_PATH];
+    DWORD n = ::GetEnvironmentVariableA(kBenchVariable, path, sizeof path);
+    return n > 0 && n < sizeof path;
+}
+
+Backend* Select()
+{
+    if (BenchNamed())
+        return LoadBench();
+    static Win32Backend win32;
+    return &win32;
+}
+
+Backend& Api()
+{
+    static Backend* const backend = Select();
+    return *backend;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
+                   HANDLE templ)
+{
+    return Api().CreateFileA(path, access, share, sa, disposition, flags, templ);
+}
+BOOL CloseHandle(HANDLE h) { return Api().CloseHandle(h); }
+BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
+                     LPOVERLAPPED ov)
+{
+    return Api().DeviceIoControl(h, code, in, inSize, out, outSize, returned, ov);
+}
+UINT GetDriveTypeA(LPCSTR root) { return Api().GetDriveTypeA(root); }
+void Sleep(DWORD ms) { Api().Sleep(ms); }
+bool OnBench() { return BenchNamed(); }
+
+}  // namespace hw

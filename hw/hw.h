@@ -1,0 +1,28 @@
+// The hardware seam: every hardware-facing Windows call of the suite's own code goes through here.
+//
+// Each function has the signature of the Win32 call it stands for. By default it is that call.
+// When the environment variable ORV_BENCH names a bench state file, the calls go to the simulated
+// enclosure in OrvBench.dll instead; nothing else changes between the two.
+#pragma once
+#include <windows.h>
+
+namespace hw {
+
+// Device handles: physical drives, CD-ROMs, volumes, USB hubs.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                   DWORD flags, HANDLE templ);
+BOOL CloseHandle(HANDLE h);
+BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
+                     LPOVERLAPPED ov);
+
+// Drive letters of the enclosure's volumes.
+UINT GetDriveTypeA(LPCSTR root);
+
+// The waits the device protocol prescribes (one second after a password command and the like).
+// On the bench they are divided by its time scale; the requested milliseconds are logged.
+void Sleep(DWORD ms);
+
+// True when the calls go to the bench.
+bool OnBench();
+
+}  // namespace hw

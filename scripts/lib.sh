@@ -1,0 +1,79 @@
+# Shared by scripts/run and scripts/test: installs, build, Wine prefix and session.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${ORV_BUILD_DIR:-$ROOT/build}
+PRESET=${ORV_PRESET:-default}
+export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+say() { printf '%s\n' "$*" >&2; }
+die() { say "error: $*"; exit 1; }
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else die "need root to run: $*"; fi
+}
+
+# Installs what is missing; says nothing when everything is there.
+ensure_packages() {
+    native="g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 cmake ninja-build googletest xvfb xauth imagemagick"
+    missing=""
+    for p in $native wine wine32:i386; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    say "installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
+    as_root apt-get update -qq || die "apt-get update failed"
+    as_root apt-get install -y -qq --no-install-recommends $native >/dev/null || die "installing the toolchain failed"
+    as_root apt-get install -y -qq wine wine32 >/dev/null || die "installing wine32 failed"
+}
+
+build() {
+    cmake --preset "$PRESET" -B "$BUILD" >"$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; die "cmake configure failed"; }
+    # ORV_TARGETS (optional): build only these targets.
+    cmake --build "$BUILD" -j"$(nproc)" ${ORV_TARGETS:+--target $ORV_TARGETS} >"$BUILD.build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$BUILD.build.log" | head -80; die "build failed (full log: $BUILD.build.log)"; }
+}
+
+# A prefix of our own, made once per build tree with the settings that keep tests fast and crashes visible.
+ensure_prefix() {
+    [ -f "$WINEPREFIX/.orv-ready" ] && return 0
+    say "creating the Wine prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || die "wineboot failed"
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    wineserver -w
+    touch "$WINEPREFIX/.orv-ready"
+}
+
+XVFB_PID=""
+KEEP_PID=""
+# One Wine session for the whole run: a display (Xvfb unless one is given), a persistent wineserver and a keep-alive.
+session_start() {
+    ensure_prefix
+    if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
+        n=77
+        while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.2; done
+    fi
+    wineserver -p
+    wine "$BUILD/suite/orvkeepalive.exe" >/dev/null 2>&1 &
+    KEEP_PID=$!
+    # Wine's own services start with the first program; let them start here, away from the tests' pipes.
+    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+    trap session_stop EXIT
+}
+
+session_stop() {
+    wineserver -k 2>/dev/null || true
+    [ -n "$KEEP_PID" ] && kill "$KEEP_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""; KEEP_PID=""
+}
+
+# Runs a program of the suite folder under Wine.
+suite() { prog=$1; shift; wine "$BUILD/suite/$prog" "$@"; }

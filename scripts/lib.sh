@@ -31,7 +31,7 @@ ensure_packages() {
 build() {
     cmake --preset "$PRESET" -B "$BUILD" >"$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; die "cmake configure failed"; }
     # ORV_TARGETS (optional): build only these targets.
-    cmake --build "$BUILD" -j"$(nproc)" ${ORV_TARGETS:+--target $ORV_TARGETS} >"$BUILD.build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$BUILD.build.log" | head -80; die "build failed (full log: $BUILD.build.log)"; }
+    cmake --build "$BUILD" -j"$(nproc)" ${ORV_TARGETS:+--target orvkeepalive $ORV_TARGETS} >"$BUILD.build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$BUILD.build.log" | head -80; die "build failed (full log: $BUILD.build.log)"; }
 }
 
 # A prefix of our own, made once per build tree with the settings that keep tests fast and crashes visible.

@@ -1,0 +1,218 @@
+// The bench: a simulated Orvane enclosure (bridge chip, disk, hub port, buttons) for tests and demos.
+//
+// Its state lives in a memory-mapped file guarded by a named mutex, so a test and the program it
+// drives see one enclosure. The environment variable ORV_BENCH names that file; the hardware seam
+// (hw/hw.h) then sends every hardware-facing call here. Bulk data (disk, hidden sectors, VCD image)
+// lives in sparse files beside the state file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#ifdef ORVBENCH_BUILD
+#define ORVBENCH_API __declspec(dllexport)
+#else
+#define ORVBENCH_API __declspec(dllimport)
+#endif
+
+namespace bench {
+
+constexpr int kMaxEnclosures = 24;
+constexpr int kLogEntries = 1024;
+constexpr int kLogData = 544;        // bytes of a command's data kept in the log
+constexpr int kTunnelState = 1024;   // opaque room for the USB tunnel's per-enclosure state
+constexpr uint32_t kHiddenSectors = 65536;
+constexpr uint32_t kVcdLimit = 104857600;
+
+// Security status codes of the bridge.
+enum : uint8_t { kNoPassword = 0, kUnlockExpired = 1, kUnlocked = 2, kLocked = 3, kNoDek = 4 };
+// Wrong unlock passwords in a row that lock the bridge out until a power cycle.
+constexpr uint8_t kUnlockTries = 5;
+
+// How a logged event reached the bench.
+enum Transport : uint8_t {
+    kScsi = 1,     // READ/WRITE BUFFER vendor command through SCSI pass-through (the plain path)
+    kTunnel = 2,   // vendor command carried through the USB hub descriptor tunnel
+    kSectors = 3,  // READ(10)/WRITE(10) of disk sectors
+    kWait = 4,     // a protocol wait through the seam (length = requested milliseconds)
+    kEject = 5,    // a safe-removal request
+    kTunnelRequest = 6,  // one raw descriptor request of the tunnel (code = descriptor type)
+};
+
+#pragma pack(push, 4)
+struct LogEntry {
+    uint32_t seq;
+    int32_t enclosure;  // -1 when the event belongs to no enclosure (waits)
+    uint8_t transport;  // Transport
+    uint8_t dataIn;     // 1 = the bridge answered data, 0 = data sent or none
+    uint8_t ok;         // the bridge's verdict
+    uint8_t reserved;
+    uint32_t code;      // vendor command code; LBA for sectors; descriptor type for tunnel requests
+    uint32_t length;    // data length; milliseconds for waits; sector count for sectors
+    uint8_t cdb[16];    // the command block as it arrived (SCSI, tunnel), zero otherwise
+    uint8_t data[kLogData];  // the first bytes of the data sent or answered
+};
+
+// Fault knobs of one enclosure.
+struct Faults {
+    uint32_t failNth;       // 0 = off; otherwise the Nth vendor command from now fails (counts down)
+    uint32_t failCode;      // with failCodeOn: every vendor command whose code & failMask == failCode fails
+    uint32_t failMask;
+    uint8_t failCodeOn;
+    uint8_t busy;           // the bridge reports busy (status byte 5 bit 7) and refuses commands
+    uint8_t tunnelFault;    // USB tunnel faults, see the tunnel model
+    uint8_t reserved;
+    uint32_t tunnelArg;
+};
+
+struct Enclosure {
+    uint8_t used;
+    uint8_t plugged;
+    uint8_t status;          // security status code
+    uint8_t wrongTries;      // wrong unlock passwords since the last good one or power cycle
+    uint8_t hasPassword;
+    uint8_t vcdMounted;
+    uint8_t vcdDone;         // a VCD image was completed with the VCD-done command
+    uint8_t reserved0;
+    uint8_t digest[32];      // stored password digest
+    uint8_t keyCharacters[32];  // key material of the last key command
+    uint32_t keyGeneration;  // bumped by every new or erased key; data written under another key reads as noise
+    uint8_t idBlock[64];     // identification block
+    uint8_t nvram[128];      // NVRAM image
+    uint8_t partition[128];  // partition block
+    uint64_t diskSectors;
+    // Presentation to Windows.
+    int32_t physicalDrive;   // N of \\.\PhysicalDriveN of the first disk; the secure disk is N+1
+    int32_t cdrom;           // N of \\.\CdRomN of the VCD
+    char letters[4];         // drive letters of the public disk, the secure disk, the VCD ('\0' = none)
+    // USB: the hub port the enclosure sits behind.
+    int32_t hub;             // 0-based hub number
+    int32_t port;            // 1-based connection index
+    uint16_t usbVendor;
+    uint16_t reserved1;
+    uint32_t powerCycles;
+    uint32_t ejects;
+    uint32_t leds;
+    uint32_t buttons[16];    // pending front-panel button events (FIFO)
+    uint32_t buttonCount;
+    Faults faults;
+    uint8_t tunnel[kTunnelState];
+};
+
+// A device on another hub port that is not an enclosure.
+struct OtherUsbDevice {
+    int32_t hub;
+    int32_t port;
+    uint8_t idAnswer[32];    // what it answers to the identification descriptor request
+    uint8_t used;
+    uint8_t reserved[3];
+};
+
+struct State {
+    uint32_t magic;
+    uint32_t version;
+    uint32_t size;
+    uint32_t timeScale;      // protocol waits are divided by this (1 = real time)
+    uint32_t enclosureCount;
+    uint32_t hubCount;       // USB hubs shown to the SetupAPI enumeration
+    uint32_t hubPorts;       // ports per hub
+    uint32_t logSeq;         // events logged so far; entry seq lives at log[seq % kLogEntries]
+    uint8_t standardUser;    // 1: the process token is not in the Administrators group
+    uint8_t reserved[3];
+    Enclosure enc[kMaxEnclosures];
+    OtherUsbDevice other[8];
+    LogEntry log[kLogEntries];
+};
+#pragma pack(pop)
+
+// What a new enclosure looks like. The defaults are a fresh enclosure of chip 0x601E that has never
+// been set up: no key yet, no partition layout, one 1 GiB disk.
+struct EnclosureSpec {
+    uint64_t diskSectors = 2097152;
+    uint8_t status = kNoDek;
+    const char* password = nullptr;  // set a password (status becomes kLocked unless status says otherwise)
+    uint16_t chipKey = 0x601E;
+    char revision[4] = "112";        // firmware revision digits, highest first
+    uint32_t vendorId = 0x0013FD;    // NVRAM vendor id (24 bits)
+    uint8_t chipIdHi = 0x16;
+    uint32_t chipIdLo = 0x000601;    // 24 bits
+    uint32_t modelId = 0x000001;     // 24 bits
+    uint16_t usbVendor = 0x13FD;
+    bool partitioned = false;        // lay out public, secure and VCD areas as the set-up program does
+    int physicalDrive = -1;          // -1: the next free number from 1
+    int cdrom = -1;                  // -1: the next free number from 0
+    const char* letters = nullptr;   // up to three letters: public, secure, VCD; nullptr: the next free from E
+    int hub = 0;
+    int port = -1;                   // -1: the next free port of the hub
+};
+
+class ORVBENCH_API Bench {
+public:
+    // Makes a fresh state file at path (replacing one that is there) with the given time scale.
+    static bool Create(const char* path, uint32_t timeScale = 100);
+
+    // Opens the state file at path, or the one ORV_BENCH names when path is null.
+    explicit Bench(const char* path = nullptr);
+    ~Bench();
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
+
+    bool Ok() const;
+    const char* Path() const;
+
+    // Exclusive access to the shared state while the lock lives.
+    class ORVBENCH_API Lock {
+    public:
+        explicit Lock(Bench& bench);
+        ~Lock();
+        State* operator->() const { return state_; }
+        State& operator*() const { return *state_; }
+    private:
+        Bench& bench_;
+        State* state_;
+    };
+
+    // Adds an enclosure; returns its index, or -1 when the bench is full.
+    int AddEnclosure(const EnclosureSpec& spec = EnclosureSpec());
+
+    // Front panel and power.
+    void Unplug(int enclosure);
+    void Replug(int enclosure);
+    void PowerCycle(int enclosure);
+    void PressButton(int enclosure, uint32_t event);
+    void SetStatus(int enclosure, uint8_t status);
+
+    // The command log. Mark() is the seq of the next event; Entry() copies an event still in the ring.
+    uint32_t Mark();
+    bool Entry(uint32_t seq, LogEntry* out);
+    void Note(int enclosure, uint8_t transport, uint32_t code, uint32_t length, bool dataIn, bool ok,
+              const void* cdb, size_t cdbLength, const void* data, size_t dataLength);
+
+    // The disk's data as the bridge keeps it. Disk sectors come back decrypted with the current key.
+    bool ReadHidden(int enclosure, uint32_t sector, void* out512);
+    bool WriteHidden(int enclosure, uint32_t sector, const void* data512);
+    bool ReadDisk(int enclosure, uint64_t lba, uint32_t count, void* out);
+    bool WriteDisk(int enclosure, uint64_t lba, uint32_t count, const void* data);
+    bool ReadVcd(int enclosure, uint64_t offset, uint32_t length, void* out);
+
+    // The bridge: one vendor command (code, direction, data) as it arrives over either transport.
+    // Returns the bridge's verdict; data in is written to data.
+    bool Execute(int enclosure, uint8_t transport, const uint8_t* cdb, uint32_t code, bool dataIn, uint8_t* data,
+                 uint32_t length);
+
+    // The 6-byte status the USB tunnel hands back (security status, tries left, busy in byte 5 bit 7).
+    void TunnelStatus(int enclosure, uint8_t out[6]);
+
+    // Presentation: which enclosure answers at a device path ("\\.\PhysicalDrive1", "\\.\CdRom0", "\\.\E:"),
+    // and the drive type Windows would report for a root path ("E:\"); 0 (DRIVE_UNKNOWN) when not the bench's.
+    int FindByPath(const char* path);
+    unsigned DriveType(const char* root);
+
+    // Protocol waits: logged with the requested milliseconds, slept divided by the time scale.
+    void Wait(uint32_t ms);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace bench

@@ -25,6 +25,8 @@ constexpr uint32_t kVcdLimit = 104857600;
 
 // Security status codes of the bridge.
 enum : uint8_t { kNoPassword = 0, kUnlockExpired = 1, kUnlocked = 2, kLocked = 3, kNoDek = 4 };
+// What an enclosure shows Windows: the public disk, the secure disk (while unlocked), the VCD.
+enum Unit : int { kPublicDisk = 0, kSecureDisk = 1, kVcd = 2 };
 // Wrong unlock passwords in a row that lock the bridge out until a power cycle.
 constexpr uint8_t kUnlockTries = 5;
 
@@ -193,6 +195,7 @@ public:
     bool ReadDisk(int enclosure, uint64_t lba, uint32_t count, void* out);
     bool WriteDisk(int enclosure, uint64_t lba, uint32_t count, const void* data);
     bool ReadVcd(int enclosure, uint64_t offset, uint32_t length, void* out);
+    bool WriteVcd(int enclosure, uint64_t offset, uint32_t length, const void* data);
 
     // The bridge: one vendor command (code, direction, data) as it arrives over either transport.
     // Returns the bridge's verdict; data in is written to data.
@@ -203,9 +206,13 @@ public:
     void TunnelStatus(int enclosure, uint8_t out[6]);
 
     // Presentation: which enclosure answers at a device path ("\\.\PhysicalDrive1", "\\.\CdRom0", "\\.\E:"),
-    // and the drive type Windows would report for a root path ("E:\"); 0 (DRIVE_UNKNOWN) when not the bench's.
-    int FindByPath(const char* path);
+    // -1 when none, and which of its units (Unit) that path reaches; and the drive type Windows would
+    // report for a root path ("E:\"): DRIVE_NO_ROOT_DIR for a letter the bench does not present.
+    int FindByPath(const char* path, int* unit = nullptr);
     unsigned DriveType(const char* root);
+
+    // READ(10)/WRITE(10) of count 512-byte sectors on one unit of an enclosure.
+    bool Sectors(int enclosure, int unit, bool write, uint32_t lba, uint32_t count, void* data);
 
     // Protocol waits: logged with the requested milliseconds, slept divided by the time scale.
     void Wait(uint32_t ms);

@@ -1,0 +1,330 @@
+#include "model.h"
+#include "testing.h"
+
+#include "api_sa.h"
+#include "hw.h"
+#include "passhash.h"
+
+#include <cstring>
+
+namespace bench {
+namespace {
+
+void PutBe(uint8_t* p, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
+        p[i] = static_cast<uint8_t>(v);
+}
+
+// A password block as the device library builds it: signature, field length, digests, checksum.
+std::vector<uint8_t> PasswordBlock(const char* first, const char* second = nullptr)
+{
+    std::vector<uint8_t> b(136, 0);
+    b[0] = 0x25;
+    b[1] = 0xC9;
+    b[4] = 0x20;
+    PasswordDigest(first, std::strlen(first), &b[6]);
+    if (second) {
+        b[5] = 0x20;
+        PasswordDigest(second, std::strlen(second), &b[70]);
+    }
+    PutBe(&b[134], BlockSum(b.data(), 134), 2);
+    return b;
+}
+
+std::vector<uint8_t> KeyBlock()
+{
+    std::vector<uint8_t> b(136, 0);
+    b[0] = 0x25;
+    b[1] = 0xC9;
+    b[4] = 0x20;
+    std::memcpy(&b[6], "0123456789ABCDEF0123456789ABCDEF", 32);
+    PutBe(&b[134], BlockSum(b.data(), 134), 2);
+    return b;
+}
+
+class Bridge : public BenchTest {
+protected:
+    bool Send(uint32_t code, std::vector<uint8_t> data = {}, int enclosure = 0)
+    {
+        return B().Execute(enclosure, kScsi, nullptr, code, false, data.empty() ? nullptr : data.data(),
+                           static_cast<uint32_t>(data.size()));
+    }
+    uint8_t Status(int enclosure = 0)
+    {
+        uint8_t s[4];
+        EXPECT_TRUE(B().Execute(enclosure, kScsi, nullptr, 0x7E070000, true, s, 4));
+        return s[0];
+    }
+};
+
+// The password life cycle, one command at a time, with the status after each.
+TEST_F(Bridge, PasswordLifeCycle)
+{
+    B().AddEnclosure();
+    struct Step {
+        uint32_t code;
+        std::vector<uint8_t> data;
+        bool accepted;
+        uint8_t status;
+    } steps[] = {
+        {0x7E050000, PasswordBlock("abcd"), false, kNoDek},  // no key yet
+        {0x7E030000, KeyBlock(), true, kNoPassword},
+        {0x7E080000, {}, false, kNoPassword},                // nothing to lock
+        {0x7E050000, PasswordBlock("abcd"), true, kUnlocked},
+        {0x7E050000, PasswordBlock("wxyz"), false, kUnlocked},  // set only without password
+        {0x7E080000, {}, true, kLocked},
+        {0x7E060000, PasswordBlock("wrong"), false, kLocked},
+        {0x7E060000, PasswordBlock("abcd"), true, kUnlocked},
+        {0x7E000000, PasswordBlock("nope", "efgh"), false, kUnlocked},  // current digest first
+        {0x7E000000, PasswordBlock("abcd", "efgh"), true, kUnlocked},
+        {0x7E010000, PasswordBlock("abcd"), false, kUnlocked},  // the old password is gone
+        {0x7E010000, PasswordBlock("efgh"), true, kNoPassword},
+        {0x7C010000, {}, true, kNoDek},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << std::hex << s.code);
+        EXPECT_EQ(Send(s.code, s.data), s.accepted);
+        EXPECT_EQ(Status(), s.status);
+    }
+}
+
+TEST_F(Bridge, FifthWrongPasswordLocksOutUntilPowerCycle)
+{
+    EnclosureSpec spec;
+    spec.password = "right";
+    B().AddEnclosure(spec);
+    ASSERT_EQ(Status(), kLocked);
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_FALSE(Send(0x7E060000, PasswordBlock("wrong")));
+        EXPECT_EQ(Status(), i < 5 ? kLocked : kUnlockExpired);
+    }
+    EXPECT_FALSE(Send(0x7E060000, PasswordBlock("right")));  // latched
+    B().PowerCycle(0);
+    EXPECT_EQ(Status(), kLocked);
+    EXPECT_TRUE(Send(0x7E060000, PasswordBlock("right")));
+}
+
+TEST_F(Bridge, RefusesBadBlocks)
+{
+    EnclosureSpec spec;
+    spec.status = kNoPassword;
+    B().AddEnclosure(spec);
+    std::vector<uint8_t> badSum = PasswordBlock("abcd");
+    badSum[135] ^= 1;
+    std::vector<uint8_t> badSignature = PasswordBlock("abcd");
+    badSignature[0] = 0;
+    std::vector<uint8_t> shortBlock = PasswordBlock("abcd");
+    shortBlock.resize(128);
+    for (auto* block : {&badSum, &badSignature, &shortBlock})
+        EXPECT_FALSE(Send(0x7E050000, *block));
+    EXPECT_EQ(Status(), kNoPassword);
+
+    std::vector<uint8_t> partition(128);
+    ASSERT_TRUE(B().Execute(0, kScsi, nullptr, 0x7E020000, true, partition.data(), 128));
+    EXPECT_EQ(BlockSum(partition.data(), 126), (partition[126] << 8) | partition[127]);
+    PutBe(&partition[36], spec.diskSectors + 1, 8);  // more than the disk holds
+    PutBe(&partition[126], BlockSum(partition.data(), 126), 2);
+    EXPECT_FALSE(Send(0x7E040000, partition));
+}
+
+TEST_F(Bridge, FaultKnobs)
+{
+    B().AddEnclosure();
+    {
+        Bench::Lock s(B());
+        s->enc[0].faults.failNth = 2;
+    }
+    EXPECT_EQ(Status(), kNoDek);
+    uint8_t st[4];
+    EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x7E070000, true, st, 4));  // the second one fails
+    EXPECT_EQ(Status(), kNoDek);
+    {
+        Bench::Lock s(B());
+        s->enc[0].faults.failCodeOn = 1;
+        s->enc[0].faults.failCode = 0x7D010000;
+        s->enc[0].faults.failMask = 0xFFFF0000;
+    }
+    uint8_t sector[512] = {};
+    EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x7D010010, true, sector, 512));
+    EXPECT_EQ(Status(), kNoDek);
+    {
+        Bench::Lock s(B());
+        s->enc[0].faults = Faults();
+        s->enc[0].faults.busy = 1;
+    }
+    uint8_t tunnel[6];
+    B().TunnelStatus(0, tunnel);
+    EXPECT_EQ(tunnel[5] & 0x80, 0x80);
+    EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x7E070000, true, st, 4));
+}
+
+// A new key makes the data written under the old one unreadable; hidden sectors are not encrypted.
+TEST_F(Bridge, NewKeyLosesDataButNotHiddenSectors)
+{
+    EnclosureSpec spec;
+    spec.status = kNoPassword;
+    spec.partitioned = true;
+    B().AddEnclosure(spec);
+    std::vector<uint8_t> data(512, 0x5A), back(512);
+    ASSERT_TRUE(B().WriteDisk(0, 100, 1, data.data()));
+    ASSERT_TRUE(B().Execute(0, kScsi, nullptr, 0x7D010010, false, data.data(), 512));
+    ASSERT_TRUE(B().ReadDisk(0, 100, 1, back.data()));
+    EXPECT_EQ(back, data);
+    ASSERT_TRUE(Send(0x7E030000, KeyBlock()));
+    ASSERT_TRUE(B().ReadDisk(0, 100, 1, back.data()));
+    EXPECT_NE(back, data);
+    ASSERT_TRUE(B().Execute(0, kScsi, nullptr, 0x7D010010, true, back.data(), 512));
+    EXPECT_EQ(back, data);
+}
+
+// ---- the plain transport stand-in over the seam ----
+
+class PassThrough : public BenchTest {
+protected:
+    void SetUp() override
+    {
+        BenchTest::SetUp();
+        lib_ = LoadLibraryA("OrvScsiPass.DLL");
+        ASSERT_NE(lib_, nullptr);
+        sa_ = reinterpret_cast<ApiSaEntry>(GetProcAddress(lib_, "API_SA"));
+        ASSERT_NE(sa_, nullptr);
+    }
+    char Buffer(int op, const char* path, void* data, uint32_t length, uint32_t code)
+    {
+        ScsiBufferParam p = {const_cast<char*>(path), data, length, code, 600};
+        return sa_(op, &p);
+    }
+    HMODULE lib_ = nullptr;
+    ApiSaEntry sa_ = nullptr;
+};
+
+TEST_F(PassThrough, VendorCommandsReachTheBridgeAsReadAndWriteBuffer)
+{
+    EnclosureSpec spec;
+    spec.status = kNoPassword;
+    spec.letters = "E";
+    B().AddEnclosure(spec);
+    uint32_t mark = B().Mark();
+    uint8_t id[64];
+    ASSERT_TRUE(Buffer(SA_READ_BUFFER, "\\\\.\\PhysicalDrive1", id, 64, 0x00000000));
+    EXPECT_EQ(id[0], 0x1E);
+    EXPECT_EQ(id[1], 0x60);
+    std::vector<uint8_t> block = PasswordBlock("abcd");
+    ASSERT_TRUE(Buffer(SA_WRITE_BUFFER, "\\\\.\\E:", block.data(), 136, 0x7E050000));
+    ASSERT_TRUE(Buffer(SA_WRITE_BUFFER, "\\\\.\\E:", nullptr, 0, 0x7E080000));
+
+    std::vector<LogEntry> log = Commands(mark);
+    ASSERT_EQ(log.size(), 3u);
+    const uint8_t readId[12] = {0x3C, 0x01, 0, 0, 0, 0, 0, 0, 0x40, 0, 0x25, 0xC9};
+    const uint8_t setPassword[12] = {0x3B, 0x05, 0x7E, 0x05, 0, 0, 0, 0, 0x88, 0, 0x25, 0xC9};
+    EXPECT_EQ(std::memcmp(log[0].cdb, readId, 12), 0);
+    EXPECT_TRUE(log[0].dataIn);
+    EXPECT_EQ(std::memcmp(log[1].cdb, setPassword, 12), 0);
+    EXPECT_EQ(log[1].length, 136u);
+    EXPECT_EQ(std::memcmp(log[1].data, block.data(), 136), 0);
+    EXPECT_EQ(log[2].code, 0x7E080000u);
+    EXPECT_EQ(log[2].length, 0u);
+    for (const LogEntry& e : log)
+        EXPECT_TRUE(e.ok);
+}
+
+TEST_F(PassThrough, PathsFollowThePresentation)
+{
+    EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.password = "abcd";
+    spec.letters = "EFG";
+    B().AddEnclosure(spec);  // locked: public disk and VCD only
+    uint8_t s[4];
+    struct {
+        const char* path;
+        bool answers;
+    } cases[] = {
+        {"\\\\.\\PhysicalDrive1", true}, {"\\\\.\\E:", true},  {"\\\\.\\PhysicalDrive2", false},
+        {"\\\\.\\F:", false},            {"\\\\.\\CdRom0", true}, {"\\\\.\\G:", true},
+        {"\\\\.\\PhysicalDrive0", false}, {"\\\\.\\Tape0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Buffer(SA_READ_BUFFER, c.path, s, 4, 0x7E070000) != 0, c.answers) << c.path;
+    EXPECT_EQ(hw::GetDriveTypeA("G:\\"), UINT(DRIVE_CDROM));
+    EXPECT_EQ(hw::GetDriveTypeA("E:\\"), UINT(DRIVE_FIXED));
+    EXPECT_EQ(hw::GetDriveTypeA("F:\\"), UINT(DRIVE_NO_ROOT_DIR));
+
+    B().SetStatus(0, kUnlocked);
+    EXPECT_TRUE(Buffer(SA_READ_BUFFER, "\\\\.\\F:", s, 4, 0x7E070000));
+    B().Unplug(0);
+    EXPECT_FALSE(Buffer(SA_READ_BUFFER, "\\\\.\\E:", s, 4, 0x7E070000));
+    B().Replug(0);
+    EXPECT_TRUE(Buffer(SA_READ_BUFFER, "\\\\.\\E:", s, 4, 0x7E070000));
+    EXPECT_EQ(s[0], kLocked);  // a replug locks the secure area again
+}
+
+TEST_F(PassThrough, SectorsAndBusType)
+{
+    EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.status = kUnlocked;
+    B().AddEnclosure(spec);
+    std::vector<uint8_t> out(1024, 0xA5), back(1024);
+    ScsiSectorParam w = {const_cast<char*>("\\\\.\\PhysicalDrive2"), 7, 2, out.data(), 1024};
+    ASSERT_TRUE(sa_(SA_WRITE_SECTORS, &w));
+    ScsiSectorParam r = {const_cast<char*>("\\\\.\\PhysicalDrive2"), 7, 2, back.data(), 1024};
+    ASSERT_TRUE(sa_(SA_READ_SECTORS, &r));
+    EXPECT_EQ(back, out);
+    // The secure disk begins where the public area ends.
+    uint64_t base = AreaSize(Bench::Lock(B())->enc[0], 0);
+    ASSERT_TRUE(B().ReadDisk(0, base + 7, 2, back.data()));
+    EXPECT_EQ(back, out);
+
+    ScsiBusTypeParam bus = {const_cast<char*>("\\\\.\\PhysicalDrive1"), 0};
+    ASSERT_TRUE(sa_(SA_BUS_TYPE, &bus));
+    EXPECT_EQ(bus.busType, 7);  // USB
+    EXPECT_FALSE(sa_(42, &bus));
+}
+
+// ---- the shared state and the waits ----
+
+TEST_F(BenchTest, FrontEndChangesTheStateOtherProcessesSee)
+{
+    B().AddEnclosure();
+    char suite[MAX_PATH];
+    ASSERT_GT(GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite), 0u);
+    std::string cmd = std::string("\"") + suite + "\\orvbench.exe\" status 0 3";
+    for (char& c : cmd)
+        if (c == '/')
+            c = '\\';
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Bench::Lock(B())->enc[0].status, kLocked);
+}
+
+TEST_F(BenchTest, WaitsAreScaledAndLogged)
+{
+    uint32_t mark = B().Mark();
+    DWORD t = GetTickCount();
+    hw::Sleep(2000);  // 2 ms at the test's time scale of 1000
+    EXPECT_LT(GetTickCount() - t, 500u);
+    std::vector<LogEntry> log = Since(mark);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].transport, kWait);
+    EXPECT_EQ(log[0].length, 2000u);
+}
+
+TEST_F(BenchTest, HoldsSeventeenEnclosures)
+{
+    for (int i = 0; i < 17; ++i)
+        ASSERT_EQ(B().AddEnclosure(), i);
+    EXPECT_EQ(B().FindByPath("\\\\.\\PhysicalDrive33"), 16);
+}
+
+}  // namespace
+}  // namespace bench

@@ -5,7 +5,7 @@
 namespace bench {
 
 // Partition block fields the bridge owns.
-uint64_t AreaSize(const Enclosure& e, int entry);
+ORVBENCH_API uint64_t AreaSize(const Enclosure& e, int entry);
 bool Partitioned(const Enclosure& e);
 void ResetPartitionBlock(Enclosure& e);
 // The layout the set-up program makes: public and secure halves of what the 100 MB VCD leaves.
@@ -20,6 +20,6 @@ void Cipher(const Enclosure& e, uint64_t lba, uint32_t count, uint8_t* data);
 // The digest of a password as the device library sends it (UTF-16 big-endian, SHA-256).
 void PasswordDigestOf(const char* password, uint8_t digest[32]);
 // 16-bit big-endian word sum of the bridge's blocks.
-uint16_t BlockSum(const uint8_t* p, int length);
+ORVBENCH_API uint16_t BlockSum(const uint8_t* p, int length);
 
 }  // namespace bench

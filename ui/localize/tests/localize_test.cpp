@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "guarded_bytes.h"
+#include "localize.h"
+#include "localize_testing.h"
+
+namespace {
+
+// A language document: a root, <localization>, one <language> and the body.
+std::string Doc(const std::string& body, const std::string& langid = "en", const std::string& name = "English")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Root>\r\n<localization prog-version=\"1\">\r\n"
+           "<language langid=\"" + langid + "\" name=\"" + name + "\"/>\r\n" + body +
+           "\r\n</localization>\r\n</Root>\r\n";
+}
+
+const std::string kHeader =
+    "// header\r\n#ifdef APSTUDIO_INVOKED\r\n#define IDC_BTN_UNLOCK 1140\r\n#define IDC_NO_TEXT 77\r\n"
+    "#define IDC_HEX 0x0010\r\n#endif\r\n#define IDC_LAST 1200";
+
+const TextEntry* FindIdentifierEntry(int32_t id)
+{
+    const TextTable& table = GetTextTable();
+    for (int i = 0; i <= table.last; ++i) {
+        if (!table.rows[i].key && table.rows[i].id == id)
+            return &table.rows[i];
+    }
+    return nullptr;
+}
+
+std::wstring Utf16(const char* utf8)
+{
+    wchar_t buffer[512];
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, buffer, 512);
+    return buffer;
+}
+
+// Engine state reset per test; a program folder of the test's own with a Lang
+// folder; the embedded document and header replaced by guarded bytes.
+class Localize : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetLocalizationForTesting();
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::wstring(temp) + L"orvloc_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                  Utf16(info->name());
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        CreateDirectoryW((folder_ + L"\\Lang").c_str(), nullptr);
+        SetProgramPathForTesting(folder_ + L"\\OrvPassword.exe");
+        SetLanguageCode("en");
+    }
+
+    void TearDown() override
+    {
+        ResetLocalizationForTesting();  // closes the file search
+        for (const auto& f : files_)
+            DeleteFileW(f.c_str());
+        for (const auto& d : dirs_)
+            RemoveDirectoryW(d.c_str());
+        RemoveDirectoryW((folder_ + L"\\Lang").c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+
+    void Embed(const std::string& xml, const std::string& header = kHeader)
+    {
+        xml_ = std::make_unique<GuardedBytes>(xml);
+        header_ = std::make_unique<GuardedBytes>(header);
+        SetEmbeddedResourcesForTesting(xml_->begin(), xml_->size(), header_->begin(), header_->size());
+    }
+
+    void WriteLangFile(const wchar_t* name, const std::string& content)
+    {
+        const std::wstring path = folder_ + L"\\Lang\\" + name;
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+        CloseHandle(f);
+        files_.push_back(path);
+    }
+
+    void MakeLangFolder(const wchar_t* name)
+    {
+        const std::wstring path = folder_ + L"\\Lang\\" + name;
+        CreateDirectoryW(path.c_str(), nullptr);
+        dirs_.push_back(path);
+    }
+
+    static std::wstring Text(const char* key)
+    {
+        const wchar_t* t = FindText(key);
+        return t ? t : L"<missing>";
+    }
+
+    std::wstring folder_;
+    std::vector<std::wstring> files_, dirs_;
+    std::unique_ptr<GuardedBytes> xml_, header_;
+};
+
+struct DocCase {
+    const char* what;
+    const char* body;
+    const char* key;
+    const wchar_t* expected;  // null: no text under the key
+    int result;
+};
+
+TEST_F(Localize, EmbeddedDocumentTexts)
+{
+    const DocCase cases[] = {
+        {"plain", "<string key=\"A\">Hello</string>", "A", L"Hello", 1},
+        {"control", "<control key=\"A\">Hi</control>", "A", L"Hi", 1},
+        {"backslash-n is CR LF", "<string key=\"A\">one\\ntwo</string>", "A", L"one\r\ntwo", 1},
+        {"tab and backslash", "<string key=\"A\">a\\tb\\\\c</string>", "A", L"a\tb\\c", 1},
+        {"three entities", "<string key=\"A\">&lt;b&gt; &amp; x</string>", "A", L"<b> & x", 1},
+        {"quote entity stays", "<string key=\"A\">&quot;q&quot;</string>", "A", L"&quot;q&quot;", 1},
+        {"UTF-8", "<string key=\"A\">\xE7\x99\xBB\xE5\x85\xA5</string>", "A", L"\x767B\x5165", 1},
+        {"last one wins", "<string key=\"A\">1</string><string key=\"A\">2</string>", "A", L"2", 1},
+        {"string after control", "<string key=\"A\">s</string><control key=\"A\">c</control>", "A", L"s", 1},
+        {"no lang needed when embedded", "<string key=\"A\">x</string>", "A", L"x", 1},
+        {"one blank each side of =", "<string key = \"A\">x</string>", "A", L"x", 1},
+        {"two blanks before =", "<string key  =\"A\">x</string>", "A", nullptr, 1},
+        {"tab after element name", "<string\tkey=\"A\">x</string>", "A", nullptr, 1},
+        {"key is case-sensitive", "<string key=\"a\">x</string>", "A", nullptr, 1},
+        {"unterminated key", "<string key=\"A>x</string>", "A", nullptr, 1},
+        {"backslash-x fails the load", "<string key=\"A\">bad\\x</string>", "A", nullptr, 0},
+        {"backslash at the end fails", "<string key=\"B\">ok</string><string key=\"A\">x\\</string>", "B", L"ok", 0},
+        {"text too long is empty", nullptr, "A", L"", 1},
+    };
+    const std::string longText = "<string key=\"A\">" + std::string(2048, 'z') + "</string>";
+    for (const auto& c : cases) {
+        ResetLocalizationForTesting();
+        SetLanguageCode("en");
+        Embed(Doc(c.body ? c.body : longText));
+        EXPECT_EQ(LoadLocalization(), c.result) << c.what;
+        EXPECT_EQ(Text(c.key), c.expected ? c.expected : L"<missing>") << c.what;
+    }
+}
+
+TEST_F(Localize, FontsAreStoredByClass)
+{
+    Embed(Doc("<font lang=\"en\" class=\"normal\" size=\"9\" face=\"default\"/>"
+              "<font lang=\"en\" class=\"title\" face=\"\xE5\xAE\x8B\xE4\xBD\x93\"/>"
+              "<font class=\"bold\" size=\"12\"/>"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    auto font = [](const char* key) { return reinterpret_cast<const FontSpec*>(FindText(key)); };
+    ASSERT_NE(font("font_normal"), nullptr);
+    EXPECT_STREQ(font("font_normal")->face, L"default");
+    EXPECT_EQ(font("font_normal")->size, 9);
+    ASSERT_NE(font("font_title"), nullptr);
+    EXPECT_STREQ(font("font_title")->face, L"\x5B8B\x4F53");
+    EXPECT_EQ(font("font_title")->size, 0);
+    ASSERT_NE(font("font_bold"), nullptr);
+    EXPECT_EQ(font("font_bold")->face, nullptr);
+    EXPECT_EQ(font("font_bold")->size, 12);
+}
+
+TEST_F(Localize, LanguageFileOverridesEmbeddedText)
+{
+    Embed(Doc("<string key=\"A\">embedded</string><string key=\"B\">only embedded</string>"));
+    WriteLangFile(L"english.xml", Doc("<string lang=\"en\" key=\"A\">file</string>"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_EQ(Text("A"), L"file");
+    EXPECT_EQ(Text("B"), L"only embedded");
+}
+
+TEST_F(Localize, OtherLanguageFileIsSkippedAndTheNextExamined)
+{
+    SetLanguageCode("zh-ft");
+    Embed(Doc("<string key=\"A\">embedded</string>"));
+    // Listed in name order: the zh-cn file comes first and must not stop the search.
+    WriteLangFile(L"a_chs.xml", Doc("<string lang=\"zh-cn,zh-ft\" key=\"A\">cn</string>"
+                                    "<string lang=\"zh-cn,zh-ft\" key=\"C\">cn only</string>",
+                                    "zh-cn"));
+    WriteLangFile(L"b_cht.xml", Doc("<string lang=\"zh-ft\" key=\"A\">ft</string>", "zh-ft"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_EQ(Text("A"), L"ft");
+    EXPECT_EQ(Text("C"), L"<missing>");
+}
+
+TEST_F(Localize, OnlyTheFirstMatchingFileApplies)
+{
+    Embed(Doc("<string key=\"A\">embedded</string>"));
+    WriteLangFile(L"a.xml", Doc("<string lang=\"en\" key=\"A\">first</string>"));
+    WriteLangFile(L"b.xml", Doc("<string lang=\"en\" key=\"A\">second</string>"
+                                "<string lang=\"en\" key=\"B\">second only</string>"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_EQ(Text("A"), L"first");
+    EXPECT_EQ(Text("B"), L"<missing>");
+}
+
+TEST_F(Localize, ElementLangIsASubstringTestUnderFiltering)
+{
+    struct Case {
+        const char* code;
+        const char* key;
+        const wchar_t* expected;
+    } cases[] = {
+        {"zh-ft", "LISTED", L"listed"}, {"zh-cn", "LISTED", L"listed"},
+        {"zh-cn", "ONLY_CN", L"cn"},    {"zh-ft", "ONLY_CN", L"<missing>"},
+        {"zh-ft", "NO_LANG", L"<missing>"},
+    };
+    Embed(Doc(""));
+    for (const auto& c : cases) {
+        WriteLangFile(L"both.xml", "<localization><language langid=\"" + std::string(c.code) + "\"/>"
+                                   "<string lang=\"zh-cn,zh-ft\" key=\"LISTED\">listed</string>"
+                                   "<string lang=\"zh-cn\" key=\"ONLY_CN\">cn</string>"
+                                   "<string key=\"NO_LANG\">none</string></localization>");
+        SetLanguageCode(c.code);
+        ASSERT_EQ(LoadLocalization(), 1);
+        EXPECT_EQ(Text(c.key), c.expected) << c.code << " " << c.key;
+    }
+}
+
+TEST_F(Localize, EmptyCodeLoadsEnglishAndLongCodesAreCut)
+{
+    SetLanguageCode("zh-ftXYZ");
+    EXPECT_STREQ(GetLanguageCode(), "zh-ft");
+    SetLanguageCode("");
+    Embed(Doc(""));
+    WriteLangFile(L"en.xml", Doc("<string lang=\"en\" key=\"A\">english</string>"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_EQ(Text("A"), L"english");
+}
+
+TEST_F(Localize, MissingEmbeddedDocumentReadsNoFile)
+{
+    WriteLangFile(L"en.xml", Doc("<string lang=\"en\" key=\"A\">file</string>"));
+    header_ = std::make_unique<GuardedBytes>(kHeader);
+    SetEmbeddedResourcesForTesting(nullptr, 0, header_->begin(), header_->size());
+    EXPECT_EQ(LoadLocalization(), 1);
+    EXPECT_EQ(Text("A"), L"<missing>");
+}
+
+TEST_F(Localize, MissingHeaderFailsTheLoadButKeepsTheTexts)
+{
+    static const char xml[] = "<localization><control key=\"IDOK\">OK</control></localization>";
+    SetEmbeddedResourcesForTesting(xml, sizeof xml - 1, nullptr, 0);
+    EXPECT_EQ(LoadLocalization(), 0);
+    EXPECT_EQ(Text("IDOK"), L"OK");
+}
+
+TEST_F(Localize, MissingKeyShowsPlaceholderInOneSharedBuffer)
+{
+    Embed(Doc("<string key=\"A\">a</string>"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_STREQ(LookupText("A"), L"a");
+    const wchar_t* first = LookupText("NOPE");
+    EXPECT_STREQ(first, L"[?]NOPE[?]");
+    const wchar_t* second = LookupText("OTHER");
+    EXPECT_EQ(first, second);
+    EXPECT_STREQ(first, L"[?]OTHER[?]");
+
+    const std::string longKey(5000, 'k');
+    const std::wstring shown = LookupText(longKey.c_str());
+    EXPECT_EQ(shown.size(), kFallbackChars - 1);
+    EXPECT_EQ(shown.substr(0, 4), L"[?]k");
+}
+
+TEST_F(Localize, TableHoldsFourThousandNinetySixRows)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < kTextTableRows + 1; ++i)
+        keys.push_back("K" + std::to_string(i));
+    for (int i = 0; i < kTextTableRows - 1; ++i)
+        ASSERT_EQ(StoreText(keys[i].c_str(), 0, L"t"), i);
+    EXPECT_EQ(StoreText(keys[0].c_str(), 0, L"replaced"), 0);  // still room: replacement works
+    EXPECT_EQ(StoreText(keys[kTextTableRows - 1].c_str(), 0, L"last"), kTextTableRows - 1);
+    EXPECT_EQ(StoreText(keys[kTextTableRows].c_str(), 0, L"t"), -1);
+    EXPECT_EQ(StoreText(keys[0].c_str(), 0, L"again"), -1);  // full: replacements refused too
+    EXPECT_STREQ(FindText(keys[0].c_str()), L"replaced");
+    EXPECT_EQ(FindText(keys[kTextTableRows].c_str()), nullptr);
+}
+
+TEST_F(Localize, IdentifierStoresNeverReplaceKeyedRows)
+{
+    EXPECT_EQ(StoreText("KEYED", 0, L"keyed"), 0);
+    EXPECT_EQ(StoreText(nullptr, 0, L"id zero"), 1);
+    EXPECT_EQ(StoreText(nullptr, 0, L"id zero again"), 1);
+    EXPECT_EQ(StoreText(nullptr, 5, L"five"), 2);
+    EXPECT_STREQ(FindText("KEYED"), L"keyed");
+    EXPECT_EQ(FindText(nullptr), nullptr);
+}
+
+TEST_F(Localize, HeaderLinesGiveIdentifierEntries)
+{
+    Embed(Doc("<control key=\"IDC_BTN_UNLOCK\">Unlock</control><control key=\"IDC_HEX\">hex</control>"
+              "<control key=\"IDC_LAST\">last</control><control key=\"IDOK\">OK</control>"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    const TextEntry* unlock = FindIdentifierEntry(1140);
+    ASSERT_NE(unlock, nullptr);
+    EXPECT_STREQ(unlock->text, L"Unlock");
+    EXPECT_STREQ(FindText("IDC_BTN_UNLOCK"), L"Unlock");
+    EXPECT_EQ(FindIdentifierEntry(77), nullptr);  // a name without a text
+    ASSERT_NE(FindIdentifierEntry(0), nullptr);   // "0x0010" reads as 0
+    EXPECT_STREQ(FindText("IDC_HEX"), L"hex");
+    ASSERT_NE(FindIdentifierEntry(1200), nullptr);  // last line without a line break
+    ASSERT_NE(FindIdentifierEntry(IDOK), nullptr);
+    EXPECT_STREQ(FindIdentifierEntry(IDOK)->text, L"OK");
+    // A standard button without a text keeps its own placeholder, whatever misses follow.
+    LookupText("SOMETHING_ELSE");
+    ASSERT_NE(FindIdentifierEntry(IDCANCEL), nullptr);
+    EXPECT_STREQ(FindIdentifierEntry(IDCANCEL)->text, L"[?]IDCANCEL[?]");
+    ASSERT_NE(FindIdentifierEntry(IDHELP), nullptr);
+    EXPECT_STREQ(FindIdentifierEntry(IDHELP)->text, L"[?]IDHELP[?]");
+}
+
+std::string ManyTexts(int count)
+{
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += "<string key=\"K" + std::to_string(i) + "\">" + std::string(2000, 'a') + "</string>";
+    return body;
+}
+
+TEST_F(Localize, EveryLoadReusesTheArenaFromItsStart)
+{
+    Embed(Doc(ManyTexts(200)));  // about 800,000 bytes of arena
+    ASSERT_EQ(LoadLocalization(), 1);
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_NE(FindText("K199"), nullptr);
+}
+
+TEST_F(Localize, TextsThatOverflowTheArenaFailTheLoad)
+{
+    Embed(Doc(ManyTexts(300)));
+    EXPECT_EQ(LoadLocalization(), 0);
+    EXPECT_NE(FindText("K0"), nullptr);
+    EXPECT_EQ(FindText("K299"), nullptr);
+    EXPECT_EQ(FindIdentifierEntry(IDOK), nullptr);
+}
+
+TEST_F(Localize, TruncatedDocumentsNeverReadPastTheirEnd)
+{
+    const char* docs[] = {
+        "<",
+        "<localization",
+        "<localization prog-version=\"1",
+        "<localization>",
+        "<localization><string key=\"A\">abc",
+        "<localization><string key=\"A",
+        "<localization><string lang=\"en\" key=\"A\"",
+        "<localization><font class=\"x\" size=\"1",
+        "<localization><language langid=\"en\" name=\"E",
+        "<localization><control key=\"A\">x\\",
+    };
+    for (const char* d : docs) {
+        ResetLocalizationForTesting();
+        SetProgramPathForTesting(folder_ + L"\\OrvPassword.exe");
+        Embed(d, "#define IDC_BTN_UNLOCK 1140");
+        LoadLocalization();
+        GetLanguageList();
+    }
+    ResetLocalizationForTesting();
+    SetProgramPathForTesting(folder_ + L"\\OrvPassword.exe");
+    SetLanguageCode("en");
+    Embed(Doc(""));
+    WriteLangFile(L"a.xml", "<localization><language langid=\"en\"/><string lang=\"en\" key=\"A\">x");
+    WriteLangFile(L"b.xml", "<");
+    EXPECT_EQ(LoadLocalization(), 1);
+    EXPECT_EQ(Text("A"), L"x");
+    MakeLangFolder(L"c.xml");
+    WriteLangFile(L"d.xml", "");
+    SetLanguageCode("zh-cn");
+    EXPECT_EQ(LoadLocalization(), 1);
+}
+
+TEST_F(Localize, LanguageFilesAreReadOneAfterAnother)
+{
+    WriteLangFile(L"a.xml", "first");
+    MakeLangFolder(L"b.xml");
+    WriteLangFile(L"c.xml", "third");
+    WriteLangFile(L"c.txt", "not a language file");
+    size_t size = 0;
+    std::vector<std::string> seen;
+    for (const char* doc = NextLanguageFile(&size); doc; doc = NextLanguageFile(&size))
+        seen.emplace_back(doc, size);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "third"}));
+    // The search has ended; the next call starts over.
+    const char* again = NextLanguageFile(&size);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::string(again, size), "first");
+}
+
+TEST_F(Localize, LanguageListNamesEveryDocument)
+{
+    EXPECT_EQ(GetLanguageList(), nullptr);
+    Embed(Doc("", "en", "English"));
+    WriteLangFile(L"cht.xml", Doc("", "zh-ft", "\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87"));
+    auto list = GetLanguageList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(*list, (LanguageList{{L"English", "en"}, {L"\x7E41\x9AD4\x4E2D\x6587", "zh-ft"}}));
+}
+
+TEST(LocalizeChoice, LanguageCodeFromSystemLanguage)
+{
+    const struct {
+        LANGID id;
+        const char* code;
+    } cases[] = {{1028, "zh-ft"}, {3076, "zh-ft"}, {2052, "zh-cn"}, {4100, "zh-cn"},
+                 {1033, "en"},    {0, "en"},       {1041, "en"},    {5124, "en"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(ChooseLanguageCode(c.id), c.code) << c.id;
+}
+
+TEST(LocalizeChoice, ProgramFolderEndsInABackslash)
+{
+    ResetLocalizationForTesting();
+    const std::wstring folder = GetProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), L'\\');
+    EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    SetProgramPathForTesting(L"C:\\Program Files\\Orvane\\OrvPassword.exe");
+    EXPECT_EQ(GetProgramFolder(), L"C:\\Program Files\\Orvane\\");
+    ResetLocalizationForTesting();
+}
+
+}  // namespace

@@ -4,6 +4,16 @@
 //
 // One engine state per program; every operation works on that global state.
 // Not thread-safe: call it from the user-interface thread only.
+//
+// A program embeds its documents and header through its lang.rc and, before
+// showing any text:
+//     SetEmbeddedResourceIds({IDR_XMLFANTI, IDR_LANGUAGE, IDR_XMLENGLISH, IDR_HEADER});
+//     LANGID lang = GetSystemDefaultLangID();
+//     SetLanguageId(lang);
+//     SetLanguageCode(ChooseLanguageCode(lang));
+//     languages = GetLanguageList();
+//     LoadLocalization();
+//     SetWindowTextW(hwnd, LookupText("TITLE_DLG_LOGIN"));
 #pragma once
 
 #include <windows.h>

@@ -213,10 +213,15 @@ TEST_F(Localize, ElementLangIsASubstringTestUnderFiltering)
         WriteLangFile(L"both.xml", "<localization><language langid=\"" + std::string(c.code) + "\"/>"
                                    "<string lang=\"zh-cn,zh-ft\" key=\"LISTED\">listed</string>"
                                    "<string lang=\"zh-cn\" key=\"ONLY_CN\">cn</string>"
-                                   "<string key=\"NO_LANG\">none</string></localization>");
+                                   "<string key=\"NO_LANG\">none</string>"
+                                   "<font lang=\"zh-cn\" class=\"cn\"/><font lang=\"zh-cn,zh-ft\" class=\"both\"/>"
+                                   "<font class=\"none\"/></localization>");
         SetLanguageCode(c.code);
         ASSERT_EQ(LoadLocalization(), 1);
         EXPECT_EQ(Text(c.key), c.expected) << c.code << " " << c.key;
+        EXPECT_NE(FindText("font_both"), nullptr);
+        EXPECT_EQ(FindText("font_cn") != nullptr, std::string(c.code) == "zh-cn");
+        EXPECT_EQ(FindText("font_none"), nullptr);
     }
 }
 

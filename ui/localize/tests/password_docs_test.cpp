@@ -141,4 +141,13 @@ TEST(PasswordDocuments, HeaderGivesLabelledControlsTheirTexts)
     }
 }
 
+TEST(PasswordDocuments, EmbeddedDocumentIsChosenOnce)
+{
+    ASSERT_EQ(LoadAsProgram(kIds, 1033), 1);
+    SetLanguageId(1028);
+    SetLanguageCode("zh-ft");
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_STREQ(FindText("TITLE_DLG_LOGIN"), L"Login");
+}
+
 }  // namespace

@@ -102,6 +102,20 @@ void SealPartitionBlock(Enclosure& e)
     PutBe(e.partition + 126, BlockSum(e.partition, 126), 2);
 }
 
+// A new or erased key: the data written under the old one and the password go with it.
+void NewKey(Enclosure& e, const uint8_t* characters, uint8_t status)
+{
+    if (characters)
+        std::memcpy(e.keyCharacters, characters, 32);
+    else
+        std::memset(e.keyCharacters, 0, 32);
+    e.keyGeneration++;
+    std::memset(e.digest, 0, 32);
+    e.hasPassword = 0;
+    e.wrongTries = 0;
+    e.status = status;
+}
+
 }  // namespace
 
 uint16_t BlockSum(const uint8_t* p, int length)
@@ -305,25 +319,13 @@ bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, uint32_t code,
                 break;
             case kSetDek:
                 ok = out && st != kUnlockExpired && PasswordBlockValid(data, length, false) && KeyCharacters(data + 6);
-                if (ok) {
-                    std::memcpy(e.keyCharacters, data + 6, 32);
-                    e.keyGeneration++;
-                    std::memset(e.digest, 0, 32);
-                    e.hasPassword = 0;
-                    e.wrongTries = 0;
-                    e.status = kNoPassword;
-                }
+                if (ok)
+                    NewKey(e, data + 6, kNoPassword);
                 break;
             case kEraseDek:
                 ok = out && length == 0 && st != kNoDek && st != kUnlockExpired;
-                if (ok) {
-                    std::memset(e.keyCharacters, 0, 32);
-                    e.keyGeneration++;
-                    std::memset(e.digest, 0, 32);
-                    e.hasPassword = 0;
-                    e.wrongTries = 0;
-                    e.status = kNoDek;
-                }
+                if (ok)
+                    NewKey(e, nullptr, kNoDek);
                 break;
             case kRestart:
                 ok = out && length == 0;

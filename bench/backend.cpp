@@ -4,6 +4,10 @@
 // bridge (READ/WRITE BUFFER vendor commands) or the disk (READ(10)/WRITE(10)). Device paths the bench
 // does not present do not exist here, so nothing reaches the machine's real devices. Other paths
 // (ordinary files) go to Windows unchanged.
+//
+// SetupAPI: a device information set is a handle of the bench holding the interfaces of one interface
+// class as the bench presents them (path and device instance each); the USB hubs are the interfaces of
+// the hub class. Classes the bench does not present give an empty set.
 #include "bench.h"
 #include "tunnel.h"
 
@@ -12,11 +16,17 @@
 #include <windows.h>
 #include <winioctl.h>
 #include <ntddscsi.h>
+#include <setupapi.h>
+#include <initguid.h>
+#include <usbiodef.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -35,6 +45,19 @@ uint32_t Be(const uint8_t* p, int bytes)
         v = (v << 8) | p[i];
     return v;
 }
+
+// Device instance handles (DEVINST) the bench gives its devices: kind in the high byte, number below.
+enum : DWORD { kHubInstance = 0x01000000 };
+
+struct DeviceInterface {
+    std::string path;
+    DWORD devInst;
+};
+
+struct DeviceInfoSet {
+    GUID interfaceClass;
+    std::vector<DeviceInterface> interfaces;
+};
 
 bool DevicePath(const char* path)
 {
@@ -111,7 +134,115 @@ public:
     UINT GetDriveTypeA(LPCSTR root) override { return bench_.DriveType(root); }
     void Sleep(DWORD ms) override { bench_.Wait(ms); }
 
+    HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR, HWND, DWORD flags) override
+    {
+        if (!classGuid && !(flags & DIGCF_ALLCLASSES)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        auto set = std::make_unique<DeviceInfoSet>();
+        set->interfaceClass = classGuid ? *classGuid : GUID();
+        if (classGuid && (flags & DIGCF_DEVICEINTERFACE))
+            set->interfaces = Interfaces(*classGuid);
+        std::lock_guard<std::mutex> g(lock_);
+        HDEVINFO h = reinterpret_cast<HDEVINFO>(set.get());
+        sets_[h] = std::move(set);
+        return h;
+    }
+
+    BOOL SetupDiEnumDeviceInterfaces(HDEVINFO h, PSP_DEVINFO_DATA device, const GUID* interfaceClass, DWORD index,
+                                     PSP_DEVICE_INTERFACE_DATA data) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        DeviceInfoSet* set = Set(h);
+        if (!set)
+            return Error(ERROR_INVALID_HANDLE);
+        if (!interfaceClass || !data || data->cbSize != sizeof *data)
+            return Error(ERROR_INVALID_USER_BUFFER);
+        std::vector<size_t> members;  // the set's interfaces of that class (and device, when one is given)
+        for (size_t i = 0; i < set->interfaces.size(); ++i)
+            if (IsEqualGUID(*interfaceClass, set->interfaceClass) &&
+                (!device || device->DevInst == set->interfaces[i].devInst))
+                members.push_back(i);
+        if (index >= members.size())
+            return Error(ERROR_NO_MORE_ITEMS);
+        data->InterfaceClassGuid = set->interfaceClass;
+        data->Flags = SPINT_ACTIVE;
+        data->Reserved = members[index] + 1;
+        return TRUE;
+    }
+
+    BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO h, PSP_DEVICE_INTERFACE_DATA data,
+                                          PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize,
+                                          PDWORD required, PSP_DEVINFO_DATA device) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        DeviceInfoSet* set = Set(h);
+        if (!set)
+            return Error(ERROR_INVALID_HANDLE);
+        if (!data || data->cbSize != sizeof *data || data->Reserved < 1 || data->Reserved > set->interfaces.size())
+            return Error(ERROR_INVALID_PARAMETER);
+        const DeviceInterface& i = set->interfaces[data->Reserved - 1];
+        const DWORD need = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + i.path.size() + 1);
+        if (required)
+            *required = need;
+        if (!detail)
+            return Error(detailSize ? ERROR_INVALID_USER_BUFFER : ERROR_INSUFFICIENT_BUFFER);
+        if (detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A))
+            return Error(ERROR_INVALID_USER_BUFFER);
+        if (detailSize < need)
+            return Error(ERROR_INSUFFICIENT_BUFFER);
+        if (device) {
+            if (device->cbSize != sizeof *device)
+                return Error(ERROR_INVALID_USER_BUFFER);
+            device->ClassGuid = GUID();
+            device->DevInst = i.devInst;
+            device->Reserved = 0;
+        }
+        std::memcpy(detail->DevicePath, i.path.c_str(), i.path.size() + 1);
+        return TRUE;
+    }
+
+    BOOL SetupDiDestroyDeviceInfoList(HDEVINFO h) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!sets_.erase(h))
+            return Error(ERROR_INVALID_HANDLE);
+        return TRUE;
+    }
+
+    // Device handles open in this process (tests look for leaks).
+    int OpenDevices()
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return static_cast<int>(opened_.size());
+    }
+
 private:
+    static BOOL Error(DWORD error)
+    {
+        SetLastError(error);
+        return FALSE;
+    }
+
+    DeviceInfoSet* Set(HDEVINFO h)
+    {
+        auto it = sets_.find(h);
+        return it == sets_.end() ? nullptr : it->second.get();
+    }
+
+    // The interfaces of a class that the bench presents now.
+    std::vector<DeviceInterface> Interfaces(const GUID& interfaceClass)
+    {
+        std::vector<DeviceInterface> out;
+        if (IsEqualGUID(interfaceClass, GUID_DEVINTERFACE_USB_HUB)) {
+            Bench::Lock s(bench_);
+            for (uint32_t hub = 0; hub < s->hubCount; ++hub)
+                out.push_back({TunnelHubPath(static_cast<int>(hub)), kHubInstance | hub});
+        }
+        return out;
+    }
+
     BOOL PassThrough(const Opened& o, SCSI_PASS_THROUGH_DIRECT* sp, DWORD inSize, LPDWORD returned)
     {
         if (!sp || inSize < sizeof *sp || sp->Length != sizeof *sp) {
@@ -182,7 +313,14 @@ private:
     Bench bench_;
     std::mutex lock_;
     std::map<HANDLE, Opened> opened_;
+    std::map<HDEVINFO, std::unique_ptr<DeviceInfoSet>> sets_;
 };
+
+BenchBackend* TheBackend()
+{
+    static BenchBackend* backend = new BenchBackend();
+    return backend;
+}
 
 }  // namespace
 }  // namespace bench
@@ -190,6 +328,12 @@ private:
 // The seam's entry into the bench; null when the state file named by ORV_BENCH cannot be opened.
 extern "C" __declspec(dllexport) hw::Backend* __cdecl OrvBench_Backend()
 {
-    static bench::BenchBackend* backend = new bench::BenchBackend();
+    bench::BenchBackend* backend = bench::TheBackend();
     return backend->Ok() ? backend : nullptr;
+}
+
+// Device handles the seam has open in this process, for tests that look for leaked handles.
+extern "C" __declspec(dllexport) int __cdecl OrvBench_OpenDevices()
+{
+    return bench::TheBackend()->OpenDevices();
 }

@@ -54,6 +54,22 @@ struct LogEntry {
     uint8_t data[kLogData];  // the first bytes of the data sent or answered
 };
 
+// USB tunnel faults (Faults.tunnelFault) and their argument (Faults.tunnelArg). Where the argument is a
+// request match, bits 0-7 are the descriptor type (0 = any type) and bits 8-15 pick the matching requests:
+// 0 = every one; N = only the Nth from now, after which the knob turns itself off.
+enum TunnelFault : uint8_t {
+    kTunnelNoFault = 0,
+    kTunnelLoseRequest = 1,   // request match: the hub delivers the request but the bridge ignores it
+                              // (a lost wrapper piece shows as a stage mismatch, a lost data piece as data pending)
+    kTunnelCswNotPassed = 2,  // the command status answers "not passed": argument 0 every time, N the next N asks
+    kTunnelFailRequest = 3,   // request match: the request fails at the hub and never reaches the bridge
+};
+
+// State.hubFlags.
+enum : uint8_t {
+    kHubNoConnectionEx = 1,  // the hubs refuse IOCTL_USB_GET_NODE_CONNECTION_INFORMATION_EX, as Windows 2000's do
+};
+
 // Fault knobs of one enclosure.
 struct Faults {
     uint32_t failNth;       // 0 = off; otherwise the Nth vendor command from now fails (counts down)
@@ -61,9 +77,9 @@ struct Faults {
     uint32_t failMask;
     uint8_t failCodeOn;
     uint8_t busy;           // the bridge reports busy (status byte 5 bit 7) and refuses commands
-    uint8_t tunnelFault;    // USB tunnel faults, see the tunnel model
+    uint8_t tunnelFault;    // TunnelFault
     uint8_t reserved;
-    uint32_t tunnelArg;
+    uint32_t tunnelArg;     // argument of tunnelFault
 };
 
 struct Enclosure {
@@ -119,7 +135,8 @@ struct State {
     uint32_t hubPorts;       // ports per hub
     uint32_t logSeq;         // events logged so far; entry seq lives at log[seq % kLogEntries]
     uint8_t standardUser;    // 1: the process token is not in the Administrators group
-    uint8_t reserved[3];
+    uint8_t hubFlags;        // kHubNoConnectionEx
+    uint8_t reserved[2];
     Enclosure enc[kMaxEnclosures];
     OtherUsbDevice other[8];
     LogEntry log[kLogEntries];

@@ -2,6 +2,7 @@
 // through OrvBench_Backend(); the real one is plain Win32.
 #pragma once
 #include <windows.h>
+#include <setupapi.h>
 
 namespace hw {
 
@@ -13,6 +14,13 @@ public:
     virtual BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                                  LPDWORD returned, LPOVERLAPPED ov) = 0;
     virtual UINT GetDriveTypeA(LPCSTR root) = 0;
+    virtual HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR enumerator, HWND parent, DWORD flags) = 0;
+    virtual BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA device, const GUID* interfaceClass,
+                                             DWORD index, PSP_DEVICE_INTERFACE_DATA data) = 0;
+    virtual BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data,
+                                                  PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize,
+                                                  PDWORD required, PSP_DEVINFO_DATA device) = 0;
+    virtual BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) = 0;
     virtual void Sleep(DWORD ms) = 0;
 
 protected:

@@ -21,6 +21,22 @@ public:
         return ::DeviceIoControl(h, code, in, inSize, out, outSize, returned, ov);
     }
     UINT GetDriveTypeA(LPCSTR root) override { return ::GetDriveTypeA(root); }
+    HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR enumerator, HWND parent, DWORD flags) override
+    {
+        return ::SetupDiGetClassDevsA(classGuid, enumerator, parent, flags);
+    }
+    BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA device, const GUID* interfaceClass, DWORD index,
+                                     PSP_DEVICE_INTERFACE_DATA data) override
+    {
+        return ::SetupDiEnumDeviceInterfaces(set, device, interfaceClass, index, data);
+    }
+    BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data,
+                                          PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize, PDWORD required,
+                                          PSP_DEVINFO_DATA device) override
+    {
+        return ::SetupDiGetDeviceInterfaceDetailA(set, data, detail, detailSize, required, device);
+    }
+    BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override { return ::SetupDiDestroyDeviceInfoList(set); }
     void Sleep(DWORD ms) override { ::Sleep(ms); }
 };
 
@@ -74,6 +90,22 @@ BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, 
     return Api().DeviceIoControl(h, code, in, inSize, out, outSize, returned, ov);
 }
 UINT GetDriveTypeA(LPCSTR root) { return Api().GetDriveTypeA(root); }
+HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR enumerator, HWND parent, DWORD flags)
+{
+    return Api().SetupDiGetClassDevsA(classGuid, enumerator, parent, flags);
+}
+BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA device, const GUID* interfaceClass, DWORD index,
+                                 PSP_DEVICE_INTERFACE_DATA data)
+{
+    return Api().SetupDiEnumDeviceInterfaces(set, device, interfaceClass, index, data);
+}
+BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data,
+                                      PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize, PDWORD required,
+                                      PSP_DEVINFO_DATA device)
+{
+    return Api().SetupDiGetDeviceInterfaceDetailA(set, data, detail, detailSize, required, device);
+}
+BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) { return Api().SetupDiDestroyDeviceInfoList(set); }
 void Sleep(DWORD ms) { Api().Sleep(ms); }
 bool OnBench() { return BenchNamed(); }
 

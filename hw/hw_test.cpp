@@ -1,6 +1,8 @@
 #include "hw.h"
 
 #include <gtest/gtest.h>
+#include <initguid.h>
+#include <usbiodef.h>
 
 // Without a bench named in the environment the seam is plain Win32.
 TEST(HardwareSeam, WithoutBenchCallsGoToWindows)
@@ -12,4 +14,13 @@ TEST(HardwareSeam, WithoutBenchCallsGoToWindows)
     DWORD t = GetTickCount();
     hw::Sleep(50);
     EXPECT_GE(GetTickCount() - t, 40u);
+
+    // Wine lists no USB hubs.
+    HDEVINFO set = hw::SetupDiGetClassDevsA(&GUID_DEVINTERFACE_USB_HUB, nullptr, nullptr,
+                                            DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    ASSERT_NE(set, INVALID_HANDLE_VALUE);
+    SP_DEVICE_INTERFACE_DATA data = {};
+    data.cbSize = sizeof data;
+    EXPECT_FALSE(hw::SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_HUB, 0, &data));
+    EXPECT_TRUE(hw::SetupDiDestroyDeviceInfoList(set));
 }

@@ -1,0 +1,71 @@
+// What the library's own files share: the transport state, the traced command calls, the trace,
+// the device table and the block helpers.
+#pragma once
+#include "OrvCommon.h"
+
+#include "api_sa.h"
+
+#include <string>
+
+// ---- Transport state (module-wide, zero at load) ----
+
+struct TransportState {
+    HWND owner;
+    HDEVNOTIFY diskNotification;
+    HDEVNOTIFY secondNotification;
+    HMODULE passThrough;        // OrvScsiPass.DLL
+    ApiSaEntry apiSa;           // its API_SA, null when missing
+    void* reserved;
+    ApiSaEntry secondTransport;  // the Request commands' entry; bound by the USB transport
+};
+extern TransportState g_transport;
+
+// Frees the pass-through library and every device of the table (API_CLOSE and unload).
+void CloseTransport();
+
+// ---- Device table ----
+
+struct DeviceTable {
+    COrvaneDevice* slot[16];
+    int count;
+};
+extern DeviceTable g_devices;
+
+void ClearDeviceTable();
+
+// ---- Plain transport calls; false without a bound entry ----
+
+bool CallApiSa(int op, void* record);
+// READ BUFFER / WRITE BUFFER of a vendor command code, each followed by its trace entry.
+bool TracedRead(const char* path, void* buffer, uint32_t length, uint32_t code);
+bool TracedWrite(const char* path, void* buffer, uint32_t length, uint32_t code);
+
+// ---- Command trace ----
+
+// True when the command line ends in "Debug" (a shorter one is compared whole).
+bool CommandLineWantsTrace(const char* commandLine);
+bool TraceOn();
+// Appends a method's header line when the trace is on.
+void TraceHeader(const char* text);
+// One command entry as the trace file shows it (the time stamp first).
+std::string TraceEntry(const char* stamp, const char* path, const void* data, uint32_t length, uint32_t code,
+                       bool read, bool result);
+void TraceCommand(const char* path, const void* data, uint32_t length, uint32_t code, bool read, bool result);
+
+#ifdef ORVCOMMON_TESTING
+// Test builds only: writes the trace to another file (null: the shipped path).
+void SetTracePathForTest(const char* path);
+#endif
+
+// ---- Blocks ----
+
+uint16_t BlockChecksum(const uint8_t* data, int length);
+void PutBigEndian(uint8_t* p, uint64_t value, int bytes);
+uint64_t GetBigEndian(const uint8_t* p, int bytes);
+
+// The chip table and its lookup by the identification block's first two bytes.
+extern const ChipTableEntry ChipTable[3];
+const ChipTableEntry* FindChip(const OrvaneInfoData& block);
+
+// Key characters: 32 hexadecimal digits from two clock seeds and the generator.
+void MakeKeyCharacters(char out[32], uint32_t firstSeed, uint32_t secondSeed);

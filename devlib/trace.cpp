@@ -1,0 +1,114 @@
+// The command trace: while the program's command line ends in "Debug", every vendor command of the
+// plain path is appended to a fixed text file with its command block and data.
+#include "internal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const char kTracePath[] = "C:\\Documents and Settings\\User\\Debug.txt";
+
+#ifdef ORVCOMMON_TESTING
+std::string g_tracePathForTest;
+#endif
+
+const char* TracePath()
+{
+#ifdef ORVCOMMON_TESTING
+    if (!g_tracePathForTest.empty())
+        return g_tracePathForTest.c_str();
+#endif
+    return kTracePath;
+}
+
+// One open-append-close per piece of text; the text-mode stream turns every LF into CR LF.
+void Append(const std::string& text)
+{
+    FILE* f = std::fopen(TracePath(), "at");
+    if (!f)
+        return;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+void AppendHex(std::string& out, const char* format, unsigned value)
+{
+    char piece[16];
+    std::snprintf(piece, sizeof piece, format, value);
+    out += piece;
+}
+
+}  // namespace
+
+#ifdef ORVCOMMON_TESTING
+void SetTracePathForTest(const char* path)
+{
+    g_tracePathForTest = path ? path : "";
+}
+#endif
+
+bool CommandLineWantsTrace(const char* commandLine)
+{
+    if (!commandLine)
+        return false;
+    size_t n = std::strlen(commandLine);
+    return std::strcmp(n < 5 ? commandLine : commandLine + n - 5, "Debug") == 0;
+}
+
+bool TraceOn()
+{
+    return CommandLineWantsTrace(::GetCommandLineA());
+}
+
+void TraceHeader(const char* text)
+{
+    if (TraceOn())
+        Append(text);
+}
+
+std::string TraceEntry(const char* stamp, const char* path, const void* data, uint32_t length, uint32_t code,
+                       bool read, bool result)
+{
+    std::string out = stamp;
+    out += "Device Name = ";
+    out += path ? path : "";
+    out += "\r\nCDB:   ";
+
+    const uint8_t cdb[12] = {uint8_t(read ? 0x3C : 0x3B), uint8_t(read ? 0x01 : 0x05), uint8_t(code >> 24),
+                             uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code), uint8_t(length >> 16),
+                             uint8_t(length >> 8), uint8_t(length), 0x00, 0x25, 0xC9};
+    for (uint8_t b : cdb)
+        AppendHex(out, "%02X   ", b);
+
+    if (!result) {
+        out += "\r\nRTN:   FAIL\r\n";
+    } else if (length == 0 || !data) {
+        out += "\r\nRTN:   OK\r\n";
+    } else {
+        out += read ? "\r\nRTN:   " : "\r\nDATA:  ";
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        for (uint32_t offset = 0, row = 0; offset < length; offset += 16, ++row) {
+            if (row)
+                out += "\r\n       ";
+            AppendHex(out, "0x%02X   ", row);
+            for (uint32_t i = offset; i < length && i < offset + 16; ++i)
+                AppendHex(out, "%02X   ", p[i]);
+        }
+    }
+    out += "\r\n\r\n";
+    return out;
+}
+
+void TraceCommand(const char* path, const void* data, uint32_t length, uint32_t code, bool read, bool result)
+{
+    if (!TraceOn())
+        return;
+    char stamp[64] = "";
+    std::time_t now = std::time(nullptr);
+    if (const std::tm* local = std::localtime(&now))
+        if (!std::strftime(stamp, sizeof stamp, "%Y-%m-%d   %H:%M:%S    ", local))
+            stamp[0] = 0;
+    Append(TraceEntry(stamp, path, data, length, code, read, result));
+}

@@ -1,0 +1,73 @@
+// Shared by the tests that drive OrvCommon against the bench: a loaded library and one enclosure.
+#pragma once
+#include "OrvCommon.h"
+#include "passhash.h"
+#include "testing.h"
+
+#include <cstring>
+#include <vector>
+
+namespace orvtest {
+
+class DeviceOnBench : public bench::BenchTest {
+protected:
+    void SetUp() override
+    {
+        bench::BenchTest::SetUp();
+        ApiInitParam init = {};
+        ASSERT_EQ(API_ORVCOMMON(API_LOAD, &init), 1);
+    }
+    void TearDown() override { API_ORVCOMMON(API_CLOSE, nullptr); }
+
+    // Adds an enclosure and probes it through the library as physical drive 1.
+    void Attach(bench::EnclosureSpec spec = bench::EnclosureSpec())
+    {
+        spec.physicalDrive = 1;
+        ASSERT_EQ(B().AddEnclosure(spec), 0);
+        ASSERT_TRUE(device.CheckOrvaneDevice(path));
+    }
+
+    std::vector<bench::LogEntry> Waits(uint32_t mark)
+    {
+        std::vector<bench::LogEntry> out;
+        for (const bench::LogEntry& e : Since(mark))
+            if (e.transport == bench::kWait)
+                out.push_back(e);
+        return out;
+    }
+
+    COrvaneDevice device;
+    char path[32] = "\\\\.\\PhysicalDrive1";
+};
+
+inline void PutBe(uint8_t* p, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
+        p[i] = uint8_t(v);
+}
+
+inline uint16_t Sum(const uint8_t* p, int length)
+{
+    unsigned sum = 0;
+    for (int i = 0; i < length; i += 2)
+        sum += p[i] * 256u + p[i + 1];
+    return uint16_t(sum);
+}
+
+// A password block built by hand: signature, field length, digests, checksum.
+inline std::vector<uint8_t> PasswordBlock(const char* first, const char* second = nullptr)
+{
+    std::vector<uint8_t> b(136, 0);
+    b[0] = 0x25;
+    b[1] = 0xC9;
+    b[4] = 0x20;
+    PasswordDigest(first, std::strlen(first), &b[6]);
+    if (second) {
+        b[5] = 0x20;
+        PasswordDigest(second, std::strlen(second), &b[70]);
+    }
+    PutBe(&b[134], Sum(b.data(), 134), 2);
+    return b;
+}
+
+}  // namespace orvtest

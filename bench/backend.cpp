@@ -134,6 +134,34 @@ public:
     UINT GetDriveTypeA(LPCSTR root) override { return bench_.DriveType(root); }
     void Sleep(DWORD ms) override { bench_.Wait(ms); }
 
+    // The real token, except that a standard user's group list lacks BUILTIN\Administrators.
+    BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size,
+                             PDWORD returned) override
+    {
+        if (!::GetTokenInformation(token, infoClass, info, size, returned))
+            return FALSE;
+        bool standardUser;
+        {
+            Bench::Lock s(bench_);
+            standardUser = s->standardUser != 0;
+        }
+        if (infoClass != TokenGroups || !standardUser)
+            return TRUE;
+        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+        PSID admins;
+        if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                      &admins))
+            return FALSE;
+        TOKEN_GROUPS* groups = static_cast<TOKEN_GROUPS*>(info);
+        DWORD kept = 0;
+        for (DWORD i = 0; i < groups->GroupCount; ++i)
+            if (!EqualSid(groups->Groups[i].Sid, admins))
+                groups->Groups[kept++] = groups->Groups[i];
+        groups->GroupCount = kept;
+        FreeSid(admins);
+        return TRUE;
+    }
+
     HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR, HWND, DWORD flags) override
     {
         if (!classGuid && !(flags & DIGCF_ALLCLASSES)) {

@@ -21,6 +21,8 @@ public:
                                                   PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize,
                                                   PDWORD required, PSP_DEVINFO_DATA device) = 0;
     virtual BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) = 0;
+    virtual BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size,
+                                     PDWORD returned) = 0;
     virtual void Sleep(DWORD ms) = 0;
 
 protected:

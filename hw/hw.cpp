@@ -37,6 +37,11 @@ public:
         return ::SetupDiGetDeviceInterfaceDetailA(set, data, detail, detailSize, required, device);
     }
     BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override { return ::SetupDiDestroyDeviceInfoList(set); }
+    BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size,
+                             PDWORD returned) override
+    {
+        return ::GetTokenInformation(token, infoClass, info, size, returned);
+    }
     void Sleep(DWORD ms) override { ::Sleep(ms); }
 };
 
@@ -106,6 +111,10 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA da
     return Api().SetupDiGetDeviceInterfaceDetailA(set, data, detail, detailSize, required, device);
 }
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) { return Api().SetupDiDestroyDeviceInfoList(set); }
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size, PDWORD returned)
+{
+    return Api().GetTokenInformation(token, infoClass, info, size, returned);
+}
 void Sleep(DWORD ms) { Api().Sleep(ms); }
 bool OnBench() { return BenchNamed(); }
 

@@ -28,6 +28,10 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
 // Drive letters of the enclosure's volumes.
 UINT GetDriveTypeA(LPCSTR root);
 
+// The process token's groups (the administrator check asks for TokenGroups). On the bench, when it plays
+// a standard user, the list lacks BUILTIN\Administrators.
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size, PDWORD returned);
+
 // The waits the device protocol prescribes (one second after a password command and the like).
 // On the bench they are divided by its time scale; the requested milliseconds are logged.
 void Sleep(DWORD ms);

@@ -353,7 +353,7 @@ BOOL DescriptorRequest(Bench& bench, State& s, int hub, void* in, DWORD inSize, 
         return Fail(ERROR_INVALID_PARAMETER);
     const uint8_t type = static_cast<uint8_t>(r.SetupPacket.wValue >> 8);
 
-    uint8_t answer[kTunnelState];
+    uint8_t answer[kTunnelState] = {};
     size_t n = 0;
     const int enclosure = EnclosureAt(s, hub, port);
     if (enclosure >= 0) {

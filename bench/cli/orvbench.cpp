@@ -21,9 +21,14 @@ const char* const kUsage =
     "  log [--from SEQ]                                     the command log\n"
     "  status N CODE | unplug N | replug N | powercycle N | button N EVENT\n"
     "  busy N 0|1 | fail N nth K | fail N code HEX [MASK] | fail N off\n"
+    "  tunnel N lose TYPE [NTH] | tunnel N fail TYPE [NTH] | tunnel N csw [K] | tunnel N off\n"
+    "      USB tunnel faults: the bridge ignores, or the hub fails, descriptor requests of TYPE (hex, 0 = any),\n"
+    "      every one or only the NTH from now; the command status does not pass (K times, or always)\n"
+    "  hubs COUNT [PORTS] | hub-noex 0|1 | usbdev HUB PORT KEY   USB hubs, their connection requests,\n"
+    "      another device on a hub port whose identification begins with the chip key KEY (hex)\n"
     "enclosure options:\n"
     "  --status S  --password P  --partitioned  --disk-mb MB  --letters EFG  --chip HEX\n"
-    "  --physical N  --cdrom N  --port N\n";
+    "  --physical N  --cdrom N  --hub N  --port N\n";
 
 int Usage(const char* why)
 {
@@ -59,6 +64,8 @@ bool ParseSpec(std::vector<std::string>& args, size_t& i, bench::EnclosureSpec& 
         spec.physicalDrive = std::atoi(v);
     } else if (a == "--cdrom" && (v = value())) {
         spec.cdrom = std::atoi(v);
+    } else if (a == "--hub" && (v = value())) {
+        spec.hub = std::atoi(v);
     } else if (a == "--port" && (v = value())) {
         spec.port = std::atoi(v);
     } else {
@@ -71,6 +78,12 @@ void Show(bench::Bench& b)
 {
     bench::Bench::Lock s(b);
     std::printf("bench %s: %u enclosure(s), time scale %u\n", b.Path(), s->enclosureCount, s->timeScale);
+    std::printf("USB: %u hub(s) of %u ports%s\n", s->hubCount, s->hubPorts,
+                (s->hubFlags & bench::kHubNoConnectionEx) ? ", without the EX connection request" : "");
+    for (const bench::OtherUsbDevice& o : s->other)
+        if (o.used)
+            std::printf("  other device on hub %d port %d, identification %02X %02X\n", o.hub, o.port, o.idAnswer[0],
+                        o.idAnswer[1]);
     for (uint32_t i = 0; i < s->enclosureCount; ++i) {
         const bench::Enclosure& e = s->enc[i];
         uint64_t sizes[4];
@@ -173,6 +186,35 @@ int main(int argc, char** argv)
         return 1;
     }
     auto arg = [&](size_t i) { return i < args.size() ? args[i].c_str() : nullptr; };
+    auto hex = [&](size_t i) { return arg(i) ? static_cast<uint32_t>(std::strtoul(arg(i), nullptr, 16)) : 0u; };
+    if (cmd == "hubs" && arg(1)) {
+        bench::Bench::Lock s(b);
+        s->hubCount = static_cast<uint32_t>(std::atoi(arg(1)));
+        if (arg(2))
+            s->hubPorts = static_cast<uint32_t>(std::atoi(arg(2)));
+        return 0;
+    }
+    if (cmd == "hub-noex" && arg(1)) {
+        bench::Bench::Lock s(b);
+        s->hubFlags = static_cast<uint8_t>(std::atoi(arg(1)) ? s->hubFlags | bench::kHubNoConnectionEx
+                                                             : s->hubFlags & ~bench::kHubNoConnectionEx);
+        return 0;
+    }
+    if (cmd == "usbdev" && arg(3)) {
+        bench::Bench::Lock s(b);
+        for (bench::OtherUsbDevice& o : s->other)
+            if (!o.used) {
+                std::memset(&o, 0, sizeof o);
+                o.used = 1;
+                o.hub = std::atoi(arg(1));
+                o.port = std::atoi(arg(2));
+                o.idAnswer[0] = static_cast<uint8_t>(hex(3));
+                o.idAnswer[1] = static_cast<uint8_t>(hex(3) >> 8);
+                return 0;
+            }
+        std::fprintf(stderr, "orvbench: no room for another device\n");
+        return 1;
+    }
     int n = arg(1) ? std::atoi(arg(1)) : -1;
     {
         bench::Bench::Lock s(b);
@@ -210,6 +252,23 @@ int main(int argc, char** argv)
             f.failCodeOn = 0;
         } else {
             return Usage("fail takes nth K, code HEX [MASK] or off");
+        }
+    } else if (cmd == "tunnel" && arg(2)) {
+        bench::Bench::Lock s(b);
+        bench::Faults& f = s->enc[n].faults;
+        const std::string what = arg(2);
+        const uint32_t nth = arg(4) ? static_cast<uint32_t>(std::atoi(arg(4))) & 0xFF : 0;
+        if ((what == "lose" || what == "fail") && arg(3)) {
+            f.tunnelFault = what == "lose" ? bench::kTunnelLoseRequest : bench::kTunnelFailRequest;
+            f.tunnelArg = (hex(3) & 0xFF) | nth << 8;
+        } else if (what == "csw") {
+            f.tunnelFault = bench::kTunnelCswNotPassed;
+            f.tunnelArg = arg(3) ? static_cast<uint32_t>(std::atoi(arg(3))) : 0;
+        } else if (what == "off") {
+            f.tunnelFault = bench::kTunnelNoFault;
+            f.tunnelArg = 0;
+        } else {
+            return Usage("tunnel takes lose TYPE [NTH], fail TYPE [NTH], csw [K] or off");
         }
     } else {
         return Usage(("unknown command " + cmd).c_str());

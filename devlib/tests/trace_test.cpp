@@ -1,1 +1,185 @@
-#include <gtest/gtest.h>
+// The trace file as the bridge's commands leave it. The trace switches on only when the process
+// command line ends in "Debug", so each test runs its body in a child copy of this program started
+// with "Debug" at the end of its command line.
+#include "bench_device.h"
+#include "internal.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace orvtest {
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool InChild()
+{
+    return CommandLineWantsTrace(GetCommandLineA());
+}
+
+// Runs the current test again in a child whose command line ends in "Debug"; true when it passed.
+bool RunInChild()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string line = std::string("\"") + exe + "\" --gtest_filter=" + info->test_suite_name() + "." + info->name() +
+                       " Debug";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(exe, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code == 0;
+}
+
+// Every "YYYY-MM-DD   HH:MM:SS    " stamp becomes "<time>".
+std::string WithoutStamps(const std::string& text)
+{
+    static const std::regex stamp("[0-9]{4}-[0-9]{2}-[0-9]{2}   [0-9]{2}:[0-9]{2}:[0-9]{2}    ");
+    return std::regex_replace(text, stamp, "<time>");
+}
+
+class TraceFile : public DeviceOnBench {
+protected:
+    void SetUp() override
+    {
+        if (!InChild())
+            return;
+        DeviceOnBench::SetUp();
+        char dir[MAX_PATH];
+        GetTempPathA(sizeof dir, dir);
+        tracePath = std::string(dir) + "orvcommon-trace-" + std::to_string(GetCurrentProcessId()) + ".txt";
+        DeleteFileA(tracePath.c_str());
+        SetTracePathForTest(tracePath.c_str());
+    }
+    void TearDown() override
+    {
+        if (!InChild())
+            return;
+        DeleteFileA(tracePath.c_str());
+        DeviceOnBench::TearDown();
+    }
+    std::string Trace() { return ReadFile(tracePath); }
+
+    std::string tracePath;
+};
+
+// The text-mode stream writes every LF as CR LF.
+std::string OnDisk(std::string text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST_F(TraceFile, SetNewPasswordShowsHeaderBlockAndNineRows)
+{
+    if (!InChild()) {
+        EXPECT_TRUE(RunInChild());
+        return;
+    }
+    bench::EnclosureSpec spec;
+    spec.status = bench::kNoPassword;
+    Attach(spec);
+    DeleteFileA(tracePath.c_str());  // the probe's own entries are not this test's
+
+    CString pw("abcd");
+    EXPECT_TRUE(device.SetNewPassword(pw));
+
+    std::vector<uint8_t> block = PasswordBlock("abcd");
+    std::string want = "Set New Password\r\n<time>Device Name = \\\\.\\PhysicalDrive1\r\n"
+                       "CDB:   3B   05   7E   05   00   00   00   00   88   00   25   C9   \r\nDATA:  ";
+    for (size_t row = 0; row * 16 < block.size(); ++row) {
+        char piece[16];
+        if (row)
+            want += "\r\n       ";
+        std::snprintf(piece, sizeof piece, "0x%02X   ", unsigned(row));
+        want += piece;
+        for (size_t i = row * 16; i < block.size() && i < row * 16 + 16; ++i) {
+            std::snprintf(piece, sizeof piece, "%02X   ", block[i]);
+            want += piece;
+        }
+    }
+    want += "\r\n\r\n";
+    EXPECT_EQ(WithoutStamps(Trace()), OnDisk(want));
+    EXPECT_NE(want.find("0x08   "), std::string::npos);  // the ninth row holds the last 8 bytes
+}
+
+TEST_F(TraceFile, FailedIdentificationReadShowsFail)
+{
+    if (!InChild()) {
+        EXPECT_TRUE(RunInChild());
+        return;
+    }
+    char nothing[] = "\\\\.\\PhysicalDrive7";
+    EXPECT_FALSE(device.CheckOrvaneDevice(nothing));
+    EXPECT_EQ(WithoutStamps(Trace()),
+              OnDisk("<time>Device Name = \\\\.\\PhysicalDrive7\r\n"
+                     "CDB:   3C   01   00   00   00   00   00   00   40   00   25   C9   \r\nRTN:   FAIL\r\n\r\n\r\n"));
+}
+
+TEST_F(TraceFile, LockDriveHasOneHeaderAndTwoEntriesAndRefusalsLeaveNoTrace)
+{
+    if (!InChild()) {
+        EXPECT_TRUE(RunInChild());
+        return;
+    }
+    bench::EnclosureSpec spec;
+    spec.status = bench::kUnlocked;
+    spec.password = "abcd";
+    Attach(spec);
+    DeleteFileA(tracePath.c_str());
+
+    CString pw("abcd");
+    device.m_SecurityStatus[0] = SEC_UNLOCKED;
+    EXPECT_FALSE(device.SetNewPassword(pw));  // refused: nothing sent, nothing traced
+    EXPECT_EQ(Trace(), "");
+
+    EXPECT_TRUE(device.LockDrive());
+    const std::string ok = "\r\nRTN:   OK\r\n\r\n\r\n";
+    EXPECT_EQ(WithoutStamps(Trace()),
+              OnDisk("Lock Drive\r\n<time>Device Name = \\\\.\\PhysicalDrive1\r\n"
+                     "CDB:   3B   05   7E   08   00   00   00   00   00   00   25   C9   " + ok +
+                     "<time>Device Name = \\\\.\\PhysicalDrive1\r\n"
+                     "CDB:   3B   05   7E   0A   00   00   00   00   00   00   25   C9   " + ok));
+}
+
+TEST(TraceSwitch, OffWithoutDebugAtTheEnd)
+{
+    if (InChild())
+        return;
+    bench::TestStatePath();
+    ASSERT_TRUE(bench::Bench::Create(bench::TestStatePath().c_str(), 1000));
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    std::string path = std::string(dir) + "orvcommon-notrace-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    DeleteFileA(path.c_str());
+    SetTracePathForTest(path.c_str());
+    ApiInitParam init = {};
+    ASSERT_EQ(API_ORVCOMMON(API_LOAD, &init), 1);
+    COrvaneDevice device;
+    char nothing[] = "\\\\.\\PhysicalDrive7";
+    EXPECT_FALSE(device.CheckOrvaneDevice(nothing));
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    API_ORVCOMMON(API_CLOSE, nullptr);
+}
+
+}  // namespace
+}  // namespace orvtest

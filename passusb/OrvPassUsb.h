@@ -13,9 +13,12 @@
 #define ORVPASSUSB_API __declspec(dllimport)
 #endif
 
+// SA_USB_EXECUTE takes at least two seconds after its data phase (the command status is asked one
+// second after a one-second pause, up to ten times one second apart); a command the bridge refuses
+// costs the full eleven seconds.
 enum UsbSaOperation {
     SA_USB_FIND = 0,         // UsbDeviceAddress: find the enclosure behind a hub port
-    SA_USB_EXECUTE = 1,      // UsbTransferParam: one 12-byte command with its data
+    SA_USB_EXECUTE = 1,      // UsbTransferParam: one 12-byte command with its data (at most 65,535 bytes)
     SA_USB_READ_ID = 2,      // UsbTransferParam: the 32-byte identification into data (at most length bytes)
     SA_USB_READ_STATUS = 3,  // UsbTransferParam: length bytes of the 6-byte tunnel status into data
     SA_USB_READ_DATA = 4,    // UsbTransferParam: length bytes of data in 32-byte pieces, no status poll

@@ -118,6 +118,17 @@ void PrintLog(bench::Bench& b, uint32_t from)
             std::printf("%6u wait %u ms\n", l.seq, l.length);
             continue;
         }
+        if (l.transport == bench::kTunnelRequest) {  // the descriptor request header is kept in cdb
+            std::printf("%6u enc %d request type %02X wValue %02X%02X wIndex %02X%02X wLength %u %s", l.seq, l.enclosure,
+                        l.code, l.cdb[7], l.cdb[6], l.cdb[9], l.cdb[8], l.length, l.ok ? "OK" : "FAIL");
+            if (l.dataIn) {
+                std::printf("  answer");
+                for (uint32_t k = 0; k < l.length && k < 8; ++k)
+                    std::printf(" %02X", l.data[k]);
+            }
+            std::printf("\n");
+            continue;
+        }
         std::printf("%6u enc %d %-7s %s code %08X len %u %s", l.seq, l.enclosure, kind, l.dataIn ? "in " : "out",
                     l.code, l.length, l.ok ? "OK" : "FAIL");
         uint32_t shown = l.length < 16 ? l.length : 16;

@@ -17,10 +17,12 @@
 #include <winioctl.h>
 #include <ntddscsi.h>
 #include <setupapi.h>
+#include <cfgmgr32.h>
 #include <initguid.h>
 #include <usbiodef.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -47,7 +49,19 @@ uint32_t Be(const uint8_t* p, int bytes)
 }
 
 // Device instance handles (DEVINST) the bench gives its devices: kind in the high byte, number below.
-enum : DWORD { kHubInstance = 0x01000000 };
+enum : DWORD { kHubInstance = 0x01000000, kUsbDeviceInstance = 0x02000000, kOtherUsbInstance = 0x03000000,
+               kKindMask = 0xFF000000 };
+
+// The USB device interface of a plugged-in enclosure (by its USB vendor id), and of one unrelated device
+// that is always there.
+std::string UsbDevicePath(uint16_t vendor, int enclosure)
+{
+    char path[128];
+    std::snprintf(path, sizeof path, "\\\\?\\usb#vid_%04x&pid_0601#orvbench%d#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",
+                  vendor, enclosure);
+    return path;
+}
+const char kOtherUsbPath[] = "\\\\?\\usb#vid_046d&pid_c077#orvbench-mouse#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 
 struct DeviceInterface {
     std::string path;
@@ -133,6 +147,35 @@ public:
 
     UINT GetDriveTypeA(LPCSTR root) override { return bench_.DriveType(root); }
     void Sleep(DWORD ms) override { bench_.Wait(ms); }
+
+    // The USB devices of the enclosures, and the unrelated one, are started and removable.
+    CONFIGRET CM_Get_DevNode_Status(PULONG status, PULONG problem, DEVINST devInst, ULONG flags) override
+    {
+        if (!status || !problem || flags)
+            return CR_INVALID_POINTER;
+        if (!UsbDevicePresent(devInst))
+            return CR_NO_SUCH_DEVINST;
+        *status = DN_DRIVER_LOADED | DN_STARTED | DN_DISABLEABLE | DN_REMOVABLE | DN_NT_ENUMERATOR | DN_NT_DRIVER;
+        *problem = 0;
+        return CR_SUCCESS;
+    }
+
+    // An enclosure asked to eject is counted, logged and unplugged; the unrelated device is only logged.
+    CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPSTR vetoName, ULONG nameLength,
+                                       ULONG flags) override
+    {
+        if (vetoType)
+            *vetoType = PNP_VetoTypeUnknown;
+        if (vetoName && nameLength)
+            vetoName[0] = 0;
+        if ((devInst & kKindMask) == kOtherUsbInstance) {
+            bench_.Note(-1, kEject, devInst, 0, false, true, nullptr, 0, nullptr, 0);
+            return CR_SUCCESS;
+        }
+        if ((devInst & kKindMask) != kUsbDeviceInstance || !UsbDevicePresent(devInst))
+            return CR_NO_SUCH_DEVINST;
+        return bench_.Eject(static_cast<int>(devInst & ~kKindMask)) ? CR_SUCCESS : CR_NO_SUCH_DEVINST;
+    }
 
     // The real token, except that a standard user's group list lacks BUILTIN\Administrators.
     BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size,
@@ -253,6 +296,17 @@ private:
         return FALSE;
     }
 
+    bool UsbDevicePresent(DEVINST devInst)
+    {
+        if ((devInst & kKindMask) == kOtherUsbInstance)
+            return true;
+        if ((devInst & kKindMask) != kUsbDeviceInstance)
+            return false;
+        const DWORD i = devInst & ~kKindMask;
+        Bench::Lock s(bench_);
+        return i < s->enclosureCount && s->enc[i].used && s->enc[i].plugged;
+    }
+
     DeviceInfoSet* Set(HDEVINFO h)
     {
         auto it = sets_.find(h);
@@ -267,6 +321,12 @@ private:
             Bench::Lock s(bench_);
             for (uint32_t hub = 0; hub < s->hubCount; ++hub)
                 out.push_back({TunnelHubPath(static_cast<int>(hub)), kHubInstance | hub});
+        } else if (IsEqualGUID(interfaceClass, GUID_DEVINTERFACE_USB_DEVICE)) {
+            Bench::Lock s(bench_);
+            for (uint32_t i = 0; i < s->enclosureCount; ++i)
+                if (s->enc[i].used && s->enc[i].plugged)
+                    out.push_back({UsbDevicePath(s->enc[i].usbVendor, static_cast<int>(i)), kUsbDeviceInstance | i});
+            out.push_back({kOtherUsbPath, kOtherUsbInstance});
         }
         return out;
     }

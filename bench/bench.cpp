@@ -277,6 +277,22 @@ void Bench::Replug(int i)
     }
 }
 
+bool Bench::Eject(int i)
+{
+    bool ok = false;
+    {
+        Lock s(*this);
+        Enclosure* e = At(*s, i);
+        ok = e && e->plugged;
+        if (ok) {
+            e->ejects++;
+            e->plugged = 0;
+        }
+    }
+    Note(i, kEject, 0, 0, false, ok, nullptr, 0, nullptr, 0);
+    return ok;
+}
+
 void Bench::PowerCycle(int i)
 {
     Lock s(*this);

@@ -196,6 +196,9 @@ public:
     // Front panel and power.
     void Unplug(int enclosure);
     void Replug(int enclosure);
+    // Safe removal asked by Windows: counted, logged (kEject) and the enclosure unplugged until replugged.
+    // False when there is no such enclosure or it is not plugged in.
+    bool Eject(int enclosure);
     void PowerCycle(int enclosure);
     void PressButton(int enclosure, uint32_t event);
     void SetStatus(int enclosure, uint8_t status);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <setupapi.h>
+#include <cfgmgr32.h>
 
 namespace hw {
 
@@ -24,6 +25,9 @@ public:
     virtual BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size,
                                      PDWORD returned) = 0;
     virtual void Sleep(DWORD ms) = 0;
+    virtual CONFIGRET CM_Get_DevNode_Status(PULONG status, PULONG problem, DEVINST devInst, ULONG flags) = 0;
+    virtual CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPSTR vetoName,
+                                               ULONG nameLength, ULONG flags) = 0;
 
 protected:
     ~Backend() = default;

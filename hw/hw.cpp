@@ -43,6 +43,15 @@ public:
         return ::GetTokenInformation(token, infoClass, info, size, returned);
     }
     void Sleep(DWORD ms) override { ::Sleep(ms); }
+    CONFIGRET CM_Get_DevNode_Status(PULONG status, PULONG problem, DEVINST devInst, ULONG flags) override
+    {
+        return ::CM_Get_DevNode_Status(status, problem, devInst, flags);
+    }
+    CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPSTR vetoName, ULONG nameLength,
+                                       ULONG flags) override
+    {
+        return ::CM_Request_Device_EjectA(devInst, vetoType, vetoName, nameLength, flags);
+    }
 };
 
 // The bench is asked for, so the real hardware must never be reached: a bench that
@@ -116,6 +125,15 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID
     return Api().GetTokenInformation(token, infoClass, info, size, returned);
 }
 void Sleep(DWORD ms) { Api().Sleep(ms); }
+CONFIGRET CM_Get_DevNode_Status(PULONG status, PULONG problem, DEVINST devInst, ULONG flags)
+{
+    return Api().CM_Get_DevNode_Status(status, problem, devInst, flags);
+}
+CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPSTR vetoName, ULONG nameLength,
+                                   ULONG flags)
+{
+    return Api().CM_Request_Device_EjectA(devInst, vetoType, vetoName, nameLength, flags);
+}
 bool OnBench() { return BenchNamed(); }
 
 }  // namespace hw

@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 #include <setupapi.h>
+#include <cfgmgr32.h>
 
 namespace hw {
 
@@ -24,6 +25,11 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA da
                                       PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize, PDWORD required,
                                       PSP_DEVINFO_DATA device);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
+
+// Device nodes: status and safe removal (the configuration manager).
+CONFIGRET CM_Get_DevNode_Status(PULONG status, PULONG problem, DEVINST devInst, ULONG flags);
+CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPSTR vetoName, ULONG nameLength,
+                                   ULONG flags);
 
 // Drive letters of the enclosure's volumes.
 UINT GetDriveTypeA(LPCSTR root);

@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include "DataExchange.h"
 #include "WinApp.h"
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
@@ -15,14 +16,23 @@ void CDialog::EndDialog(int result)
     ::EndDialog(m_hWnd, result);
 }
 
+BOOL CDialog::UpdateData(BOOL save)
+{
+    CDataExchange dx(this, save != FALSE);
+    DoDataExchange(&dx);
+    return !dx.m_failed;
+}
+
 BOOL CDialog::OnInitDialog()
 {
+    UpdateData(FALSE);
     return TRUE;
 }
 
 void CDialog::OnOK()
 {
-    EndDialog(IDOK);
+    if (UpdateData(TRUE))
+        EndDialog(IDOK);
 }
 
 void CDialog::OnCancel()
@@ -30,9 +40,70 @@ void CDialog::OnCancel()
     EndDialog(IDCANCEL);
 }
 
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == 0) {
+        if (const MessageMapEntry* entry = FindEntry(WM_COMMAND, LOWORD(wParam))) {
+            entry->handler(this, wParam, lParam);
+            return TRUE;
+        }
+    }
+    if (LOWORD(wParam) == IDOK) {
+        OnOK();
+        return TRUE;
+    }
+    if (LOWORD(wParam) == IDCANCEL) {
+        OnCancel();
+        return TRUE;
+    }
+    return FALSE;
+}
+
 bool CDialog::OnMessage(UINT, WPARAM, LPARAM, INT_PTR*)
 {
     return false;
+}
+
+const MessageMap* CDialog::GetMessageMap() const
+{
+    static const MessageMapEntry none[] = {{0, 0, nullptr}};
+    static const MessageMap root = {nullptr, none};
+    return &root;
+}
+
+const MessageMapEntry* CDialog::FindEntry(UINT message, UINT id) const
+{
+    for (const MessageMap* map = GetMessageMap(); map; map = map->base)
+        for (const MessageMapEntry* e = map->entries; e->handler; ++e)
+            if (e->message == message && (message != WM_COMMAND || e->id == id))
+                return e;
+    return nullptr;
+}
+
+INT_PTR CDialog::Dispatch(const MessageMapEntry* entry, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    m_default = false;
+    HWND hwnd = m_hWnd;
+    LRESULT result = entry->handler(this, wParam, lParam);
+    if (m_default)
+        return FALSE;
+    // These messages return their result directly; the others through DWLP_MSGRESULT.
+    switch (message) {
+    case WM_QUERYDRAGICON:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return INT_PTR(result);
+    }
+    if (::IsWindow(hwnd))
+        ::SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
+    return TRUE;
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -55,19 +126,13 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     case WM_INITDIALOG:
         return self->OnInitDialog();
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            self->OnOK();
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            self->OnCancel();
-            return TRUE;
-        }
-        break;
+        return self->OnCommand(wParam, lParam);
     case WM_NCDESTROY:
         ::SetWindowLongPtrA(hwnd, DWLP_USER, 0);
         self->m_hWnd = nullptr;
-        break;
+        return FALSE;
     }
+    if (const MessageMapEntry* entry = self->FindEntry(message, 0))
+        return self->Dispatch(entry, message, wParam, lParam);
     return FALSE;
 }

@@ -1,5 +1,7 @@
 #include "String.h"
 
+#include "WinApp.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -116,4 +118,12 @@ void CString::Format(const char* format, ...)
 bool operator==(const CString& a, const char* b)
 {
     return std::strcmp(a.data_, b ? b : "") == 0;
+}
+
+bool CString::LoadString(unsigned id)
+{
+    char text[1024];
+    int n = ::LoadStringA(AfxGetResourceHandle(), id, text, sizeof text);
+    *this = CString(text, n > 0 ? n : 0);
+    return n > 0;
 }

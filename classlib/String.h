@@ -1,5 +1,7 @@
 // CString: an 8-bit string of the ANSI code page with value semantics.
 #pragma once
+#include <windows.h>
+
 #include <cstddef>
 
 class CString {
@@ -24,6 +26,8 @@ public:
     void ReleaseBuffer(int newLength = -1);
 
     void Empty();
+    // The string resource id of the current resource module; false (and empty) when there is none.
+    bool LoadString(unsigned id);
     // Formats like sprintf.
     void Format(const char* format, ...);
 

@@ -42,3 +42,13 @@ void AfxSetResourceHandle(HINSTANCE instance)
 {
     g_resources = instance;
 }
+
+int AfxWinMain(HINSTANCE instance)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+    app->m_hInstance = instance;
+    app->InitInstance();
+    return app->ExitInstance();
+}

@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+class CWnd;
+
 class CWinApp {
 public:
     CWinApp();
@@ -10,8 +12,17 @@ public:
     virtual BOOL InitInstance();
     virtual int ExitInstance();
 
+    // The key under HKEY_CURRENT_USER\Software where the application would keep its settings.
+    void SetRegistryKey(const char* key) { m_pszRegistryKey = key; }
+
     HINSTANCE m_hInstance;
+    CWnd* m_pMainWnd = nullptr;
+    const char* m_pszRegistryKey = nullptr;
 };
+
+// The body of a program's WinMain: InitInstance of the application object, then ExitInstance.
+// A dialog program runs its main dialog in InitInstance and returns false from it.
+int AfxWinMain(HINSTANCE instance);
 
 // The application object of this module.
 CWinApp* AfxGetApp();

@@ -1,0 +1,95 @@
+#include "ChangePasswordDlg.h"
+
+#include "DataExchange.h"
+#include "Security.h"
+#include "localize.h"
+#include "resource.h"
+
+#include <cstring>
+
+BEGIN_MESSAGE_MAP(CChangePasswordDlg, CDialog)
+    ON_COMMAND(IDC_CHK_SHOW_PSW, OnShowPassword)
+END_MESSAGE_MAP()
+
+CChangePasswordDlg::CChangePasswordDlg(CWnd* parent)
+    : CDialog(IDD_DIALOG_CHANGE_PSW, parent), m_device(nullptr), m_showPassword(0)
+{
+}
+
+void CChangePasswordDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_EDIT_NEWPSW, m_newPasswordEdit);
+    DDX_Text(dx, IDC_EDIT_NEWPSW, m_newPassword);
+    DDV_MaxChars(dx, m_newPassword, 32);
+    DDX_Control(dx, IDC_EDIT_OLDPSW, m_currentPasswordEdit);
+    DDX_Text(dx, IDC_EDIT_OLDPSW, m_currentPassword);
+    DDV_MaxChars(dx, m_currentPassword, 32);
+    DDX_Text(dx, IDC_EDIT_NEW_HINT, m_newHint);
+    DDX_Check(dx, IDC_CHK_SHOW_PSW, m_showPassword);
+}
+
+BOOL CChangePasswordDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ::SetDlgItemTextW(m_hWnd, IDOK, LookupText("IDOK"));
+    ::SetDlgItemTextW(m_hWnd, IDCANCEL, LookupText("IDCANCEL"));
+    ::SetDlgItemTextW(m_hWnd, IDC_GBX_OLD_PSW, LookupText("IDC_GBX_OLD_PSW"));
+    ::SetDlgItemTextW(m_hWnd, IDC_GBX_NEW_PSW, LookupText("IDC_GBX_CHANGE_NEWPSW"));
+    ::SetDlgItemTextW(m_hWnd, IDC_GBX_CHANGE_CFMPSW, LookupText("IDC_GBX_CHANGE_CFMPSW"));
+    ::SetDlgItemTextW(m_hWnd, IDC_GBX_NEW_HINT, LookupText("IDC_GBX_NEW_HINT"));
+    ::SetDlgItemTextW(m_hWnd, IDC_CHK_SHOW_PSW, LookupText("IDC_CHK_SHOW_PSW"));
+    SetWindowText(LookupText("TITLE_DLG_CHANGE_PSW"));
+    m_hint.ReadHint(m_device);
+    return TRUE;
+}
+
+void CChangePasswordDlg::Retry(int clearedId)
+{
+    if (clearedId == IDC_EDIT_OLDPSW)
+        m_currentPassword.Empty();
+    else
+        m_newPassword.Empty();
+    ::SetDlgItemTextA(m_hWnd, clearedId, "");
+    m_currentPasswordEdit.SetFocus();
+    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_REPUT_PSW, "");
+}
+
+void CChangePasswordDlg::OnOK()
+{
+    UpdateData(TRUE);
+    if (!ValidatePasswordLength(m_newPassword)) {
+        Retry(IDC_EDIT_OLDPSW);
+        return;
+    }
+    CString reinput;
+    CWnd(GetDlgItem(IDC_EDIT_REPUT_PSW)).GetWindowText(reinput);
+    if (!ValidatePasswordLength(reinput)) {
+        Retry(IDC_EDIT_NEWPSW);
+        return;
+    }
+    if (std::strcmp(reinput, m_newPassword) != 0) {
+        ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
+        Retry(IDC_EDIT_NEWPSW);
+        return;
+    }
+    if (!ChangeDevicePassword(m_device, m_newPassword, m_currentPassword)) {
+        ShowMessage("CHANGE_PSW_FAIL", MB_ICONQUESTION);
+        Retry(IDC_EDIT_OLDPSW);
+        return;
+    }
+    if (m_hint.WriteHint(m_newHint)) {
+        ShowMessage("CHANGE_PSW_OK", MB_ICONQUESTION);
+        EndDialog(IDOK);
+    } else {
+        ShowMessage("SET_PSW_HINT_FAIL", MB_ICONQUESTION);
+    }
+}
+
+void CChangePasswordDlg::OnShowPassword()
+{
+    UpdateData(TRUE);
+    m_newPasswordEdit.SetPasswordChar(m_showPassword ? 0 : '*');
+    ::InvalidateRect(m_newPasswordEdit.m_hWnd, nullptr, TRUE);
+    UpdateData(FALSE);
+}

@@ -1,0 +1,30 @@
+// CChangePasswordDlg: a new password in place of the current one, with a new hint.
+#pragma once
+#include "Dialog.h"
+#include "Edit.h"
+#include "HintMSG.h"
+
+class CChangePasswordDlg : public CDialog {
+public:
+    explicit CChangePasswordDlg(CWnd* parent = nullptr);
+
+    COrvaneDevice* m_device;
+    CHintMSG m_hint;
+    CString m_newPassword;
+    CString m_currentPassword;
+    CEdit m_currentPasswordEdit;
+    CString m_newHint;
+    int m_showPassword;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+    void OnShowPassword();
+    // Clears the named password field and the re-input, and puts the focus on the current password.
+    void Retry(int clearedId);
+
+    DECLARE_MESSAGE_MAP()
+
+    CEdit m_newPasswordEdit;
+};

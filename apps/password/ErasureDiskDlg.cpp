@@ -1,0 +1,55 @@
+#include "ErasureDiskDlg.h"
+
+#include "Security.h"
+#include "WinApp.h"
+#include "localize.h"
+#include "resource.h"
+
+#include <string>
+
+BEGIN_MESSAGE_MAP(CErasureDiskDlg, CDialog)
+    ON_COMMAND(IDYES, OnErase)
+    ON_COMMAND(IDNO, OnClose)
+END_MESSAGE_MAP()
+
+CErasureDiskDlg::CErasureDiskDlg(CWnd* parent) : CDialog(IDD_DIALOG_WARNING, parent), m_device(nullptr) {}
+
+BOOL CErasureDiskDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(LookupText("TITLE_DLG_CLEAR_PSW"));
+    ::SetDlgItemTextW(m_hWnd, IDC_TXT_CLEAR_WARNNING, LookupText("IDC_TXT_CLEAR_WARNNING"));
+    ::SetDlgItemTextW(m_hWnd, IDYES, LookupText("IDYES"));
+    ::SetDlgItemTextW(m_hWnd, IDNO, LookupText("IDNO"));
+    return TRUE;
+}
+
+// This dialog's messages carry its own title as caption.
+int CErasureDiskDlg::Ask(const char* key, UINT style)
+{
+    std::wstring caption = LookupText("TITLE_DLG_CLEAR_PSW");
+    std::wstring text = LookupText(key);
+    return ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style);
+}
+
+void CErasureDiskDlg::OnErase()
+{
+    if (Ask("CLEAN_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES)
+        return;
+    if (Ask("CLEAN_PSW_LAST_WARNNING", MB_ICONERROR | MB_YESNO) == IDNO) {
+        EndDialog(IDOK);
+        return;
+    }
+    if (GenerateKey(m_device))
+        Ask("CLEAR_PSW_OK", MB_OK);
+    else
+        Ask("CLEAR_PSW_FAIL", MB_ICONERROR);
+    CWinApp* app = AfxGetApp();
+    HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : HandleOf(m_parent);
+    ::SendMessageA(main, WM_COMMAND, IDC_BUTTON_DESTORT, 0);
+}
+
+void CErasureDiskDlg::OnClose()
+{
+    EndDialog(IDOK);
+}

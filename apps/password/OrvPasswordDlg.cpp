@@ -1,0 +1,638 @@
+#include "OrvPasswordDlg.h"
+
+#include "ChangePasswordDlg.h"
+#include "DataExchange.h"
+#include "ErasureDiskDlg.h"
+#include "PasswordDlg.h"
+#include "Security.h"
+#include "SetPasswordDlg.h"
+#include "WinApp.h"
+#include "resource.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr UINT_PTR kStateTimer = 10;
+// The icon's callback message. It has the number of WM_ENABLE, so enabling or disabling the window
+// arrives here as well (with a mouse message that asks for nothing).
+constexpr UINT kTrayMessage = 10;
+constexpr int kMissingTries = 10;
+const char kDebugExpanding[] = "CMyDialog1::OnDialogExpanding called.\n";
+
+// State-machine runs in a row that found no device; the program gives up at the tenth.
+int g_deviceMissingRetries = 0;
+
+void SetItemText(HWND dialog, int id, const char* key)
+{
+    ::SetDlgItemTextW(dialog, id, LookupText(key));
+}
+
+void RelabelMenu(CMenu& menu, UINT command, const char* key)
+{
+    menu.ModifyMenuW(command, MF_BYCOMMAND | MF_STRING, command, LookupText(key));
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(COrvPasswordDlg, CFoldingDialog)
+    ON_WM_TIMER()
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_DESTROY()
+    ON_WM_DEVICECHANGE()
+    ON_MESSAGE(kTrayMessage, OnTrayNotify)
+    ON_COMMAND(IDC_RESCAN_BUS, OnRescanBus)
+    ON_COMMAND(IDC_BUTTON_DESTORT, OnExit)
+    ON_COMMAND(IDC_BUTTON_CLOSE, OnHideToTray)
+    ON_COMMAND(IDC_BTN_UNLOCK, OnUnlock)
+    ON_COMMAND(IDC_BTN_CLEAR_PSW, OnForgotPassword)
+    ON_COMMAND(IDC_BUTTON_SETPASSWORD, OnSetPassword)
+    ON_COMMAND(IDC_BUTTON_CHANGEPSW, OnChangePassword)
+    ON_COMMAND(IDC_BUTTON_DISABLEPSW, OnDisablePassword)
+    ON_COMMAND(IDC_ADVANCEDBUTTON, OnShowHint)
+    ON_COMMAND(IDC_BUTTON_SHOWMIAN, OnShowMain)
+    ON_COMMAND(IDM_LOCKDEVICE, OnLock)
+    ON_COMMAND(IDC_BTN_LOCK, OnLock)
+END_MESSAGE_MAP()
+
+COrvPasswordDlg::COrvPasswordDlg(CWnd* parent)
+    : CFoldingDialog(IDD_PASSWORD_DIALOG, IDC_DEFAULTBOX, IDC_ADVANCEDBUTTON, TRUE, parent),
+      m_langId(0),
+      m_title("OrvPassword"),
+      m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_ZEB_LOCK))),
+      m_device(nullptr),
+      m_adminDevices(),
+      m_adminDeviceCount(0),
+      m_scanBusy(0),
+      m_startPromptDone(0),
+      m_keyGenerated(0),
+      m_expandingAllowed(1),
+      m_unlockFailures(0),
+      m_modalBusy(0),
+      m_markerAbsent(0),
+      m_deviceMayVanish(0),
+      m_askedToProtect(0),
+      m_scanCount(0),
+      m_hideNextLogin(0),
+      m_unlockInProgress(0)
+{
+}
+
+COrvPasswordDlg::~COrvPasswordDlg()
+{
+    ApiNotifyParam notify = {0, nullptr};
+    API_ORVCOMMON(API_NOTIFY, &notify);
+}
+
+void COrvPasswordDlg::DoDataExchange(CDataExchange* dx)
+{
+    CFoldingDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_RESCAN_BUS, m_scanBusButton);
+    DDX_Control(dx, IDC_EDIT_PASSWORD, m_passwordEdit);
+    DDX_Control(dx, IDC_BTN_UNLOCK, m_unlockButton);
+    DDX_Text(dx, IDC_EDIT_PASSWORD, m_password);
+    DDV_MaxChars(dx, m_password, 32);
+}
+
+// ---- Start-up ----
+
+BOOL COrvPasswordDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CString about;
+    about.LoadString(IDS_ABOUTBOX);
+    if (!about.IsEmpty()) {
+        CMenu system;
+        system.Attach(::GetSystemMenu(m_hWnd, FALSE));
+        if (system.GetSafeHmenu()) {
+            system.AppendMenu(MF_SEPARATOR);
+            system.AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+        }
+        system.Detach();
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    ShowWindow(SW_HIDE);
+    Expand(FALSE);
+
+    g_administrator = IsAdministrator();
+    m_unlockInProgress = 0;
+
+    ApiInitParam init = {this, AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr, BYTE(g_administrator), m_title};
+    if (!API_ORVCOMMON(API_LOAD, &init))
+        ::ExitProcess(0);
+
+    m_langId = ::GetSystemDefaultLangID();
+    SetEmbeddedResourceIds({IDR_XMLFANTI, IDR_LANGUAGE, IDR_XMLENGLISH, IDR_HEADER});
+    SetLanguageId(m_langId);
+    SetLanguageCode(ChooseLanguageCode(m_langId));
+    m_languages = GetLanguageList();
+    LoadLocalization();
+
+    m_menuBar.LoadMenu(IDR_MENU_BAR);
+    m_menuSetPsw.LoadMenu(IDR_MENU_SETPSW);
+    m_menuUnlock.LoadMenu(IDR_MENU_UNLOCK);
+    m_menuUserLock.LoadMenu(IDR_MENU_USER_LOCK);
+    LabelControls();
+    GetWindowText(m_loginTitle);
+
+    ApiScanList list = {};
+    list.mode = BYTE(g_administrator);
+    API_ORVCOMMON(API_SCAN, &list);
+    if (list.count >= 1)
+        m_device = list.device[list.count - 1];
+
+    SetTimer(kStateTimer, 50);
+    m_modalBusy = 0;
+    return TRUE;
+}
+
+void COrvPasswordDlg::LabelControls()
+{
+    SetWindowText(LookupText("TITLE_DLG_LOGIN"));
+    SetItemText(m_hWnd, IDC_BTN_UNLOCK, "IDC_BTN_UNLOCK");
+    SetItemText(m_hWnd, IDC_BUTTON_CLOSE, "IDC_BUTTON_CLOSE");
+    SetItemText(m_hWnd, IDC_BTN_CLEAR_PSW, "IDC_BTN_CLEAN_PSW");
+    SetItemText(m_hWnd, IDC_BUTTON_DISABLEPSW, "IDC_BUTTON_DISABLEPSW");
+    SetItemText(m_hWnd, IDC_BUTTON_CHANGEPSW, "IDC_BUTTON_CHANGEPSW");
+    SetItemText(m_hWnd, IDC_BTN_LOCK, "IDC_BTN_LOCK");
+    SetItemText(m_hWnd, IDC_TXT_LOGIN, "IDC_TXT_LOGIN");
+    SetItemText(m_hWnd, IDC_GBX_ENTER_PSW, "IDC_GBX_ENTER_PSW");
+    SetItemText(m_hWnd, IDC_TXT_PSW, "IDC_TXT_PSW");
+    SetItemText(m_hWnd, IDC_GBX_HINT, "IDC_GBX_HINT");
+    SetToggleTexts(LookupText("IDC_ADVANCEDBUTTON"));
+    ::SetDlgItemTextW(m_hWnd, IDC_ADVANCEDBUTTON, m_collapsedCaption.c_str());
+
+    RelabelMenu(m_menuBar, IDC_BUTTON_SHOWMIAN, "IDM_INPUT_PSW");
+    RelabelMenu(m_menuBar, IDC_BUTTON_DESTORT, "IDM_CLOSE");
+    RelabelMenu(m_menuSetPsw, IDC_BUTTON_SETPASSWORD, "IDM_SET_PSW");
+    RelabelMenu(m_menuSetPsw, IDC_BUTTON_DESTORT, "IDM_CLOSE");
+    RelabelMenu(m_menuUnlock, IDC_BUTTON_SHOWMIAN, "IDM_SECUIRTY_MANAGER");
+    RelabelMenu(m_menuUnlock, IDM_LOCKDEVICE, "IDM_LOCK_DEVICE");
+    RelabelMenu(m_menuUnlock, IDC_BUTTON_DESTORT, "IDM_CLOSE");
+    RelabelMenu(m_menuUserLock, IDC_BUTTON_SHOWMIAN, "IDM_UNLOCK");
+    RelabelMenu(m_menuUserLock, IDC_BUTTON_DESTORT, "IDM_CLOSE");
+}
+
+void COrvPasswordDlg::Rescan()
+{
+    m_adminDeviceCount = 0;
+    ApiScanList list = {};
+    list.mode = BYTE(g_administrator);
+    API_ORVCOMMON(API_SCAN, &list);
+    m_scanCount = list.count;
+    // Every scan deletes the devices of the one before, so the current device is this scan's or none.
+    m_device = list.count >= 1 ? list.device[list.count - 1] : nullptr;
+
+    if (g_administrator) {
+        for (int i = 0; i < list.count && i < 16; ++i) {
+            COrvaneDevice* device = list.device[i];
+            if (!std::strstr(device->GetDevName(), "CdRom"))
+                continue;
+            m_adminDevices[m_adminDeviceCount++] = device;
+            char status[10] = {};
+            if (device->ReadSecurityStatus(status) && status[0] == SEC_LOCKED) {
+                m_device = device;
+                break;
+            }
+        }
+    }
+    SetTimer(kStateTimer, 300);
+}
+
+void COrvPasswordDlg::OnRescanBus()
+{
+    if (m_scanBusy)
+        return;
+    m_scanBusy = 1;
+    m_device = nullptr;
+    Rescan();
+    if (m_device) {
+        m_hint.ReadHint(m_device);
+        m_markerAbsent = !CHintMSG::HasDisableMarker(m_device);
+    } else if (!m_deviceMayVanish) {
+        SendMessage(WM_COMMAND, IDC_BUTTON_DESTORT);
+    }
+    m_scanBusy = 0;
+}
+
+// ---- The state machine: one run per timer tick, re-armed by every rescan ----
+
+void COrvPasswordDlg::OnTimer(UINT_PTR id)
+{
+    if (id != kStateTimer)
+        return;
+    ShowWindow(SW_HIDE);
+    KillTimer(kStateTimer);
+
+    if (!m_device) {
+        if (m_unlockInProgress || g_deviceMissingRetries >= kMissingTries)
+            return;
+        if (++g_deviceMissingRetries == kMissingTries) {
+            ShowMessage("DEVICE_MISS", MB_ICONERROR);
+            EndDialog(IDCANCEL);
+            return;
+        }
+        ::Sleep(600);
+        Rescan();
+        return;
+    }
+
+    g_deviceMissingRetries = 0;
+    DeleteIcon();
+    ShowWindow(SW_HIDE);
+    int status = ReadStatus(m_device);
+    m_deviceMayVanish = 0;
+    switch (status) {
+    case SEC_NO_PASSWORD:
+        AddIcon();
+        if (m_startPromptDone)
+            return;
+        m_startPromptDone = 1;
+        if (m_markerAbsent) {
+            PostMessage(WM_COMMAND, IDC_BUTTON_SETPASSWORD);
+            return;
+        }
+        if (!m_askedToProtect) {
+            m_modalBusy = 1;
+            int answer = ShowMessage("SET_PSW_TIP", MB_ICONQUESTION | MB_YESNO);
+            m_modalBusy = 0;
+            if (answer == IDNO)
+                PostMessage(WM_COMMAND, IDC_BUTTON_DESTORT);
+            else
+                m_askedToProtect = 1;
+        }
+        PostMessage(WM_COMMAND, IDC_BUTTON_SETPASSWORD);
+        break;
+    case SEC_UNLOCK_EXPIRED:
+        AddIcon();
+        ShowMessage("AES_STATUS_EXPIRE", MB_ICONERROR);
+        SendMessage(WM_COMMAND, IDC_BUTTON_DESTORT);
+        break;
+    case SEC_UNLOCKED:
+        AddIcon();
+        SetMode(false);
+        break;
+    case SEC_LOCKED:
+        ::SetWindowTextA(m_hWnd, m_loginTitle);
+        ShowWindow(SW_SHOWNORMAL);
+        AddIcon();
+        SetMode(true);
+        if (m_hideNextLogin) {
+            ShowWindow(SW_HIDE);
+            m_hideNextLogin = 0;
+            return;
+        }
+        if (m_startPromptDone)
+            return;
+        ShowWindow(SW_SHOW);
+        break;
+    case SEC_NO_DEK:
+        AddIcon();
+        if (ShowMessage("AES_NO_INIT", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDNO)
+            return;
+        {
+            bool generated = m_device->SetDEK();
+            m_startPromptDone = 1;
+            m_keyGenerated = 1;
+            if (!generated)
+                ShowMessage("AES_INIT_FAIL", MB_ICONERROR);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void COrvPasswordDlg::SetMode(bool login)
+{
+    Expand(FALSE);
+    SetWindowText(LookupText(login ? "TITLE_DLG_LOGIN" : "TITLE_DLG_SECUIRYT_MANAGER"));
+    const int manager = login ? SW_HIDE : SW_SHOW;
+    const int loginShow = login ? SW_SHOW : SW_HIDE;
+    for (int id : {IDC_BUTTON_CHANGEPSW, IDC_BUTTON_DISABLEPSW, IDC_BTN_LOCK})
+        ShowDlgItem(id, manager);
+    for (int id : {IDC_BTN_UNLOCK, IDC_EDIT_PASSWORD, IDC_TXT_PSW, IDC_BTN_CLEAR_PSW, IDC_GBX_ENTER_PSW,
+                   IDC_ADVANCEDBUTTON, IDC_TXT_LOGIN})
+        ShowDlgItem(id, loginShow);
+}
+
+BOOL COrvPasswordDlg::OnDeviceChange(UINT event, DWORD_PTR data)
+{
+    Default();
+    ApiDeviceChangeParam change = {WPARAM(event), reinterpret_cast<DEV_BROADCAST_HDR*>(data), 0};
+    if (API_ORVCOMMON(API_DEVICE_CHANGE, &change))
+        PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
+    return TRUE;
+}
+
+void COrvPasswordDlg::OnExit()
+{
+    DeleteIcon();
+    API_ORVCOMMON(API_CLOSE, nullptr);
+    ::Sleep(300);
+    EndDialog(IDCANCEL);
+    ::ExitProcess(0);
+}
+
+void COrvPasswordDlg::OnDestroy()
+{
+    DeleteIcon();
+    API_ORVCOMMON(API_CLOSE, nullptr);
+    Default();
+}
+
+// ---- Password operations ----
+
+void COrvPasswordDlg::ClearPassword()
+{
+    m_password.Empty();
+    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_PASSWORD, "");
+    m_passwordEdit.SetFocus();
+}
+
+void COrvPasswordDlg::OnUnlock()
+{
+    UpdateData(TRUE);
+    m_unlockInProgress = 1;
+    Rescan();
+    if (!m_device) {
+        m_unlockFailures = 0;
+        ClearPassword();
+        ShowMessage("DEVICE_MISS", MB_ICONERROR);
+    } else if (!ValidatePasswordLength(m_password)) {
+        ClearPassword();
+    } else {
+        m_deviceMayVanish = 1;
+        m_unlockInProgress = 1;
+        bool unlocked = UnlockDevice(m_device, m_password);
+        bool limit = false;
+        if (unlocked) {
+            ShowWindow(SW_HIDE);
+        } else {
+            int status = ReadStatus(m_device);
+            ++m_unlockFailures;
+            limit = m_unlockFailures >= 5 || status == SEC_UNLOCK_EXPIRED;
+            ShowMessage(limit ? "UNLOCK_LIMIT" : "UNLOCK_FAIL", MB_ICONERROR);
+            ClearPassword();
+        }
+        if (!limit)
+            OnHideToTray();
+        m_scanBusy = 0;
+        OnRescanBus();
+    }
+    m_unlockInProgress = 0;
+}
+
+void COrvPasswordDlg::OnLock()
+{
+    if (!m_device || m_modalBusy)
+        return;
+    m_modalBusy = 1;
+    if (ShowMessage("LOCK_OPERATE", MB_ICONQUESTION | MB_YESNO) != IDYES) {
+        m_modalBusy = 0;
+        return;
+    }
+    m_deviceMayVanish = 1;
+    if (!m_device->LockDrive()) {
+        m_deviceMayVanish = 0;
+        ShowMessage("LOCK_DEVICE_FAIL", MB_ICONERROR);
+        PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
+    }
+    m_hideNextLogin = 1;
+    m_modalBusy = 0;
+}
+
+void COrvPasswordDlg::OnSetPassword()
+{
+    if (m_modalBusy)
+        return;
+    m_modalBusy = 1;
+    CSetPasswordDlg dialog(this);
+    dialog.m_device = m_device;
+    INT_PTR result = dialog.DoModal();
+    m_modalBusy = 0;
+    if (result == IDCANCEL)
+        m_startPromptDone = 1;
+    m_scanBusy = 0;
+    OnRescanBus();
+}
+
+void COrvPasswordDlg::OnChangePassword()
+{
+    if (m_modalBusy)
+        return;
+    m_modalBusy = 1;
+    CChangePasswordDlg dialog(this);
+    dialog.m_device = m_device;
+    INT_PTR result = dialog.DoModal();
+    m_modalBusy = 0;
+    if (result != IDOK)
+        return;
+    m_scanBusy = 0;
+    OnRescanBus();
+}
+
+void COrvPasswordDlg::OnDisablePassword()
+{
+    if (m_modalBusy)
+        return;
+    m_modalBusy = 1;
+    CPasswordDlg dialog(this);
+    dialog.m_device = m_device;
+    INT_PTR result = dialog.DoModal();
+    m_modalBusy = 0;
+    if (result != IDOK || ShowMessage("DISABLE_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES)
+        return;
+
+    DisableDevicePassword(m_device, dialog.m_password);
+    CHintMSG::WriteDisableMarker(m_device);
+    if (ReadStatus(m_device) == SEC_UNLOCKED)
+        ShowMessage("DISABLE_PSW_FAIL", MB_ICONERROR);
+    else
+        ShowMessage("DISABLE_PSW_OK", MB_OK);
+    m_startPromptDone = 1;
+    m_scanBusy = 0;
+    OnRescanBus();
+}
+
+void COrvPasswordDlg::OnForgotPassword()
+{
+    m_startPromptDone = 1;
+    if (m_modalBusy)
+        return;
+    m_modalBusy = 1;
+    CErasureDiskDlg dialog(this);
+    dialog.m_device = m_device;
+    dialog.DoModal();
+    m_modalBusy = 0;
+}
+
+// ---- Notification icon, window and hint ----
+
+void COrvPasswordDlg::AddIcon()
+{
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    icon.hWnd = m_hWnd;
+    icon.uID = IDI_ZEB_LOCK;
+    icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    icon.uCallbackMessage = kTrayMessage;
+    icon.hIcon = m_hIcon;
+    std::strcpy(icon.szTip, "OrvPassword");
+    ::Shell_NotifyIconA(NIM_ADD, &icon);
+}
+
+void COrvPasswordDlg::DeleteIcon()
+{
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    icon.hWnd = m_hWnd;
+    icon.uID = IDI_ZEB_LOCK;
+    icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    icon.uCallbackMessage = kTrayMessage;
+    icon.hIcon = m_hIcon;
+    std::strcpy(icon.szTip, "OrvPassword");
+    ::Shell_NotifyIconA(NIM_DELETE, &icon);
+}
+
+LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
+{
+    const UINT mouse = UINT(lParam);
+    const bool click = mouse == WM_LBUTTONUP || mouse == WM_LBUTTONDBLCLK;
+    const bool menuRequest = mouse == WM_RBUTTONUP;
+    CMenu* menu = nullptr;
+
+    if (m_device) {
+        switch (ReadStatus(m_device)) {
+        case SEC_NO_PASSWORD:
+            if (click)
+                OnSetPassword();
+            else if (menuRequest)
+                menu = &m_menuSetPsw;
+            break;
+        case SEC_UNLOCKED:
+            SetMode(false);
+            ::EnableMenuItem(m_menuUnlock.GetSafeHmenu(), IDM_LOCKDEVICE,
+                             MF_BYCOMMAND | (m_modalBusy ? MF_GRAYED : MF_ENABLED));
+            if (click) {
+                ShowWindow(SW_SHOW);
+                UpdateData(FALSE);
+            } else if (menuRequest) {
+                menu = &m_menuUnlock;
+            }
+            break;
+        case SEC_UNLOCK_EXPIRED:
+        case SEC_LOCKED:
+            ::SetWindowTextA(m_hWnd, m_loginTitle);
+            SetMode(true);
+            if (click) {
+                ::FlashWindow(m_hWnd, TRUE);
+                UpdateData(FALSE);
+            } else if (menuRequest) {
+                menu = &m_menuUserLock;
+            }
+            break;
+        default:
+            break;
+        }
+    } else {
+        ::EnableMenuItem(m_menuBar.GetSafeHmenu(), IDC_BUTTON_SHOWMIAN, MF_BYCOMMAND | MF_GRAYED);
+        if (wParam != IDI_ZEB_LOCK)
+            return 0;
+        if (click)
+            ShowMessage("DEVICE_MISS", MB_ICONQUESTION);
+        else if (menuRequest)
+            menu = &m_menuBar;
+    }
+
+    if (menu) {
+        HMENU popup = menu->GetSubMenu(0);
+        if (menu != &m_menuBar)
+            ::SetMenuDefaultItem(popup, 0, TRUE);
+        POINT at;
+        ::GetCursorPos(&at);
+        ::SetForegroundWindow(m_hWnd);
+        TrackPopupMenu(popup, TPM_LEFTBUTTON, at.x, at.y, this);
+    }
+    return 0;
+}
+
+void COrvPasswordDlg::OnHideToTray()
+{
+    AddIcon();
+    ShowWindow(SW_HIDE);
+    ClearPassword();
+}
+
+void COrvPasswordDlg::OnShowMain()
+{
+    if (m_device && ReadStatus(m_device) == SEC_UNLOCKED)
+        ShowDlgItem(IDC_ADVANCEDBUTTON, SW_HIDE);
+    ShowWindow(SW_SHOW);
+}
+
+BOOL COrvPasswordDlg::OnDialogExpanding(BOOL)
+{
+    UpdateData(TRUE);
+    ::OutputDebugStringA(kDebugExpanding);
+    return m_expandingAllowed;
+}
+
+void COrvPasswordDlg::OnShowHint()
+{
+    UpdateData(TRUE);
+    CString text;
+    ::OutputDebugStringA(kDebugExpanding);
+    if (m_hint.ReadHint(m_device))
+        text = m_hint.GetHintText();
+    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_HINT, text);
+    UpdateData(FALSE);
+}
+
+void COrvPasswordDlg::OnSysCommand(UINT id, LPARAM)
+{
+    switch (id & 0xFFF0) {
+    case IDM_ABOUTBOX:
+        API_ORVCOMMON(API_ABOUT, nullptr);
+        break;
+    case SC_MINIMIZE:
+        ShowWindow(SW_SHOWMINIMIZED);
+        break;
+    case SC_CLOSE:
+        OnHideToTray();
+        break;
+    default:
+        ShowWindow(SW_SHOWNORMAL);
+        Default();
+        break;
+    }
+}
+
+void COrvPasswordDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    SendMessage(WM_ICONERASEBKGND, WPARAM(dc));
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(dc, x, y, m_hIcon);
+    ::EndPaint(m_hWnd, &paint);
+}
+
+HCURSOR COrvPasswordDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}

@@ -1,0 +1,84 @@
+// COrvPasswordDlg: OrvPassword's main window. It lives in the notification area, follows the security
+// status of the enclosure with a one-shot timer, and offers login or the security manager.
+#pragma once
+#include "Edit.h"
+#include "FoldingDialog.h"
+#include "HintMSG.h"
+#include "Menu.h"
+#include "OrvCommon.h"
+#include "localize.h"
+
+#include <memory>
+
+class COrvPasswordDlg : public CFoldingDialog {
+public:
+    explicit COrvPasswordDlg(CWnd* parent = nullptr);
+    ~COrvPasswordDlg() override;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnDialogExpanding(BOOL expanded) override;
+
+    // Start-up and the state machine.
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    BOOL OnDeviceChange(UINT event, DWORD_PTR data);
+    void OnRescanBus();
+    void OnExit();
+    void Rescan();
+    void SetMode(bool login);
+    void LabelControls();
+
+    // The password operations.
+    void OnUnlock();
+    void OnLock();
+    void OnSetPassword();
+    void OnChangePassword();
+    void OnDisablePassword();
+    void OnForgotPassword();
+
+    // The notification icon, the window and the hint.
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    void OnHideToTray();
+    void OnShowMain();
+    void OnShowHint();
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void AddIcon();
+    void DeleteIcon();
+    void ClearPassword();
+
+    DECLARE_MESSAGE_MAP()
+
+    CHintMSG m_hint;
+    CMenu m_menuBar;        // no device
+    CMenu m_menuSetPsw;     // status 0
+    CMenu m_menuUnlock;     // status 2
+    CMenu m_menuUserLock;   // status 1 or 3
+    LANGID m_langId;
+    char m_title[64];       // handed to the device library at load
+    HICON m_hIcon;
+    COrvaneDevice* m_device;
+    COrvaneDevice* m_adminDevices[16];
+    std::unique_ptr<LanguageList> m_languages;
+    int m_adminDeviceCount;
+    CWnd m_scanBusButton;
+    BYTE m_scanBusy;
+    BYTE m_startPromptDone;
+    BYTE m_keyGenerated;
+    int m_expandingAllowed;
+    int m_unlockFailures;
+    CString m_password;
+    CString m_loginTitle;
+    CEdit m_passwordEdit;
+    CWnd m_unlockButton;
+    int m_modalBusy;        // one of our dialogs or questions is open
+    BYTE m_markerAbsent;
+    BYTE m_deviceMayVanish; // a lock or unlock restarts the bridge
+    BYTE m_askedToProtect;
+    int m_scanCount;
+    BYTE m_hideNextLogin;
+    BYTE m_unlockInProgress;
+};

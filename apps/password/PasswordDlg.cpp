@@ -1,0 +1,37 @@
+#include "PasswordDlg.h"
+
+#include "DataExchange.h"
+#include "Security.h"
+#include "localize.h"
+#include "resource.h"
+
+CPasswordDlg::CPasswordDlg(CWnd* parent) : CDialog(IDD_DIALOG_PSW, parent), m_device(nullptr) {}
+
+void CPasswordDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Text(dx, IDC_EDIT_INPUT_PSW, m_password);
+    DDV_MaxChars(dx, m_password, 32);
+}
+
+BOOL CPasswordDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(LookupText("TITLE_DLG_DISABLE_PSW"));
+    ::SetDlgItemTextW(m_hWnd, IDOK, LookupText("IDOK"));
+    ::SetDlgItemTextW(m_hWnd, IDCANCEL, LookupText("IDCANCEL"));
+    ::SetDlgItemTextW(m_hWnd, IDC_GBX_INPUT_PSW, LookupText("IDC_GBX_OLD_PSW"));
+    return TRUE;
+}
+
+void CPasswordDlg::OnOK()
+{
+    UpdateData(TRUE);
+    if (!ValidatePasswordLength(m_password)) {
+        m_password.Empty();
+        ::SetDlgItemTextA(m_hWnd, IDC_EDIT_INPUT_PSW, "");
+        ::SetFocus(GetDlgItem(IDC_EDIT_INPUT_PSW));
+        return;
+    }
+    EndDialog(IDOK);
+}

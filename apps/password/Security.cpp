@@ -1,0 +1,130 @@
+#include "Security.h"
+
+#include "hw.h"
+#include "localize.h"
+
+#include <cstring>
+
+// The device library's Request commands arrive with its USB path; until then a standard user's
+// commands fail.
+#if ORV_REQUEST_COMMANDS
+#define REQUEST(call) (call)
+#else
+#define REQUEST(call) false
+#endif
+
+bool g_administrator = false;
+
+bool IsAdministrator()
+{
+    HANDLE token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    alignas(8) BYTE groups[1024];
+    DWORD size = 0;
+    BOOL read = hw::GetTokenInformation(token, TokenGroups, groups, sizeof groups, &size);
+    ::CloseHandle(token);
+    if (!read)
+        return false;
+
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID administrators;
+    if (!::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                    0, 0, 0, &administrators))
+        return false;
+    const TOKEN_GROUPS* list = reinterpret_cast<const TOKEN_GROUPS*>(groups);
+    bool found = false;
+    for (DWORD i = 0; i < list->GroupCount && !found; ++i)
+        found = ::EqualSid(list->Groups[i].Sid, administrators) != FALSE;
+    ::FreeSid(administrators);
+    return found;
+}
+
+int ReadStatus(COrvaneDevice* device)
+{
+    char status[10] = {};
+    if (!device)
+        return 0;
+    if (g_administrator)
+        device->ReadSecurityStatus(status);
+    else
+        (void)REQUEST(device->ReadSecurityStatusRequest(status));
+    return static_cast<signed char>(status[0]);
+}
+
+bool UnlockDevice(COrvaneDevice* device, CString& password)
+{
+    if (!device)
+        return false;
+    return g_administrator ? device->UnLockDrive(password) : REQUEST(device->UnLockDriveRequest(password));
+}
+
+bool SetPassword(COrvaneDevice* device, CString& password)
+{
+    if (!device)
+        return false;
+    return g_administrator ? device->SetNewPassword(password) : REQUEST(device->SetNewPasswordRequest(password));
+}
+
+bool ChangeDevicePassword(COrvaneDevice* device, CString& newPassword, CString& currentPassword)
+{
+    if (!device)
+        return false;
+    return g_administrator ? device->ChangePassword(newPassword, currentPassword)
+                           : REQUEST(device->ChangePasswordRequest(newPassword, currentPassword));
+}
+
+bool DisableDevicePassword(COrvaneDevice* device, CString& password)
+{
+    if (!device)
+        return false;
+    return g_administrator ? device->DisablePassword(password) : REQUEST(device->DisablePasswordRequest(password));
+}
+
+bool GenerateKey(COrvaneDevice* device)
+{
+    if (!device)
+        return false;
+    return g_administrator ? device->SetDEK() : REQUEST(device->SetDEKRequest());
+}
+
+bool ReadHiddenSector(COrvaneDevice* device, char* out512, int sector)
+{
+    if (!device)
+        return false;
+    return g_administrator ? device->ReadHiddenSector(out512, sector) : REQUEST(device->ReadHiddenSectorRequest(out512, sector));
+}
+
+bool WriteHiddenSector(COrvaneDevice* device, char* data512, int sector)
+{
+    if (!device)
+        return false;
+    return g_administrator ? device->WriteHiddenSector(data512, sector)
+                           : REQUEST(device->WriteHiddenSectorRequest(data512, sector));
+}
+
+const char* PasswordLengthProblem(const CString& password)
+{
+    int length = password.GetLength();
+    if (length == 0)
+        return "TIP_PSW_EMPTY";
+    if (length < 4)
+        return "TIP_PSW_MININUM";
+    if (length > 32)
+        return "TIP_PSW_MAXINUM";
+    return nullptr;
+}
+
+bool ValidatePasswordLength(const CString& password)
+{
+    const char* problem = PasswordLengthProblem(password);
+    if (!problem)
+        return true;
+    ShowMessage(problem, MB_ICONQUESTION);
+    return false;
+}
+
+int ShowMessage(const char* key, UINT style)
+{
+    return ::MessageBoxW(nullptr, LookupText(key), L"OrvPassword", style);
+}

@@ -1,0 +1,80 @@
+#include "SetPasswordDlg.h"
+
+#include "DataExchange.h"
+#include "Security.h"
+#include "localize.h"
+#include "resource.h"
+
+#include <cstring>
+
+BEGIN_MESSAGE_MAP(CSetPasswordDlg, CDialog)
+    ON_COMMAND(IDC_CHK_SHOW_PSW, OnShowPassword)
+END_MESSAGE_MAP()
+
+CSetPasswordDlg::CSetPasswordDlg(CWnd* parent) : CDialog(IDD_SET_PSW, parent), m_device(nullptr), m_showPassword(0) {}
+
+void CSetPasswordDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_EDIT_NEWPSW, m_newPasswordEdit);
+    DDX_Text(dx, IDC_EDIT_NEWPSW, m_newPassword);
+    DDV_MaxChars(dx, m_newPassword, 32);
+    DDX_Text(dx, IDC_EDIT_HINT, m_hintText);
+    DDX_Check(dx, IDC_CHK_SHOW_PSW, m_showPassword);
+}
+
+BOOL CSetPasswordDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ::SetDlgItemTextW(m_hWnd, IDOK, LookupText("IDOK"));
+    ::SetDlgItemTextW(m_hWnd, IDCANCEL, LookupText("IDCANCEL"));
+    ::SetDlgItemTextW(m_hWnd, IDC_GBX_NEW_PSW, LookupText("IDC_GBX_NEW_PSW"));
+    ::SetDlgItemTextW(m_hWnd, IDC_GBX_CFM, LookupText("IDC_GBX_CFM"));
+    ::SetDlgItemTextW(m_hWnd, IDC_GBX_HINT, LookupText("IDC_GBX_HINT"));
+    ::SetDlgItemTextW(m_hWnd, IDC_CHK_SHOW_PSW, LookupText("IDC_CHK_SHOW_PSW"));
+    SetWindowText(LookupText("TITLE_DLG_SET_PSW"));
+    m_hint.ReadHint(m_device);
+    return TRUE;
+}
+
+void CSetPasswordDlg::ClearPasswords()
+{
+    m_newPassword.Empty();
+    m_confirm.Empty();
+    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_NEWPSW, "");
+    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_REPSW, "");
+    m_newPasswordEdit.SetFocus();
+}
+
+void CSetPasswordDlg::OnOK()
+{
+    UpdateData(TRUE);
+    CWnd(GetDlgItem(IDC_EDIT_REPSW)).GetWindowText(m_confirm);
+    if (!ValidatePasswordLength(m_newPassword) || !ValidatePasswordLength(m_confirm)) {
+        ClearPasswords();
+        return;
+    }
+    if (std::strcmp(m_confirm, m_newPassword) != 0) {
+        ClearPasswords();
+        ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
+        return;
+    }
+    if (!m_hint.WriteHint(m_hintText)) {
+        ShowMessage("SET_PSW_HINT_FAIL", MB_ICONERROR);
+        return;
+    }
+    if (SetPassword(m_device, m_newPassword)) {
+        ShowMessage("SET_PSW_OK", MB_OK);
+        EndDialog(IDOK);
+    } else {
+        ShowMessage("SET_PSW_FAIL", MB_ICONERROR);
+    }
+}
+
+void CSetPasswordDlg::OnShowPassword()
+{
+    UpdateData(TRUE);
+    m_newPasswordEdit.SetPasswordChar(m_showPassword ? 0 : '*');
+    ::InvalidateRect(m_newPasswordEdit.m_hWnd, nullptr, TRUE);
+    UpdateData(FALSE);
+}

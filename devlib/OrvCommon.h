@@ -211,6 +211,34 @@ public:
     uint64_t GetPartitionSize2();
     uint64_t GetPartitionSize3();
 
+    // Vendor commands through the USB pass-through library (OrvPassUsb.dll). Each command first reads the
+    // 6-byte status into the object and ends with false when the bridge is busy.
+    bool GetDeviceHandle();
+    bool CheckOrvaneDeviceRequest();
+    bool ReadNVRAMRequest();
+    // 0: the read failed; 1: status read; 2: status read and the bridge is busy.
+    int ReadSecurityStatusRequest(char* out);
+    bool GetPartitionInformationRequest(char* out);
+    bool MountVCDRequest();
+    bool UnMountVCDRequest();
+    bool EraseDekRequest();
+    bool VCDControlRequest(bool on);
+    bool LockDriveRequest();
+    bool ChangePasswordRequest(CString& first, CString& second);
+    bool DisablePasswordRequest(CString& password);
+    bool SetNewPasswordRequest(CString& password);
+    bool UnLockDriveRequest(CString& password);
+    bool ReadHiddenCapacityRequest(char* out);
+    bool WriteHiddenSectorRequest(char* data, int sector);
+    bool SetDEKRequest();
+    bool ReadHiddenSectorRequest(char* out, int sector);
+
+    // The device's drive letters that are not CD-ROM drives, and those that are (the VCD).
+    char* CheckHDDDriveLetter();
+    char* CheckVCDDriveLetter();
+    // Asks Windows to eject the USB devices of the enclosure's USB vendor id.
+    bool StopStorDevice();
+
     // SHA-256 of length bytes at data.
     bool AESHashMAP(uint8_t* data, int length, uint8_t* out);
 
@@ -221,6 +249,8 @@ protected:
     uint16_t CalculateChecksum(char* data, int length);
     uint64_t GetBaseHDDLBA();
     void RandomN_Time(char* out);
+    // The restart command over the USB path (no status read first).
+    bool DeviceRenumerate();
 
 public:
     uint8_t m_Flag;               // 0x01 identification taken, 0x04 NVRAM read

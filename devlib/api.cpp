@@ -4,6 +4,7 @@
 
 #include "Dialog.h"
 #include "FileDialog.h"
+#include "ScanBusDlg.h"
 #include "WinApp.h"
 #include "resource.h"
 
@@ -42,6 +43,8 @@ HINSTANCE LibraryInstance()
 int Load(ApiInitParam* p)
 {
     g_transport.owner = HandleOf(p->owner);
+    // The Request commands' transport; the library works without it.
+    BindSecondTransport();
     HMODULE library = ::LoadLibraryA("OrvScsiPass.DLL");
     if (!library)
         return 0;
@@ -61,8 +64,11 @@ int DeviceChange(ApiDeviceChangeParam* p)
 int Scan(ApiScanList* p)
 {
     CResourceScope resources(LibraryInstance());
-    // Device discovery fills the table here; until then every scan leaves it empty.
-    ClearDeviceTable();
+    CScanBusDlg dialog;  // built around the scan, not shown
+    if (p->mode)
+        ScanDriveLetters();
+    else
+        ScanUsbDevice();
     for (int i = 0; i < 16; ++i)
         p->device[i] = g_devices.slot[i];
     p->count = g_devices.count;
@@ -157,6 +163,7 @@ extern "C" int API_ORVCOMMON(int op, void* record)
     case API_FILE_DIALOG:
         return record ? FileDialog(static_cast<ApiFileDialogParam*>(record)) : 1;
     case API_CLOSE:
+        CloseSecondTransport();
         CloseTransport();
         return 1;
     default:

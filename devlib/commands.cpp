@@ -44,6 +44,30 @@ void Digest(const CString& password, uint8_t* field)
 
 }  // namespace
 
+void BuildPasswordBlock(uint8_t* block, const CString& first, const CString* second)
+{
+    std::memset(block, 0, kPasswordBlockSize);
+    SignPasswordBlock(block, second != nullptr);
+    if (second) {
+        // A change (first, second): the digest of second travels first.
+        Digest(*second, block + kFirstField);
+        Digest(first, block + kSecondField);
+    } else {
+        Digest(first, block + kFirstField);
+    }
+    SealPasswordBlock(block);
+}
+
+void BuildKeyBlock(uint8_t* block, const char* key)
+{
+    std::memset(block, 0, kPasswordBlockSize);
+    SignPasswordBlock(block, false);
+    std::memcpy(block + kFirstField, key, 32);
+    std::memcpy(block + kSecondField, key + 32, 32);
+    std::memcpy(block + 102, key + 64, 32);
+    SealPasswordBlock(block);
+}
+
 uint16_t BlockChecksum(const uint8_t* data, int length)
 {
     uint16_t sum = 0;
@@ -117,10 +141,8 @@ bool COrvaneDevice::SetNewPassword(CString& password)
 {
     if (m_SecurityStatus[0] != SEC_NO_PASSWORD)
         return false;
-    uint8_t block[kPasswordBlockSize] = {};
-    SignPasswordBlock(block, false);
-    Digest(password, block + kFirstField);
-    SealPasswordBlock(block);
+    uint8_t block[kPasswordBlockSize];
+    BuildPasswordBlock(block, password);
     TraceHeader("Set New Password\r\n");
     bool ok = TracedWrite(m_DevName, block, sizeof block, VC_SET_PASSWORD);
     SecureZero(block, sizeof block);
@@ -130,10 +152,8 @@ bool COrvaneDevice::SetNewPassword(CString& password)
 
 bool COrvaneDevice::DisablePassword(CString& password)
 {
-    uint8_t block[kPasswordBlockSize] = {};
-    SignPasswordBlock(block, false);
-    Digest(password, block + kFirstField);
-    SealPasswordBlock(block);
+    uint8_t block[kPasswordBlockSize];
+    BuildPasswordBlock(block, password);
     TraceHeader("Disable Password\r\n");
     bool ok = TracedWrite(m_DevName, block, sizeof block, VC_DISABLE_PASSWORD);
     SecureZero(block, sizeof block);
@@ -144,11 +164,8 @@ bool COrvaneDevice::DisablePassword(CString& password)
 bool COrvaneDevice::ChangePassword(CString& first, CString& second)
 {
     // The password program passes (new, current): the current digest travels first.
-    uint8_t block[kPasswordBlockSize] = {};
-    SignPasswordBlock(block, true);
-    Digest(second, block + kFirstField);
-    Digest(first, block + kSecondField);
-    SealPasswordBlock(block);
+    uint8_t block[kPasswordBlockSize];
+    BuildPasswordBlock(block, first, &second);
     TraceHeader("Change Password\r\n");
     bool ok = TracedWrite(m_DevName, block, sizeof block, VC_CHANGE_PASSWORD);
     SecureZero(block, sizeof block);
@@ -160,10 +177,8 @@ bool COrvaneDevice::UnLockDrive(CString& password)
 {
     if (m_SecurityStatus[0] != SEC_LOCKED)
         return false;
-    uint8_t block[kPasswordBlockSize] = {};
-    SignPasswordBlock(block, false);
-    Digest(password, block + kFirstField);
-    SealPasswordBlock(block);
+    uint8_t block[kPasswordBlockSize];
+    BuildPasswordBlock(block, password);
     TraceHeader("Unlock Drive\r\n");
     bool ok = TracedWrite(m_DevName, block, sizeof block, VC_UNLOCK);
     SecureZero(block, sizeof block);
@@ -175,14 +190,10 @@ bool COrvaneDevice::UnLockDrive(CString& password)
 
 bool COrvaneDevice::SetDEK()
 {
-    uint8_t block[kPasswordBlockSize] = {};
+    uint8_t block[kPasswordBlockSize];
     char key[96] = {};
     RandomN_Time(key);
-    SignPasswordBlock(block, false);
-    std::memcpy(block + kFirstField, key, 32);
-    std::memcpy(block + kSecondField, key + 32, 32);
-    std::memcpy(block + 102, key + 64, 32);
-    SealPasswordBlock(block);
+    BuildKeyBlock(block, key);
     SecureZero(key, sizeof key);
     TraceHeader("Set DEK\r\n");
     bool ok = TracedWrite(m_DevName, block, sizeof block, VC_SET_DEK);

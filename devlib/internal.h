@@ -33,6 +33,24 @@ extern DeviceTable g_devices;
 
 void ClearDeviceTable();
 
+// ---- The second transport (OrvPassUsb.dll), bound by API_LOAD ----
+
+// Loads OrvPassUsb.dll by name and binds its entry (null when it is missing).
+void BindSecondTransport();
+// Closes the USB hub handles of the table's devices and frees OrvPassUsb.dll.
+void CloseSecondTransport();
+// Closes a device's USB hub handle, when it has one.
+void ReleaseUsbAddress(COrvaneDevice* device);
+
+// ---- Device discovery ----
+
+// Empties the table and probes the physical-drive, CD-ROM and tape names (at most 16 devices).
+void ScanPhysicalDevices();
+// The physical scan, then each device's drive letters D to Z; the status and partition block of the last.
+int ScanDriveLetters();
+// The one device behind the USB transport.
+int ScanUsbDevice();
+
 // ---- Plain transport calls; false without a bound entry ----
 
 bool CallApiSa(int op, void* record);
@@ -62,6 +80,13 @@ void SetTracePathForTest(const char* path);
 uint16_t BlockChecksum(const uint8_t* data, int length);
 void PutBigEndian(uint8_t* p, uint64_t value, int bytes);
 uint64_t GetBigEndian(const uint8_t* p, int bytes);
+
+// The 136-byte password block of the password commands (both paths): signature, field length, the
+// password's digest, checksum. For a change (second given) the digest of second goes to the first field
+// and the digest of first to the second, and byte 5 is 0x20 as well.
+void BuildPasswordBlock(uint8_t* block, const CString& first, const CString* second = nullptr);
+// The key block of the key command: the 96-byte key area's three runs in the block's three fields.
+void BuildKeyBlock(uint8_t* block, const char* key);
 
 // The chip table and its lookup by the identification block's first two bytes.
 extern const ChipTableEntry ChipTable[3];

@@ -1,0 +1,136 @@
+// The hint record and the Disable marker as bytes, the password length rule, and the administrator
+// check through the seam.
+#include "HintMSG.h"
+#include "Security.h"
+#include "testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::tm Date(int year, int month, int day)
+{
+    std::tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    return t;
+}
+
+TEST(HintRecord, TextTerminatedAndZeroFilledDateAtByte500)
+{
+    uint8_t record[kSectorSize];
+    std::memset(record, 0xEE, sizeof record);
+    std::tm when = Date(2010, 3, 7);
+    ASSERT_TRUE(BuildHintRecord("my cat", &when, record));
+    EXPECT_STREQ(reinterpret_cast<char*>(record), "my cat");
+    for (int i = 6; i < 500; ++i)
+        ASSERT_EQ(record[i], 0) << i;
+    EXPECT_EQ(std::memcmp(record + 500, "3-7-2010", 8), 0);
+    for (int i = 508; i < 512; ++i)
+        EXPECT_EQ(record[i], 0) << i;
+
+    // A two-digit month and day still fit the date field with its terminator.
+    std::tm late = Date(2031, 12, 31);
+    ASSERT_TRUE(BuildHintRecord("", &late, record));
+    EXPECT_EQ(record[0], 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(record + 500), "12-31-2031");
+    // No local time: every part reads 0.
+    ASSERT_TRUE(BuildHintRecord("x", nullptr, record));
+    EXPECT_STREQ(reinterpret_cast<char*>(record + 500), "0-0-0");
+}
+
+TEST(HintRecord, Holds499CharactersAndRefuses500)
+{
+    uint8_t record[kSectorSize];
+    std::tm when = Date(2010, 3, 7);
+    std::string longest(499, 'h');
+    ASSERT_TRUE(BuildHintRecord(longest.c_str(), &when, record));
+    EXPECT_EQ(record[498], 'h');
+    EXPECT_EQ(record[499], 0);
+    EXPECT_EQ(HintTextOf(record), longest.c_str());
+
+    std::memset(record, 0xEE, sizeof record);
+    EXPECT_FALSE(BuildHintRecord(std::string(500, 'h').c_str(), &when, record));
+    EXPECT_EQ(record[0], 0xEE);  // untouched
+}
+
+TEST(HintRecord, TextOfAForeignSectorStopsAtTheTextField)
+{
+    uint8_t record[kSectorSize];
+    std::memset(record, 'A', sizeof record);  // no terminator anywhere
+    EXPECT_EQ(HintTextOf(record).GetLength(), 500);
+}
+
+TEST(DisableMarker, IsTheWordFollowedByZeros)
+{
+    uint8_t sector[kSectorSize];
+    std::memset(sector, 0xEE, sizeof sector);
+    BuildDisableMarker(sector);
+    EXPECT_EQ(std::memcmp(sector, "Disable", 7), 0);
+    for (int i = 7; i < kSectorSize; ++i)
+        ASSERT_EQ(sector[i], 0) << i;
+}
+
+TEST(DisableMarker, DetectedBeforeTheFirstZeroOnly)
+{
+    struct Case {
+        const char* bytes;
+        size_t length;
+        bool marker;
+    } cases[] = {
+        {"Disable", 7, true},
+        {"\x01\x02" "Disable", 9, true},        // after two other non-zero bytes
+        {"", 0, false},                          // zeros
+        {"Disabl", 6, false},
+        {"\0Disable", 8, false},                 // behind the first zero
+        {"disable", 7, false},                   // case matters
+    };
+    for (const Case& c : cases) {
+        uint8_t sector[kSectorSize] = {};
+        std::memcpy(sector, c.bytes, c.length);
+        EXPECT_EQ(HasDisableWord(sector), c.marker) << c.bytes + (c.length && !c.bytes[0]);
+    }
+}
+
+TEST(DisableMarker, ASectorWithoutAnyZeroIsReadWithinItsBounds)
+{
+    uint8_t sector[kSectorSize + 8];
+    std::memset(sector, 'x', sizeof sector);
+    std::memcpy(sector + kSectorSize, "Disable", 7);  // just past the sector
+    EXPECT_FALSE(HasDisableWord(sector));
+    std::memcpy(sector + kSectorSize - 7, "Disable", 7);  // its last bytes
+    EXPECT_TRUE(HasDisableWord(sector));
+}
+
+TEST(PasswordLength, FourToThirtyTwoCharactersPass)
+{
+    struct Case {
+        int length;
+        const char* problem;
+    } cases[] = {
+        {0, "TIP_PSW_EMPTY"},   {1, "TIP_PSW_MININUM"}, {3, "TIP_PSW_MININUM"}, {4, nullptr},
+        {32, nullptr},          {33, "TIP_PSW_MAXINUM"}, {200, "TIP_PSW_MAXINUM"},
+    };
+    for (const Case& c : cases) {
+        const char* problem = PasswordLengthProblem(CString(std::string(c.length, 'p').c_str()));
+        EXPECT_STREQ(problem, c.problem) << c.length;
+    }
+}
+
+class AdministratorCheck : public bench::BenchTest {};
+
+TEST_F(AdministratorCheck, FollowsTheTokenGroups)
+{
+    EXPECT_TRUE(IsAdministrator());  // Wine's user is an administrator
+    {
+        bench::Bench::Lock s(B());
+        s->standardUser = 1;
+    }
+    EXPECT_FALSE(IsAdministrator());
+}
+
+}  // namespace

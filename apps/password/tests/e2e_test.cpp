@@ -1,0 +1,385 @@
+// OrvPassword.exe against a bench enclosure, driven through its windows as a user would.
+#include "passhash.h"
+#include "program_driver.h"
+#include "resource.h"
+#include "screenshot.h"
+#include "testing.h"
+
+#include <dbt.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+using bench::Bench;
+
+const wchar_t kDeviceMiss[] = L"Can not find Device.";
+const wchar_t kSetTip[] = L"Would you like to password protect security drive?";
+const wchar_t kExpired[] = L"Hard disk is be locked.You can not unLocked! You must power off then power on device!";
+const wchar_t kNoKey[] = L"This HDD May be not  init AES KEY,do you want to Init AES KEY for this device.";
+const wchar_t kUnlockFail[] = L"Password is incorrect!Please re-input Password.";
+const wchar_t kUnlockLimit[] = L"The number of input errors reach the limit. You can`t unlock hard disk";
+constexpr UINT kTrayMessage = 10;
+
+class OrvPasswordRun : public bench::BenchTest {
+protected:
+    int AddEnclosure(uint8_t status, const char* password = nullptr)
+    {
+        bench::EnclosureSpec spec;
+        spec.status = status;
+        spec.password = password;
+        spec.partitioned = status != bench::kNoDek;
+        return B().AddEnclosure(spec);
+    }
+
+    uint8_t Status(int enclosure = 0)
+    {
+        Bench::Lock s(B());
+        return s->enc[enclosure].status;
+    }
+
+    bool WaitStatus(uint8_t status, DWORD ms = 10000)
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(40))
+            if (Status() == status)
+                return true;
+        return Status() == status;
+    }
+
+    bool HasDigestOf(const char* password)
+    {
+        uint8_t digest[32];
+        PasswordDigest(password, std::strlen(password), digest);
+        Bench::Lock s(B());
+        return std::memcmp(s->enc[0].digest, digest, 32) == 0;
+    }
+
+    std::string HiddenText(uint32_t sector, std::string* date = nullptr)
+    {
+        char data[512] = {};
+        B().ReadHidden(0, sector, data);
+        if (date)
+            *date = std::string(data + 500, strnlen(data + 500, 12));
+        return std::string(data, strnlen(data, 500));
+    }
+
+    // The vendor commands with this code (sector commands: code | sector) since mark.
+    std::vector<bench::LogEntry> CommandsWithCode(uint32_t mark, uint32_t code)
+    {
+        std::vector<bench::LogEntry> out;
+        for (const bench::LogEntry& e : Commands(mark))
+            if (e.code == code)
+                out.push_back(e);
+        return out;
+    }
+
+    // The running program has settled in the notification area: main window there but hidden.
+    HWND SettledInTray()
+    {
+        EXPECT_TRUE(app.NoMessageBox(1200));
+        HWND main = app.MainWindow();
+        EXPECT_NE(main, nullptr);
+        EXPECT_TRUE(app.WaitMainVisible(false));
+        return main;
+    }
+
+    // A mouse message on the notification icon.
+    void IconMouse(HWND main, UINT mouse) { PostMessageW(main, kTrayMessage, IDI_ZEB_LOCK, mouse); }
+
+    // The text the hint record's date field holds when written today.
+    static std::string Today()
+    {
+        std::time_t now = std::time(nullptr);
+        const std::tm* t = std::localtime(&now);
+        char text[16];
+        std::snprintf(text, sizeof text, "%d-%d-%d", t->tm_mon + 1, t->tm_mday, t->tm_year + 1900);
+        return text;
+    }
+
+    // Types a password into the login window and presses Unlock.
+    void TryUnlock(const wchar_t* password)
+    {
+        HWND login = app.WaitDialog(L"Login");
+        ASSERT_NE(login, nullptr);
+        Type(login, IDC_EDIT_PASSWORD, password);
+        Click(login, IDC_BTN_UNLOCK);
+    }
+
+    PasswordProgram app;
+};
+
+TEST_F(OrvPasswordRun, ExitsSilentlyWhenTheSingleInstanceMutexIsHeld)
+{
+    // The set-up program holds the name while it prepares a disk; a running OrvPassword holds it too.
+    HANDLE held = CreateMutexA(nullptr, TRUE, "Orvane_AES_Password_Single");
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    CloseHandle(held);
+}
+
+TEST_F(OrvPasswordRun, NoEnclosureGivesUpAtTheTenthTryWithDeviceMiss)
+{
+    DWORD start = GetTickCount();
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDOK, 30000), kDeviceMiss);
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 9u * 600u);  // nine rescans, each after 600 ms
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+TEST_F(OrvPasswordRun, StatusZeroQuestionAnsweredNoEndsTheProgram)
+{
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDNO), kSetTip);
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    EXPECT_EQ(Status(), bench::kNoPassword);
+}
+
+TEST_F(OrvPasswordRun, StatusZeroSetsThePasswordAndTheHint)
+{
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDYES), kSetTip);
+    HWND set = app.WaitDialog(L"Set Password:");
+    ASSERT_NE(set, nullptr);
+
+    // Too short: refused, both fields cleared.
+    Type(set, IDC_EDIT_NEWPSW, L"abc");
+    Type(set, IDC_EDIT_REPSW, L"abc");
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"The minimum password size is 4 characters!");
+    EXPECT_EQ(ItemText(set, IDC_EDIT_NEWPSW), L"");
+    EXPECT_EQ(ItemText(set, IDC_EDIT_REPSW), L"");
+
+    // Confirmation differs.
+    Type(set, IDC_EDIT_NEWPSW, L"secret1");
+    Type(set, IDC_EDIT_REPSW, L"secret2");
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Please check you new password again!");
+    EXPECT_EQ(Status(), bench::kNoPassword);
+
+    Type(set, IDC_EDIT_NEWPSW, L"secret1");
+    Type(set, IDC_EDIT_REPSW, L"secret1");
+    Type(set, IDC_EDIT_HINT, L"my cat");
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
+
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
+    EXPECT_TRUE(HasDigestOf("secret1"));
+    std::string date;
+    EXPECT_EQ(HiddenText(16, &date), "my cat");
+    EXPECT_EQ(date, Today());
+    // Unlocked now: the program stays in the notification area without asking again.
+    SettledInTray();
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(OrvPasswordRun, LoginShowsTheHintAndUnlocksAfterFourWrongPasswords)
+{
+    AddEnclosure(bench::kLocked, "right-pw");
+    char hint[512] = "blue door";
+    B().WriteHidden(0, 16, hint);
+    ASSERT_TRUE(app.Start());
+
+    HWND login = app.WaitDialog(L"Login");
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(login, IDC_EDIT_HINT)));  // collapsed
+    testkit::Screenshot("orvpassword-login");
+
+    Click(login, IDC_ADVANCEDBUTTON);
+    for (DWORD start = GetTickCount(); ItemText(login, IDC_EDIT_HINT) != L"blue door" && GetTickCount() - start < 5000;)
+        Sleep(40);
+    EXPECT_EQ(ItemText(login, IDC_EDIT_HINT), L"blue door");
+    EXPECT_EQ(ItemText(login, IDC_ADVANCEDBUTTON), L"Hint<<");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(login, IDC_EDIT_HINT)));
+    testkit::Screenshot("orvpassword-hint");
+
+    // An empty password reaches no device.
+    uint32_t mark = B().Mark();
+    TryUnlock(L"");
+    EXPECT_EQ(app.Answer(IDOK), L"Please input a password!");
+    EXPECT_TRUE(CommandsWithCode(mark, 0x7E060000).empty());
+
+    for (int i = 0; i < 4; ++i) {
+        TryUnlock(L"wrong-pw");
+        EXPECT_EQ(app.Answer(IDOK), kUnlockFail) << "attempt " << i + 1;
+    }
+    TryUnlock(L"right-pw");
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
+    SettledInTray();
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(OrvPasswordRun, FifthWrongPasswordReachesTheLimitAndTheLockedOutBridgeEndsTheProgram)
+{
+    AddEnclosure(bench::kLocked, "right-pw");
+    ASSERT_TRUE(app.Start());
+    for (int i = 0; i < 4; ++i) {
+        TryUnlock(L"wrong-pw");
+        EXPECT_EQ(app.Answer(IDOK), kUnlockFail) << "attempt " << i + 1;
+    }
+    TryUnlock(L"wrong-pw");
+    EXPECT_EQ(app.Answer(IDOK), kUnlockLimit);
+    EXPECT_EQ(Status(), bench::kUnlockExpired);
+    // The next state-machine run finds status 1.
+    EXPECT_EQ(app.Answer(IDOK), kExpired);
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+TEST_F(OrvPasswordRun, StatusOneAtStartEndsAfterTheMessage)
+{
+    AddEnclosure(bench::kUnlockExpired, "pw12");
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDOK), kExpired);
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
+{
+    AddEnclosure(bench::kUnlocked, "old-pw");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    testkit::Screenshot("orvpassword-tray-menu");
+    ChooseMenuItem(menu, 0);  // Security Manager
+    HWND manager = app.WaitDialog(L"Security Manager");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(ItemVisible(manager, IDC_BUTTON_CHANGEPSW));
+    EXPECT_TRUE(ItemVisible(manager, IDC_BTN_LOCK));
+    EXPECT_FALSE(ItemVisible(manager, IDC_BTN_UNLOCK));
+
+    Click(manager, IDC_BUTTON_CHANGEPSW);
+    HWND change = app.WaitDialog(L"Change Password:");
+    ASSERT_NE(change, nullptr);
+    Type(change, IDC_EDIT_OLDPSW, L"old-pw");
+    Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
+    Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
+    Type(change, IDC_EDIT_NEW_HINT, L"new hint");
+    uint32_t mark = B().Mark();
+    Click(change, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Change Password OK.");
+    // The bridge took the current password's digest first and the new one's second.
+    EXPECT_TRUE(HasDigestOf("new-pw1"));
+    auto changes = CommandsWithCode(mark, 0x7E000000);
+    ASSERT_EQ(changes.size(), 1u);
+    uint8_t current[32], fresh[32];
+    PasswordDigest("old-pw", 6, current);
+    PasswordDigest("new-pw1", 7, fresh);
+    EXPECT_EQ(std::memcmp(changes[0].data + 6, current, 32), 0);
+    EXPECT_EQ(std::memcmp(changes[0].data + 70, fresh, 32), 0);
+    EXPECT_EQ(HiddenText(16), "new hint");
+}
+
+TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
+{
+    AddEnclosure(bench::kUnlocked, "old-pw");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+
+    struct Attempt {
+        const wchar_t* password;
+        const wchar_t* outcome;
+        uint8_t status;
+    } attempts[] = {
+        {L"wrong-pw", L"Disable Password FAIL!", bench::kUnlocked},
+        {L"old-pw", L"Disable Password OK!", bench::kNoPassword},
+    };
+    for (const Attempt& a : attempts) {
+        char zeros[512] = {};
+        B().WriteHidden(0, 2, zeros);
+        IconMouse(main, WM_LBUTTONUP);  // a click opens the security manager
+        HWND manager = app.WaitDialog(L"Security Manager");
+        ASSERT_NE(manager, nullptr);
+        Click(manager, IDC_BUTTON_DISABLEPSW);
+        HWND disable = app.WaitDialog(L"Disable Password:");
+        ASSERT_NE(disable, nullptr);
+        Type(disable, IDC_EDIT_INPUT_PSW, a.password);
+        Click(disable, IDOK);
+        EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
+        EXPECT_EQ(app.Answer(IDOK), a.outcome);
+        EXPECT_EQ(Status(), a.status);
+        char marker[512];
+        B().ReadHidden(0, 2, marker);
+        EXPECT_EQ(std::memcmp(marker, "Disable", 7), 0);
+        EXPECT_EQ(std::string(marker + 7, 505), std::string(505, '\0'));
+        app.WaitMainVisible(false);
+    }
+    // Status 0 after a disable: no question in this run.
+    EXPECT_TRUE(app.NoMessageBox(1500));
+}
+
+TEST_F(OrvPasswordRun, LockIsPlainAndTheLoginAfterItWaitsForTheIcon)
+{
+    AddEnclosure(bench::kUnlocked, "pw-lock");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+    IconMouse(main, WM_LBUTTONUP);
+    HWND manager = app.WaitDialog(L"Security Manager");
+    ASSERT_NE(manager, nullptr);
+
+    // No changes nothing.
+    Click(manager, IDC_BTN_LOCK);
+    EXPECT_EQ(app.Answer(IDNO), L"Do you want to Lock the deivce.");
+    EXPECT_EQ(Status(), bench::kUnlocked);
+
+    uint32_t mark = B().Mark();
+    Click(manager, IDC_BTN_LOCK);
+    EXPECT_EQ(app.Answer(IDYES), L"Do you want to Lock the deivce.");
+    EXPECT_TRUE(WaitStatus(bench::kLocked));
+    auto locks = CommandsWithCode(mark, 0x7E080000);
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].transport, bench::kScsi);
+
+    // The restarted bridge's volume arrives: the login is not shown by itself.
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(app.NoMessageBox(1500));
+    EXPECT_FALSE(IsWindowVisible(main));
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 0);  // Unlock Device
+    EXPECT_NE(app.WaitDialog(L"Login"), nullptr);
+}
+
+TEST_F(OrvPasswordRun, StatusFourAsksForAKeyAgainAfterNoAndMakesOneAfterYes)
+{
+    AddEnclosure(bench::kNoDek);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDNO), kNoKey);
+    EXPECT_TRUE(app.NoMessageBox(1000));
+    EXPECT_EQ(Status(), bench::kNoDek);
+
+    HWND main = app.MainWindow();
+    ASSERT_NE(main, nullptr);
+    uint32_t mark = B().Mark();
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_EQ(app.Answer(IDYES), kNoKey);
+    EXPECT_TRUE(WaitStatus(bench::kNoPassword));
+    auto keys = CommandsWithCode(mark, 0x7E030000);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].transport, bench::kScsi);
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(OrvPasswordRun, UnpluggingTheEnclosureEndsTheProgram)
+{
+    AddEnclosure(bench::kUnlocked, "pw-unplug");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+    B().Unplug(0);
+    SendVolumeChange(main, DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+}  // namespace

@@ -415,28 +415,46 @@ bool Bench::WriteDisk(int i, uint64_t lba, uint32_t count, const void* data)
 
 // ---- presentation ----------------------------------------------------------------------------------------
 
+// The unit of enclosure e that path names, or -1; with present, only a unit the enclosure shows now.
+static int UnitNamed(const Enclosure& e, const char* path, bool present)
+{
+    for (int u = kPublicDisk; u <= kVcd; ++u) {
+        if (present && !Presents(e, u))
+            continue;
+        char name[32];
+        if (u == kVcd)
+            std::snprintf(name, sizeof name, "\\\\.\\CdRom%d", e.cdrom);
+        else
+            std::snprintf(name, sizeof name, "\\\\.\\PhysicalDrive%d", e.physicalDrive + u);
+        char volume[8] = "\\\\.\\X:";
+        volume[4] = e.letters[u];
+        if (lstrcmpiA(path, name) == 0 || (e.letters[u] && lstrcmpiA(path, volume) == 0))
+            return u;
+    }
+    return -1;
+}
+
 int Bench::FindByPath(const char* path, int* unit)
 {
     if (!Ok() || !path)
         return -1;
+    // A device scan asks for a thousand names that no enclosure carries: those are answered without the
+    // lock (enclosures are only ever added), as Windows answers them at once.
+    {
+        const State& s = *impl_->state;
+        bool candidate = false;
+        for (int i = 0; i < static_cast<int>(s.enclosureCount) && i < kMaxEnclosures && !candidate; ++i)
+            candidate = UnitNamed(s.enc[i], path, false) >= 0;
+        if (!candidate)
+            return -1;
+    }
     Lock s(*this);
     for (int i = 0; i < static_cast<int>(s->enclosureCount); ++i) {
-        const Enclosure& e = s->enc[i];
-        for (int u = kPublicDisk; u <= kVcd; ++u) {
-            if (!Presents(e, u))
-                continue;
-            char name[32];
-            if (u == kVcd)
-                std::snprintf(name, sizeof name, "\\\\.\\CdRom%d", e.cdrom);
-            else
-                std::snprintf(name, sizeof name, "\\\\.\\PhysicalDrive%d", e.physicalDrive + u);
-            char volume[8] = "\\\\.\\X:";
-            volume[4] = e.letters[u];
-            if (lstrcmpiA(path, name) == 0 || (e.letters[u] && lstrcmpiA(path, volume) == 0)) {
-                if (unit)
-                    *unit = u;
-                return i;
-            }
+        int u = UnitNamed(s->enc[i], path, true);
+        if (u >= 0) {
+            if (unit)
+                *unit = u;
+            return i;
         }
     }
     return -1;

@@ -5,14 +5,6 @@
 
 #include <cstring>
 
-// The device library's Request commands arrive with its USB path; until then a standard user's
-// commands fail.
-#if ORV_REQUEST_COMMANDS
-#define REQUEST(call) (call)
-#else
-#define REQUEST(call) false
-#endif
-
 bool g_administrator = false;
 
 bool IsAdministrator()
@@ -48,7 +40,7 @@ int ReadStatus(COrvaneDevice* device)
     if (g_administrator)
         device->ReadSecurityStatus(status);
     else
-        (void)REQUEST(device->ReadSecurityStatusRequest(status));
+        device->ReadSecurityStatusRequest(status);
     return static_cast<signed char>(status[0]);
 }
 
@@ -56,14 +48,14 @@ bool UnlockDevice(COrvaneDevice* device, CString& password)
 {
     if (!device)
         return false;
-    return g_administrator ? device->UnLockDrive(password) : REQUEST(device->UnLockDriveRequest(password));
+    return g_administrator ? device->UnLockDrive(password) : device->UnLockDriveRequest(password);
 }
 
 bool SetPassword(COrvaneDevice* device, CString& password)
 {
     if (!device)
         return false;
-    return g_administrator ? device->SetNewPassword(password) : REQUEST(device->SetNewPasswordRequest(password));
+    return g_administrator ? device->SetNewPassword(password) : device->SetNewPasswordRequest(password);
 }
 
 bool ChangeDevicePassword(COrvaneDevice* device, CString& newPassword, CString& currentPassword)
@@ -71,28 +63,28 @@ bool ChangeDevicePassword(COrvaneDevice* device, CString& newPassword, CString& 
     if (!device)
         return false;
     return g_administrator ? device->ChangePassword(newPassword, currentPassword)
-                           : REQUEST(device->ChangePasswordRequest(newPassword, currentPassword));
+                           : device->ChangePasswordRequest(newPassword, currentPassword);
 }
 
 bool DisableDevicePassword(COrvaneDevice* device, CString& password)
 {
     if (!device)
         return false;
-    return g_administrator ? device->DisablePassword(password) : REQUEST(device->DisablePasswordRequest(password));
+    return g_administrator ? device->DisablePassword(password) : device->DisablePasswordRequest(password);
 }
 
 bool GenerateKey(COrvaneDevice* device)
 {
     if (!device)
         return false;
-    return g_administrator ? device->SetDEK() : REQUEST(device->SetDEKRequest());
+    return g_administrator ? device->SetDEK() : device->SetDEKRequest();
 }
 
 bool ReadHiddenSector(COrvaneDevice* device, char* out512, int sector)
 {
     if (!device)
         return false;
-    return g_administrator ? device->ReadHiddenSector(out512, sector) : REQUEST(device->ReadHiddenSectorRequest(out512, sector));
+    return g_administrator ? device->ReadHiddenSector(out512, sector) : device->ReadHiddenSectorRequest(out512, sector);
 }
 
 bool WriteHiddenSector(COrvaneDevice* device, char* data512, int sector)
@@ -100,7 +92,7 @@ bool WriteHiddenSector(COrvaneDevice* device, char* data512, int sector)
     if (!device)
         return false;
     return g_administrator ? device->WriteHiddenSector(data512, sector)
-                           : REQUEST(device->WriteHiddenSectorRequest(data512, sector));
+                           : device->WriteHiddenSectorRequest(data512, sector);
 }
 
 const char* PasswordLengthProblem(const CString& password)

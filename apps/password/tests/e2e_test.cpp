@@ -188,6 +188,7 @@ TEST_F(OrvPasswordRun, LoginShowsTheHintAndUnlocksAfterFourWrongPasswords)
     HWND login = app.WaitDialog(L"Login");
     ASSERT_NE(login, nullptr);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(login, IDC_EDIT_HINT)));  // collapsed
+    Sleep(300);  // painted
     testkit::Screenshot("orvpassword-login");
 
     Click(login, IDC_ADVANCEDBUTTON);
@@ -196,6 +197,7 @@ TEST_F(OrvPasswordRun, LoginShowsTheHintAndUnlocksAfterFourWrongPasswords)
     EXPECT_EQ(ItemText(login, IDC_EDIT_HINT), L"blue door");
     EXPECT_EQ(ItemText(login, IDC_ADVANCEDBUTTON), L"Hint<<");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(login, IDC_EDIT_HINT)));
+    Sleep(300);
     testkit::Screenshot("orvpassword-hint");
 
     // An empty password reaches no device.
@@ -248,6 +250,7 @@ TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
     IconMouse(main, WM_RBUTTONUP);
     HWND menu = app.WaitPopupMenu();
     ASSERT_NE(menu, nullptr);
+    Sleep(300);
     testkit::Screenshot("orvpassword-tray-menu");
     ChooseMenuItem(menu, 0);  // Security Manager
     HWND manager = app.WaitDialog(L"Security Manager");

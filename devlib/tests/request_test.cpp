@@ -163,8 +163,9 @@ TEST_F(RequestOnBench, EachCommandCarriesItsBlockAndWaits)
         for (size_t i = 0; i < log.size(); ++i) {
             const Sent& s = c.sent[i];
             EXPECT_EQ(std::vector<uint8_t>(log[i].cdb, log[i].cdb + 12), Cdb(s.in, s.code, s.length));
-            if (!s.data.empty())
+            if (!s.data.empty()) {
                 EXPECT_EQ(std::vector<uint8_t>(log[i].data, log[i].data + s.length), s.data);
+            }
         }
         // One status read opens the command; the restart that follows lock, unlock and erase has none.
         auto before = BeforeEachCommand(mark);

@@ -120,6 +120,17 @@ TEST_F(OrvPasswordRun, ExitsSilentlyWhenTheSingleInstanceMutexIsHeld)
     CloseHandle(held);
 }
 
+TEST_F(OrvPasswordRun, ASecondStartWhileTheFirstRunsExitsSilently)
+{
+    AddEnclosure(bench::kUnlocked, "pw-first");
+    ASSERT_TRUE(app.Start());
+    ASSERT_NE(SettledInTray(), nullptr);
+    PasswordProgram second;
+    ASSERT_TRUE(second.Start());
+    EXPECT_EQ(second.WaitExit(10000), 0);
+    EXPECT_TRUE(app.Running());
+}
+
 TEST_F(OrvPasswordRun, NoEnclosureGivesUpAtTheTenthTryWithDeviceMiss)
 {
     DWORD start = GetTickCount();
@@ -383,6 +394,46 @@ TEST_F(OrvPasswordRun, UnpluggingTheEnclosureEndsTheProgram)
     B().Unplug(0);
     SendVolumeChange(main, DBT_DEVICEREMOVECOMPLETE);
     EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+TEST_F(OrvPasswordRun, StandardUserWorksThroughTheUsbTunnelButLocksOnlyThePlainWay)
+{
+    {
+        Bench::Lock s(B());
+        s->standardUser = 1;
+    }
+    AddEnclosure(bench::kLocked, "user-pw");
+    char hint[512] = "tunnel hint";
+    B().WriteHidden(0, 16, hint);
+    uint32_t mark = B().Mark();
+    ASSERT_TRUE(app.Start());
+
+    HWND login = app.WaitDialog(L"Login", 20000);
+    ASSERT_NE(login, nullptr);
+    Click(login, IDC_ADVANCEDBUTTON);
+    for (DWORD start = GetTickCount(); ItemText(login, IDC_EDIT_HINT).empty() && GetTickCount() - start < 10000;)
+        Sleep(40);
+    EXPECT_EQ(ItemText(login, IDC_EDIT_HINT), L"tunnel hint");
+
+    TryUnlock(L"user-pw");
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked, 20000));
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+    auto commands = Commands(mark);
+    EXPECT_EQ(CommandsWithCode(mark, 0x7E060000).size(), 1u);
+    for (const bench::LogEntry& e : commands)
+        EXPECT_EQ(e.transport, bench::kTunnel) << std::hex << e.code;
+
+    // The lock has no Request form: the device found over USB has no path for the plain command.
+    IconMouse(main, WM_LBUTTONUP);
+    HWND manager = app.WaitDialog(L"Security Manager", 20000);
+    ASSERT_NE(manager, nullptr);
+    mark = B().Mark();
+    Click(manager, IDC_BTN_LOCK);
+    EXPECT_EQ(app.Answer(IDYES), L"Do you want to Lock the deivce.");
+    EXPECT_EQ(app.Answer(IDOK, 20000), L"Lock the device fail!");
+    EXPECT_TRUE(CommandsWithCode(mark, 0x7E080000).empty());
+    EXPECT_EQ(Status(), bench::kUnlocked);
 }
 
 }  // namespace

@@ -436,4 +436,67 @@ TEST_F(OrvPasswordRun, StandardUserWorksThroughTheUsbTunnelButLocksOnlyThePlainW
     EXPECT_EQ(Status(), bench::kUnlocked);
 }
 
+TEST_F(OrvPasswordRun, ForgottenPasswordErasesAfterTwoWarningsAndEnds)
+{
+    AddEnclosure(bench::kLocked, "lost-pw");
+    uint32_t generation;
+    {
+        Bench::Lock s(B());
+        generation = s->enc[0].keyGeneration;
+    }
+    ASSERT_TRUE(app.Start());
+    HWND login = app.WaitDialog(L"Login");
+    ASSERT_NE(login, nullptr);
+    Click(login, IDC_BTN_CLEAR_PSW);
+    HWND warning = app.WaitDialog(L"Clear Password Warnning!");
+    ASSERT_NE(warning, nullptr);
+
+    // No to the first warning keeps the dialog open.
+    Click(warning, IDYES);
+    std::wstring caption;
+    EXPECT_EQ(app.Answer(IDNO, 10000, &caption),
+              L"Resetting your external hard drive will destroy the contents of your external drive.\r\n"
+              L"Click Yes to continue.");
+    EXPECT_EQ(caption, L"Clear Password Warnning!");
+    EXPECT_TRUE(IsWindowVisible(warning));
+
+    uint32_t mark = B().Mark();
+    Click(warning, IDYES);
+    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
+    EXPECT_EQ(app.Answer(IDYES), L"You are about to destroy the contents of your external hard drive.Are you sure "
+                                 L"you want to continue?");
+    EXPECT_EQ(app.Answer(IDOK), L"Clean Password succuss!You need format disk with DiskManage!");
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    EXPECT_EQ(Status(), bench::kNoPassword);
+    Bench::Lock s(B());
+    EXPECT_NE(s->enc[0].keyGeneration, generation);
+    EXPECT_EQ(CommandsWithCode(mark, 0x7E030000).size(), 1u);
+}
+
+TEST_F(OrvPasswordRun, StatusZeroAfterADeviceChangeWithoutMarkerOpensTheSetDialogAtOnce)
+{
+    AddEnclosure(bench::kUnlocked, "pw-gone");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+    // Protection switched off elsewhere (no Disable marker on the disk).
+    B().SetStatus(0, bench::kNoPassword);
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_NE(app.WaitDialog(L"Set Password:"), nullptr);
+    EXPECT_EQ(app.WaitMessageBox(0), nullptr);  // no question first
+}
+
+TEST_F(OrvPasswordRun, UnlockAfterTheEnclosureWentAwayReportsItMissing)
+{
+    AddEnclosure(bench::kLocked, "pw-away");
+    ASSERT_TRUE(app.Start());
+    HWND login = app.WaitDialog(L"Login");
+    ASSERT_NE(login, nullptr);
+    // The scan of the unlock finds nothing: the device of the earlier scan is gone with it.
+    B().Unplug(0);
+    TryUnlock(L"pw-away");
+    EXPECT_EQ(app.Answer(IDOK), kDeviceMiss);
+    EXPECT_TRUE(app.Running());
+}
+
 }  // namespace

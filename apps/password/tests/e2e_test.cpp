@@ -104,6 +104,10 @@ protected:
     {
         HWND login = app.WaitDialog(L"Login");
         ASSERT_NE(login, nullptr);
+        // After a refused password the program empties the field once its message box is closed:
+        // type only after that, or the program may clear what was typed.
+        for (DWORD start = GetTickCount(); !ItemText(login, IDC_EDIT_PASSWORD).empty() && GetTickCount() - start < 5000;)
+            Sleep(20);
         Type(login, IDC_EDIT_PASSWORD, password);
         Click(login, IDC_BTN_UNLOCK);
     }

@@ -31,6 +31,7 @@ struct DeviceTable {
 };
 extern DeviceTable g_devices;
 
+// Deletes every device of the table (closing the hub handles they hold) and empties it.
 void ClearDeviceTable();
 
 // ---- The second transport (OrvPassUsb.dll), bound by API_LOAD ----

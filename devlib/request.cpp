@@ -99,8 +99,6 @@ void ReleaseUsbAddress(COrvaneDevice* device)
 
 void CloseSecondTransport()
 {
-    for (COrvaneDevice* device : g_devices.slot)
-        ReleaseUsbAddress(device);
     g_transport.secondTransport = nullptr;
     if (g_passUsb) {
         ::FreeLibrary(g_passUsb);

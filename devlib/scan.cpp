@@ -17,13 +17,6 @@ namespace {
 const int kTableSize = 16;
 const UINT_PTR kScanTimer = 5;
 
-void EmptyTable()
-{
-    for (COrvaneDevice* device : g_devices.slot)
-        ReleaseUsbAddress(device);
-    ClearDeviceTable();
-}
-
 void Append(COrvaneDevice* device)
 {
     g_devices.slot[g_devices.count++] = device;
@@ -75,7 +68,7 @@ char* SplitLetters(COrvaneDevice& device, bool cdrom, char* out, size_t room)
 
 void ScanPhysicalDevices()
 {
-    EmptyTable();
+    ClearDeviceTable();
     for (int i = 0; i < 1016 && g_devices.count < kTableSize; ++i) {
         char name[20];
         if (i < 16)
@@ -131,7 +124,7 @@ int ScanDriveLetters()
 
 int ScanUsbDevice()
 {
-    EmptyTable();
+    ClearDeviceTable();
     COrvaneDevice* device = new COrvaneDevice;
     if (!device->GetDeviceHandle() || !device->CheckOrvaneDeviceRequest()) {
         Discard(device);

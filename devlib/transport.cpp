@@ -7,6 +7,7 @@ DeviceTable g_devices;
 void ClearDeviceTable()
 {
     for (COrvaneDevice*& device : g_devices.slot) {
+        ReleaseUsbAddress(device);
         delete device;
         device = nullptr;
     }

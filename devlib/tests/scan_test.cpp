@@ -272,6 +272,26 @@ TEST_F(ScanOnBench, UsbScanFindsTheEnclosureWithStatusNvramAndLayout)
     EXPECT_EQ(list.device[0], nullptr);
 }
 
+// The table owns what a scan found: the next scan and API_CLOSE delete it, and with it the hub handle a
+// device found over USB holds.
+TEST_F(ScanOnBench, ANewScanDeletesTheDevicesOfTheLastOne)
+{
+    using Count = int(__cdecl*)();
+    auto openDevices = reinterpret_cast<Count>(GetProcAddress(GetModuleHandleA("OrvBench.dll"), "OrvBench_OpenDevices"));
+    ASSERT_NE(openDevices, nullptr);
+    Add(1, "E");
+    ASSERT_EQ(Scan(0), 1);
+    EXPECT_EQ(openDevices(), 1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Scan(0), 1);
+        EXPECT_EQ(openDevices(), 1);
+    }
+    ASSERT_EQ(Scan(1), 1);
+    EXPECT_EQ(openDevices(), 0);
+    EXPECT_EQ(API_ORVCOMMON(API_CLOSE, nullptr), 1);
+    EXPECT_EQ(openDevices(), 0);
+}
+
 TEST_F(ScanOnBench, UsbScanOfABusyBridgeKeepsTheDeviceWithoutNvram)
 {
     Add(1, "E");

@@ -60,7 +60,7 @@ session_start() {
         export DISPLAY=":$n"
         for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.2; done
     fi
-    wineserver -p
+    wineserver -p 2>/dev/null || true   # one may already serve this prefix
     wine "$BUILD/suite/orvkeepalive.exe" >/dev/null 2>&1 &
     KEEP_PID=$!
     # Wine's own services start with the first program; let them start here, away from the tests' pipes.

@@ -409,15 +409,22 @@ void COrvPasswordDlg::OnLock()
     m_modalBusy = 0;
 }
 
+template <class Dialog>
+INT_PTR COrvPasswordDlg::RunDeviceDialog(Dialog& dialog)
+{
+    m_modalBusy = 1;
+    dialog.m_device = m_device;
+    INT_PTR result = dialog.DoModal();
+    m_modalBusy = 0;
+    return result;
+}
+
 void COrvPasswordDlg::OnSetPassword()
 {
     if (m_modalBusy)
         return;
-    m_modalBusy = 1;
     CSetPasswordDlg dialog(this);
-    dialog.m_device = m_device;
-    INT_PTR result = dialog.DoModal();
-    m_modalBusy = 0;
+    INT_PTR result = RunDeviceDialog(dialog);
     if (result == IDCANCEL)
         m_startPromptDone = 1;
     m_scanBusy = 0;
@@ -428,12 +435,8 @@ void COrvPasswordDlg::OnChangePassword()
 {
     if (m_modalBusy)
         return;
-    m_modalBusy = 1;
     CChangePasswordDlg dialog(this);
-    dialog.m_device = m_device;
-    INT_PTR result = dialog.DoModal();
-    m_modalBusy = 0;
-    if (result != IDOK)
+    if (RunDeviceDialog(dialog) != IDOK)
         return;
     m_scanBusy = 0;
     OnRescanBus();
@@ -443,12 +446,8 @@ void COrvPasswordDlg::OnDisablePassword()
 {
     if (m_modalBusy)
         return;
-    m_modalBusy = 1;
     CPasswordDlg dialog(this);
-    dialog.m_device = m_device;
-    INT_PTR result = dialog.DoModal();
-    m_modalBusy = 0;
-    if (result != IDOK || ShowMessage("DISABLE_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES)
+    if (RunDeviceDialog(dialog) != IDOK || ShowMessage("DISABLE_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES)
         return;
 
     DisableDevicePassword(m_device, dialog.m_password);
@@ -467,11 +466,8 @@ void COrvPasswordDlg::OnForgotPassword()
     m_startPromptDone = 1;
     if (m_modalBusy)
         return;
-    m_modalBusy = 1;
     CErasureDiskDlg dialog(this);
-    dialog.m_device = m_device;
-    dialog.DoModal();
-    m_modalBusy = 0;
+    RunDeviceDialog(dialog);
 }
 
 // ---- Notification icon, window and hint ----

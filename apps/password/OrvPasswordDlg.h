@@ -37,6 +37,9 @@ protected:
     void OnChangePassword();
     void OnDisablePassword();
     void OnForgotPassword();
+    // Shows one of the password dialogs for the current device; m_modalBusy is set while it is open.
+    template <class Dialog>
+    INT_PTR RunDeviceDialog(Dialog& dialog);
 
     // The notification icon, the window and the hint.
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);

@@ -42,6 +42,16 @@ void Digest(const CString& password, uint8_t* field)
     SecureZero(digest, sizeof digest);
 }
 
+// Sends a password or key block as one traced write, wipes it and gives the bridge its time.
+bool WriteSecretBlock(const char* path, const char* header, uint8_t* block, uint32_t code)
+{
+    TraceHeader(header);
+    bool ok = TracedWrite(path, block, kPasswordBlockSize, code);
+    SecureZero(block, kPasswordBlockSize);
+    hw::Sleep(kCommandWait);
+    return ok;
+}
+
 }  // namespace
 
 void BuildPasswordBlock(uint8_t* block, const CString& first, const CString* second)
@@ -143,22 +153,14 @@ bool COrvaneDevice::SetNewPassword(CString& password)
         return false;
     uint8_t block[kPasswordBlockSize];
     BuildPasswordBlock(block, password);
-    TraceHeader("Set New Password\r\n");
-    bool ok = TracedWrite(m_DevName, block, sizeof block, VC_SET_PASSWORD);
-    SecureZero(block, sizeof block);
-    hw::Sleep(kCommandWait);
-    return ok;
+    return WriteSecretBlock(m_DevName, "Set New Password\r\n", block, VC_SET_PASSWORD);
 }
 
 bool COrvaneDevice::DisablePassword(CString& password)
 {
     uint8_t block[kPasswordBlockSize];
     BuildPasswordBlock(block, password);
-    TraceHeader("Disable Password\r\n");
-    bool ok = TracedWrite(m_DevName, block, sizeof block, VC_DISABLE_PASSWORD);
-    SecureZero(block, sizeof block);
-    hw::Sleep(kCommandWait);
-    return ok;
+    return WriteSecretBlock(m_DevName, "Disable Password\r\n", block, VC_DISABLE_PASSWORD);
 }
 
 bool COrvaneDevice::ChangePassword(CString& first, CString& second)
@@ -166,11 +168,7 @@ bool COrvaneDevice::ChangePassword(CString& first, CString& second)
     // The password program passes (new, current): the current digest travels first.
     uint8_t block[kPasswordBlockSize];
     BuildPasswordBlock(block, first, &second);
-    TraceHeader("Change Password\r\n");
-    bool ok = TracedWrite(m_DevName, block, sizeof block, VC_CHANGE_PASSWORD);
-    SecureZero(block, sizeof block);
-    hw::Sleep(kCommandWait);
-    return ok;
+    return WriteSecretBlock(m_DevName, "Change Password\r\n", block, VC_CHANGE_PASSWORD);
 }
 
 bool COrvaneDevice::UnLockDrive(CString& password)
@@ -179,11 +177,7 @@ bool COrvaneDevice::UnLockDrive(CString& password)
         return false;
     uint8_t block[kPasswordBlockSize];
     BuildPasswordBlock(block, password);
-    TraceHeader("Unlock Drive\r\n");
-    bool ok = TracedWrite(m_DevName, block, sizeof block, VC_UNLOCK);
-    SecureZero(block, sizeof block);
-    hw::Sleep(kCommandWait);
-    if (!ok)
+    if (!WriteSecretBlock(m_DevName, "Unlock Drive\r\n", block, VC_UNLOCK))
         return false;
     return TracedWrite(m_DevName, nullptr, 0, VC_RESTART);
 }
@@ -195,11 +189,7 @@ bool COrvaneDevice::SetDEK()
     RandomN_Time(key);
     BuildKeyBlock(block, key);
     SecureZero(key, sizeof key);
-    TraceHeader("Set DEK\r\n");
-    bool ok = TracedWrite(m_DevName, block, sizeof block, VC_SET_DEK);
-    SecureZero(block, sizeof block);
-    hw::Sleep(kCommandWait);
-    return ok;
+    return WriteSecretBlock(m_DevName, "Set DEK\r\n", block, VC_SET_DEK);
 }
 
 // ---- Partition block ----

@@ -9,6 +9,7 @@
 // class as the bench presents them (path and device instance each); the USB hubs are the interfaces of
 // the hub class. Classes the bench does not present give an empty set.
 #include "bench.h"
+#include "model.h"
 #include "tunnel.h"
 
 #include "backend.h"
@@ -21,6 +22,7 @@
 #include <initguid.h>
 #include <usbiodef.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +148,45 @@ public:
     }
 
     UINT GetDriveTypeA(LPCSTR root) override { return bench_.DriveType(root); }
+
+    // The volumes behind the enclosures' letters are as large as their areas; the VCD has nothing free.
+    // A letter the bench does not present is no volume, as for GetDriveTypeA.
+    BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER available, PULARGE_INTEGER total,
+                             PULARGE_INTEGER free) override
+    {
+        uint64_t bytes = 0;
+        int unit = 0;
+        if (!VolumeBytes(root, &bytes, &unit))
+            return Error(ERROR_PATH_NOT_FOUND);
+        const uint64_t unused = unit == kVcd ? 0 : bytes;
+        if (available)
+            available->QuadPart = unused;
+        if (total)
+            total->QuadPart = bytes;
+        if (free)
+            free->QuadPart = unused;
+        return TRUE;
+    }
+
+    // One 512-byte sector per cluster; the counts stop at 2 TiB as a 32-bit count must.
+    BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
+                           LPDWORD totalClusters) override
+    {
+        uint64_t bytes = 0;
+        int unit = 0;
+        if (!VolumeBytes(root, &bytes, &unit))
+            return Error(ERROR_PATH_NOT_FOUND);
+        const uint64_t sectors = bytes / 512 > 0xFFFFFFFFull ? 0xFFFFFFFFull : bytes / 512;
+        if (sectorsPerCluster)
+            *sectorsPerCluster = 1;
+        if (bytesPerSector)
+            *bytesPerSector = 512;
+        if (totalClusters)
+            *totalClusters = static_cast<DWORD>(sectors);
+        if (freeClusters)
+            *freeClusters = unit == kVcd ? 0 : static_cast<DWORD>(sectors);
+        return TRUE;
+    }
     void Sleep(DWORD ms) override { bench_.Wait(ms); }
 
     // The USB devices of the enclosures, and the unrelated one, are started and removable.
@@ -294,6 +335,26 @@ private:
     {
         SetLastError(error);
         return FALSE;
+    }
+
+    // Size in bytes of the unit that an enclosure presents at the root's letter ("F:\\").
+    bool VolumeBytes(LPCSTR root, uint64_t* bytes, int* unit)
+    {
+        if (!root || !root[0] || root[1] != ':')
+            return false;
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+        Bench::Lock s(bench_);
+        for (uint32_t i = 0; i < s->enclosureCount; ++i)
+            for (int u = kPublicDisk; u <= kVcd; ++u) {
+                uint64_t base = 0, sectors = 0;
+                if (s->enc[i].letters[u] == letter && Presents(s->enc[i], u) &&
+                    UnitExtent(s->enc[i], u, &base, &sectors)) {
+                    *bytes = sectors * 512;
+                    *unit = u;
+                    return true;
+                }
+            }
+        return false;
     }
 
     bool UsbDevicePresent(DEVINST devInst)

@@ -260,6 +260,31 @@ TEST_F(PassThrough, PathsFollowThePresentation)
     EXPECT_EQ(s[0], kLocked);  // a replug locks the secure area again
 }
 
+// Volume sizes: the areas' sizes for the letters the enclosure presents; the VCD has nothing free.
+TEST_F(PassThrough, VolumeSizesFollowTheAreas)
+{
+    EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.password = "abcd";
+    spec.letters = "EFG";
+    B().AddEnclosure(spec);  // locked: no secure disk
+    ULARGE_INTEGER available, total, free;
+    ASSERT_TRUE(hw::GetDiskFreeSpaceExA("G:\\", &available, &total, &free));
+    EXPECT_EQ(total.QuadPart, 104857600u);
+    EXPECT_EQ(free.QuadPart, 0u);
+    DWORD perCluster = 0, perSector = 0, freeClusters = 1, clusters = 0;
+    ASSERT_TRUE(hw::GetDiskFreeSpaceA("g:\\", &perCluster, &perSector, &freeClusters, &clusters));
+    EXPECT_EQ(uint64_t(perCluster) * perSector * clusters, 104857600u);
+    EXPECT_EQ(freeClusters, 0u);
+    ASSERT_TRUE(hw::GetDiskFreeSpaceExA("E:\\", &available, &total, &free));
+    {
+        Bench::Lock s(B());
+        EXPECT_EQ(total.QuadPart, AreaSize(s->enc[0], 0) * 512);
+    }
+    EXPECT_FALSE(hw::GetDiskFreeSpaceExA("F:\\", &available, &total, &free));
+    EXPECT_FALSE(hw::GetDiskFreeSpaceA("H:\\", &perCluster, &perSector, &freeClusters, &clusters));
+}
+
 TEST_F(PassThrough, SectorsAndBusType)
 {
     EnclosureSpec spec;

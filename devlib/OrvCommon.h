@@ -242,8 +242,17 @@ public:
     // SHA-256 of length bytes at data.
     bool AESHashMAP(uint8_t* data, int length, uint8_t* out);
 
+    // ISO image download into the VCD and dump of the VCD into a file, each on a thread of its own that
+    // reports through the progress, success and done fields (success is written before done).
+    // DownloadISO: false when the drive is locked (done stays 0) or the image is refused (done = 1).
+    bool DownloadISO(char* path);
+    // Always true; the outcome is in the dump fields.
+    bool DumpISOFile(char* path);
+
 protected:
     bool SetDeviceInfo(char* path, OrvaneInfoData* block);
+    // An ISO 9660 image of at most 100 MiB; its path goes to m_IsoPath. Refused: download done = 1.
+    bool CheckISOFile(char* path);
     bool ReadBlock(uint32_t lba, uint16_t count, uint8_t* buffer, uint32_t length);
     bool WriteBlock(uint32_t lba, uint16_t count, uint8_t* buffer, uint32_t length);
     uint16_t CalculateChecksum(char* data, int length);

@@ -28,6 +28,10 @@ public:
     virtual CONFIGRET CM_Get_DevNode_Status(PULONG status, PULONG problem, DEVINST devInst, ULONG flags) = 0;
     virtual CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPSTR vetoName,
                                                ULONG nameLength, ULONG flags) = 0;
+    virtual BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER available, PULARGE_INTEGER total,
+                                     PULARGE_INTEGER free) = 0;
+    virtual BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
+                                   LPDWORD freeClusters, LPDWORD totalClusters) = 0;
 
 protected:
     ~Backend() = default;

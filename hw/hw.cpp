@@ -52,6 +52,25 @@ public:
     {
         return ::CM_Request_Device_EjectA(devInst, vetoType, vetoName, nameLength, flags);
     }
+    BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER available, PULARGE_INTEGER total,
+                             PULARGE_INTEGER free) override
+    {
+        // Windows 95 before OSR2 lacks it, so it is found by name.
+        typedef BOOL(WINAPI * Ex)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+        HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+        Ex ex = kernel ? reinterpret_cast<Ex>(reinterpret_cast<void*>(::GetProcAddress(kernel, "GetDiskFreeSpaceExA")))
+                       : nullptr;
+        if (!ex) {
+            ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+            return FALSE;
+        }
+        return ex(root, available, total, free);
+    }
+    BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
+                           LPDWORD totalClusters) override
+    {
+        return ::GetDiskFreeSpaceA(root, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
+    }
 };
 
 // The bench is asked for, so the real hardware must never be reached: a bench that
@@ -133,6 +152,15 @@ CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPS
                                    ULONG flags)
 {
     return Api().CM_Request_Device_EjectA(devInst, vetoType, vetoName, nameLength, flags);
+}
+BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER available, PULARGE_INTEGER total, PULARGE_INTEGER free)
+{
+    return Api().GetDiskFreeSpaceExA(root, available, total, free);
+}
+BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
+                       LPDWORD totalClusters)
+{
+    return Api().GetDiskFreeSpaceA(root, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
 }
 bool OnBench() { return BenchNamed(); }
 

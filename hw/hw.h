@@ -33,6 +33,11 @@ CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPS
 
 // Drive letters of the enclosure's volumes.
 UINT GetDriveTypeA(LPCSTR root);
+// A volume's size by its root ("F:\\"). GetDiskFreeSpaceExA is looked up by name in kernel32.dll; where
+// the system lacks it, the call fails with ERROR_CALL_NOT_IMPLEMENTED and GetDiskFreeSpaceA is the way.
+BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER available, PULARGE_INTEGER total, PULARGE_INTEGER free);
+BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
+                       LPDWORD totalClusters);
 
 // The process token's groups (the administrator check asks for TokenGroups). On the bench, when it plays
 // a standard user, the list lacks BUILTIN\Administrators.

@@ -4,6 +4,7 @@
 #include "bench_device.h"
 #include "internal.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -159,6 +160,61 @@ TEST_F(TraceFile, LockDriveHasOneHeaderAndTwoEntriesAndRefusalsLeaveNoTrace)
                      "CDB:   3B   05   7E   08   00   00   00   00   00   00   25   C9   " + ok +
                      "<time>Device Name = \\\\.\\PhysicalDrive1\r\n"
                      "CDB:   3B   05   7E   0A   00   00   00   00   00   00   25   C9   " + ok));
+}
+
+// The ISO threads' headers and command blocks, in order: one header per chunk, the download's VCD-done.
+TEST_F(TraceFile, IsoThreadsTraceEachChunk)
+{
+    if (!InChild()) {
+        EXPECT_TRUE(RunInChild());
+        return;
+    }
+    bench::EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.status = bench::kNoPassword;
+    spec.letters = "EFG";
+    Attach(spec);
+    {
+        // A VCD of one chunk keeps the dump's trace small.
+        bench::Bench::Lock s(B());
+        PutBe(s->enc[0].partition + 84, 64, 8);
+        PutBe(s->enc[0].partition + 126, Sum(s->enc[0].partition, 126), 2);
+    }
+    for (char letter : {'E', 'F', 'G'})
+        device.SetDriveLetter(uint8_t(letter));
+    std::string image = tracePath + ".iso";
+    std::vector<char> data(40000, 0);
+    std::memcpy(&data[32769], "CD001", 5);
+    std::ofstream(image, std::ios::binary).write(data.data(), std::streamsize(data.size()));
+    DeleteFileA(tracePath.c_str());
+
+    auto wait = [](const uint8_t& done) {
+        for (int i = 0; i < 6000 && !__atomic_load_n(&done, __ATOMIC_ACQUIRE); ++i)
+            Sleep(5);
+    };
+    ASSERT_TRUE(device.DownloadISO(&image[0]));
+    wait(device.m_DownloadDone);
+    std::string dump = tracePath + ".dump";
+    device.DumpISOFile(&dump[0]);
+    wait(device.m_DumpDone);
+    EXPECT_EQ(device.m_DownloadSuccess + device.m_DumpSuccess, 2);
+    DeleteFileA(image.c_str());
+    DeleteFileA(dump.c_str());
+
+    // Headers and command blocks only.
+    std::vector<std::string> lines;
+    std::istringstream text(Trace());
+    for (std::string line; std::getline(text, line);) {
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (line.compare(0, 4, "CDB:") == 0 || line.find("VCD") != std::string::npos)
+            lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Write VCD", "CDB:   3B   05   80   00   00   00   00   80   00   00   25   C9   ",
+                         "Write VCD", "CDB:   3B   05   80   00   00   40   00   1C   40   00   25   C9   ",
+                         "Read VCD Done", "CDB:   3B   05   81   00   00   00   00   00   00   00   25   C9   ",
+                         "Read VCD", "CDB:   3C   01   80   00   00   00   00   80   00   00   25   C9   ",
+                     }));
 }
 
 TEST(TraceSwitch, OffWithoutDebugAtTheEnd)

@@ -52,6 +52,26 @@ bool WriteSecretBlock(const char* path, const char* header, uint8_t* block, uint
     return ok;
 }
 
+// Sends the partition block: the stored block as template (disk size, base and kept bytes as read),
+// signature, byte 3 = 1 and "ORVA", the first count entries' size and kind from areas, checksum.
+bool WritePartitionBlock(const char* path, const uint8_t* stored, const Sole_Partition_info* areas, int count)
+{
+    uint8_t block[kPartitionBlockSize];
+    std::memcpy(block, stored, sizeof block);
+    block[0] = BLOCK_SIGNATURE[0];
+    block[1] = BLOCK_SIGNATURE[1];
+    block[3] = 1;
+    std::memcpy(block + 4, "ORVA", 4);
+    for (int i = 0; i < count; ++i) {
+        uint8_t* entry = block + kEntry0 + kEntrySize * i;
+        PutBigEndian(entry + 8, areas[i].size, 8);
+        entry[17] = uint8_t(areas[i].kind);
+    }
+    PutBigEndian(block + kPartitionSum, BlockChecksum(block, kPartitionSum), 2);
+    TraceHeader("Set Partition information\r\n");
+    return TracedWrite(path, block, sizeof block, VC_WRITE_PARTITION);
+}
+
 }  // namespace
 
 void BuildPasswordBlock(uint8_t* block, const CString& first, const CString* second)
@@ -210,21 +230,8 @@ bool COrvaneDevice::SetPartitionInformation(Sole_Partition_info p0, Sole_Partiti
                                             Sole_Partition_info)
 {
     // The stored block (as the last scan read it) is the template; the fourth entry keeps its bytes.
-    uint8_t block[kPartitionBlockSize];
-    std::memcpy(block, m_PartitionBlock, sizeof block);
-    block[0] = BLOCK_SIGNATURE[0];
-    block[1] = BLOCK_SIGNATURE[1];
-    block[3] = 1;
-    std::memcpy(block + 4, "ORVA", 4);
-    const Sole_Partition_info* areas[3] = {&p0, &p1, &p2};
-    for (int i = 0; i < 3; ++i) {
-        uint8_t* entry = block + kEntry0 + kEntrySize * i;
-        PutBigEndian(entry + 8, areas[i]->size, 8);
-        entry[17] = uint8_t(areas[i]->kind);
-    }
-    PutBigEndian(block + kPartitionSum, BlockChecksum(block, kPartitionSum), 2);
-    TraceHeader("Set Partition information\r\n");
-    return TracedWrite(m_DevName, block, sizeof block, VC_WRITE_PARTITION);
+    const Sole_Partition_info areas[3] = {p0, p1, p2};
+    return WritePartitionBlock(m_DevName, m_PartitionBlock, areas, 3);
 }
 
 // Empties the bridge's partition layout before a new set-up: the stored block as template (disk size
@@ -233,20 +240,8 @@ bool COrvaneDevice::SetPartitionInformation(Sole_Partition_info p0, Sole_Partiti
 // any partition write (no password, unlocked).
 bool COrvaneDevice::CleanPartitionTable()
 {
-    uint8_t block[kPartitionBlockSize];
-    std::memcpy(block, m_PartitionBlock, sizeof block);
-    block[0] = BLOCK_SIGNATURE[0];
-    block[1] = BLOCK_SIGNATURE[1];
-    block[3] = 1;
-    std::memcpy(block + 4, "ORVA", 4);
-    for (int i = 0; i < 4; ++i) {
-        uint8_t* entry = block + kEntry0 + kEntrySize * i;
-        PutBigEndian(entry + 8, 0, 8);
-        entry[17] = 0;
-    }
-    PutBigEndian(block + kPartitionSum, BlockChecksum(block, kPartitionSum), 2);
-    TraceHeader("Set Partition information\r\n");
-    return TracedWrite(m_DevName, block, sizeof block, VC_WRITE_PARTITION);
+    const Sole_Partition_info empty[4] = {};
+    return WritePartitionBlock(m_DevName, m_PartitionBlock, empty, 4);
 }
 
 uint64_t COrvaneDevice::GetPhysicalHDDsize()

@@ -120,6 +120,16 @@ uint64_t GetBigEndian(const uint8_t* p, int bytes)
     return v;
 }
 
+bool TakeNvramImage(COrvaneDevice& device, uint8_t* image, uint32_t size)
+{
+    if (image[0] != BLOCK_SIGNATURE[0] || image[1] != BLOCK_SIGNATURE[1])
+        return false;
+    device.m_Flag |= 0x04;
+    device.m_Nvram.SetBuffer(image, size);
+    device.m_UsbVendorId = uint16_t(image[88] << 8 | image[89]);
+    return true;
+}
+
 uint16_t COrvaneDevice::CalculateChecksum(char* data, int length)
 {
     return BlockChecksum(reinterpret_cast<const uint8_t*>(data), length);
@@ -151,12 +161,7 @@ bool COrvaneDevice::ReadNVRAM()
     TraceHeader("Orvane read NVRAM\r\n");
     if (!TracedRead(m_DevName, image, size, VC_READ_NVRAM))
         return false;
-    if (image[0] != BLOCK_SIGNATURE[0] || image[1] != BLOCK_SIGNATURE[1])
-        return false;
-    m_Flag |= 0x04;
-    m_Nvram.SetBuffer(image, size);
-    m_UsbVendorId = uint16_t(image[88] << 8 | image[89]);
-    return true;
+    return TakeNvramImage(*this, image, size);
 }
 
 bool COrvaneDevice::ReadSecurityStatus(char* out)

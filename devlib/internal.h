@@ -88,6 +88,9 @@ uint64_t GetBigEndian(const uint8_t* p, int bytes);
 void BuildPasswordBlock(uint8_t* block, const CString& first, const CString* second = nullptr);
 // The key block of the key command: the 96-byte key area's three runs in the block's three fields.
 void BuildKeyBlock(uint8_t* block, const char* key);
+// Takes an NVRAM image as either path reads it: only one with the block signature, which then sets
+// flag 0x04, the stored image and the USB vendor id (bytes 88-89).
+bool TakeNvramImage(COrvaneDevice& device, uint8_t* image, uint32_t size);
 
 // The chip table and its lookup by the identification block's first two bytes.
 extern const ChipTableEntry ChipTable[3];

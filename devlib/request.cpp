@@ -150,12 +150,7 @@ bool COrvaneDevice::ReadNVRAMRequest()
     uint32_t size = GetDeviceNvramSize();
     if (Send(*this, true, VC_READ_NVRAM, size, image) != kPassed)
         return false;
-    if (image[0] != BLOCK_SIGNATURE[0] || image[1] != BLOCK_SIGNATURE[1])
-        return false;
-    m_Flag |= 0x04;
-    m_Nvram.SetBuffer(image, size);
-    m_UsbVendorId = uint16_t(image[88] << 8 | image[89]);
-    return true;
+    return TakeNvramImage(*this, image, size);
 }
 
 bool COrvaneDevice::GetPartitionInformationRequest(char* out)

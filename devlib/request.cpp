@@ -38,11 +38,23 @@ UsbTransferParam Transfer(COrvaneDevice& d, uint32_t direction, uint32_t length,
     return p;
 }
 
+// The command block of a vendor command: READ BUFFER for data in, WRITE BUFFER otherwise, the code, the
+// data length and the "NE" magic. Byte 9 is left alone: the callers clear the block first.
+void FillCdb(uint8_t* cdb, bool in, uint32_t code, uint32_t length)
+{
+    cdb[0] = in ? 0x3C : 0x3B;
+    cdb[1] = in ? 0x01 : 0x05;
+    PutBigEndian(cdb + 2, code, 4);
+    PutBigEndian(cdb + 6, length, 3);
+    cdb[10] = 'N';
+    cdb[11] = 'E';
+}
+
 // What became of a command: not sent (no transport, or the bridge is busy), or the tunnel's verdict.
 enum Outcome { kNotSent, kFailed, kPassed };
 
 // The common sequence after the precondition and the data block: a fresh status into the object, then
-// the command block (READ BUFFER for data in, WRITE BUFFER otherwise, "NE" magic) through the execute.
+// the command block through the execute.
 Outcome Send(COrvaneDevice& d, bool in, uint32_t code, uint32_t length, void* data)
 {
     if (!g_transport.secondTransport)
@@ -52,14 +64,8 @@ Outcome Send(COrvaneDevice& d, bool in, uint32_t code, uint32_t length, void* da
     // A failed status read does not stop the command; only a busy bridge does.
     if (d.ReadSecurityStatusRequest(reinterpret_cast<char*>(d.m_SecurityStatus)) == 2)
         return kNotSent;
-    uint8_t* cdb = d.RequestCdb;
-    cdb[0] = in ? 0x3C : 0x3B;
-    cdb[1] = in ? 0x01 : 0x05;
-    PutBigEndian(cdb + 2, code, 4);
-    PutBigEndian(cdb + 6, length, 3);
-    cdb[10] = 'N';
-    cdb[11] = 'E';
-    UsbTransferParam p = Transfer(d, in ? 0x80 : 0, length, cdb, data);
+    FillCdb(d.RequestCdb, in, code, length);
+    UsbTransferParam p = Transfer(d, in ? 0x80 : 0, length, d.RequestCdb, data);
     return CallSecond(SA_USB_EXECUTE, &p) ? kPassed : kFailed;
 }
 
@@ -238,11 +244,7 @@ bool COrvaneDevice::EraseDekRequest()
 bool COrvaneDevice::DeviceRenumerate()
 {
     std::memset(RequestCdb, 0, sizeof RequestCdb);
-    RequestCdb[0] = 0x3B;
-    RequestCdb[1] = 0x05;
-    PutBigEndian(RequestCdb + 2, VC_RESTART, 4);
-    RequestCdb[10] = 'N';
-    RequestCdb[11] = 'E';
+    FillCdb(RequestCdb, false, VC_RESTART, 0);
     UsbTransferParam p = Transfer(*this, 0, 0, RequestCdb, nullptr);
     return CallSecond(SA_USB_EXECUTE, &p);
 }

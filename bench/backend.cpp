@@ -11,6 +11,7 @@
 #include "bench.h"
 #include "model.h"
 #include "tunnel.h"
+#include "model.h"
 
 #include "backend.h"
 
@@ -41,14 +42,6 @@ struct Opened {
     int unit = 0;
     int hub = -1;        // for a hub path
 };
-
-uint32_t Be(const uint8_t* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 // Device instance handles (DEVINST) the bench gives its devices: kind in the high byte, number below.
 enum : DWORD { kHubInstance = 0x01000000, kUsbDeviceInstance = 0x02000000, kOtherUsbInstance = 0x03000000,
@@ -406,21 +399,21 @@ private:
         case 0x3C:  // READ BUFFER, vendor mode 1: buffer id and offset carry the command code
         case 0x3B: {  // WRITE BUFFER, vendor mode 5
             const bool dataIn = cdb[0] == 0x3C;
-            const uint32_t length = Be(cdb + 6, 3);
+            const uint32_t length = GetBe(cdb + 6, 3);
             const bool directionOk = dataIn ? sp->DataIn == SCSI_IOCTL_DATA_IN
                                             : (sp->DataIn == SCSI_IOCTL_DATA_OUT || length == 0);
             ok = (cdb[1] & 0x1F) == (dataIn ? 1 : 5) && directionOk && transfer == length && (length == 0 || buffer);
             if (ok)
-                ok = bench_.Execute(o.enclosure, kScsi, cdb, Be(cdb + 2, 4), dataIn, buffer, length);
+                ok = bench_.Execute(o.enclosure, kScsi, cdb, GetBe(cdb + 2, 4), dataIn, buffer, length);
             else
-                bench_.Note(o.enclosure, kScsi, Be(cdb + 2, 4), length, dataIn, false, cdb, 12, nullptr, 0);
+                bench_.Note(o.enclosure, kScsi, GetBe(cdb + 2, 4), length, dataIn, false, cdb, 12, nullptr, 0);
             break;
         }
         case 0x28:  // READ(10)
         case 0x2A: {  // WRITE(10)
-            const uint32_t count = Be(cdb + 7, 2);
+            const uint32_t count = GetBe(cdb + 7, 2);
             ok = buffer && transfer == count * 512u &&
-                 bench_.Sectors(o.enclosure, o.unit, cdb[0] == 0x2A, Be(cdb + 2, 4), count, buffer);
+                 bench_.Sectors(o.enclosure, o.unit, cdb[0] == 0x2A, GetBe(cdb + 2, 4), count, buffer);
             break;
         }
         default:

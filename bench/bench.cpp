@@ -78,12 +78,6 @@ bool FileIo(const std::string& name, bool write, uint64_t offset, void* data, ui
     return ok;
 }
 
-void PutBe(uint8_t* p, uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
-        p[i] = static_cast<uint8_t>(v);
-}
-
 }  // namespace
 
 // ---- state file ------------------------------------------------------------------------------------------

@@ -10,12 +10,6 @@
 namespace bench {
 namespace {
 
-void PutBe(uint8_t* p, uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
-        p[i] = static_cast<uint8_t>(v);
-}
-
 // A password block as the device library builds it: signature, field length, digests, checksum.
 std::vector<uint8_t> PasswordBlock(const char* first, const char* second = nullptr)
 {

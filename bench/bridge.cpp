@@ -58,20 +58,6 @@ enum : uint32_t {
     kVcdDone = 0x81000000,
 };
 
-uint64_t GetBe(const uint8_t* p, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-void PutBe(uint8_t* p, uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
-        p[i] = static_cast<uint8_t>(v);
-}
-
 bool SignedBlock(const uint8_t* b, uint32_t length, uint32_t expected)
 {
     return length == expected && b[0] == 0x25 && b[1] == 0xC9 &&

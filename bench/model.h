@@ -22,4 +22,19 @@ void PasswordDigestOf(const char* password, uint8_t digest[32]);
 // 16-bit big-endian word sum of the bridge's blocks.
 ORVBENCH_API uint16_t BlockSum(const uint8_t* p, int length);
 
+// Big-endian fields of 1 to 8 bytes, as the blocks and command blocks carry them.
+inline uint64_t GetBe(const uint8_t* p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+inline void PutBe(uint8_t* p, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
+        p[i] = static_cast<uint8_t>(v);
+}
+
 }  // namespace bench

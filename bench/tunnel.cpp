@@ -26,6 +26,7 @@
 // - 0xD1 is accepted and does nothing; 0xD3 records the VCD flag (wIndex) and changes nothing else.
 // - Another device answers only the identification request, with its own bytes, and stalls the rest.
 #include "tunnel.h"
+#include "model.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -77,14 +78,6 @@ static_assert(sizeof(TunnelState) <= kTunnelState, "the tunnel state fits its ro
 
 const char kHubPathPrefix[] = "\\\\?\\usb#root_hub#orvbench&";
 const char kHubPathSuffix[] = "#{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
-
-uint32_t Be(const uint8_t* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 BOOL Fail(DWORD error)
 {
@@ -191,9 +184,9 @@ void Take(Bench& bench, int enclosure, TunnelState& t)
     t.taken = 1;
     t.position = 0;
     const bool in = t.direction == 0x80;
-    const uint32_t code = Be(t.cdb + 2, 4);
+    const uint32_t code = GetBe(t.cdb + 2, 4);
     const bool valid = (in ? t.cdb[0] == 0x3C && (t.cdb[1] & 0x1F) == 1 : t.cdb[0] == 0x3B && (t.cdb[1] & 0x1F) == 5) &&
-                       Be(t.cdb + 6, 3) == t.length && t.length <= sizeof t.data;
+                       GetBe(t.cdb + 6, 3) == t.length && t.length <= sizeof t.data;
     if (!valid) {
         t.refused = 1;
         t.error = 1;
@@ -303,7 +296,7 @@ bool BridgeRequest(Bench& bench, State& s, int enclosure, const USB_DESCRIPTOR_R
         t.position = static_cast<uint16_t>(t.position + k);
         if (t.position == t.length) {
             t.pending = 0;
-            t.notPassed = !bench.Execute(enclosure, kTunnel, t.cdb, Be(t.cdb + 2, 4), false, t.data, t.length);
+            t.notPassed = !bench.Execute(enclosure, kTunnel, t.cdb, GetBe(t.cdb + 2, 4), false, t.data, t.length);
         }
         break;
     }

@@ -10,22 +10,6 @@
 namespace bench {
 namespace {
 
-// A password block as the device library builds it: signature, field length, digests, checksum.
-std::vector<uint8_t> PasswordBlock(const char* first, const char* second = nullptr)
-{
-    std::vector<uint8_t> b(136, 0);
-    b[0] = 0x25;
-    b[1] = 0xC9;
-    b[4] = 0x20;
-    PasswordDigest(first, std::strlen(first), &b[6]);
-    if (second) {
-        b[5] = 0x20;
-        PasswordDigest(second, std::strlen(second), &b[70]);
-    }
-    PutBe(&b[134], BlockSum(b.data(), 134), 2);
-    return b;
-}
-
 std::vector<uint8_t> KeyBlock()
 {
     std::vector<uint8_t> b(136, 0);

@@ -1,12 +1,17 @@
 // Test fixture for code that runs against the bench: one fresh state file per test, named by
-// ORV_BENCH for the whole test process (the seam chooses its back end once per process).
+// ORV_BENCH for the whole test process (the seam chooses its back end once per process); and the
+// blocks the tests send or expect, built by hand.
 #pragma once
 #include "bench.h"
+#include "model.h"
+
+#include "passhash.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,5 +65,22 @@ protected:
 
     std::unique_ptr<Bench> bench_;
 };
+
+// A password block built by hand, as the device library should build it: signature, field length,
+// digests, checksum. For a change (second given) byte 5 is 0x20 and second's digest is in the second field.
+inline std::vector<uint8_t> PasswordBlock(const char* first, const char* second = nullptr)
+{
+    std::vector<uint8_t> b(136, 0);
+    b[0] = 0x25;
+    b[1] = 0xC9;
+    b[4] = 0x20;
+    PasswordDigest(first, std::strlen(first), &b[6]);
+    if (second) {
+        b[5] = 0x20;
+        PasswordDigest(second, std::strlen(second), &b[70]);
+    }
+    PutBe(&b[134], BlockSum(b.data(), 134), 2);
+    return b;
+}
 
 }  // namespace bench

@@ -40,11 +40,8 @@ protected:
     char path[32] = "\\\\.\\PhysicalDrive1";
 };
 
-inline void PutBe(uint8_t* p, uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
-        p[i] = uint8_t(v);
-}
+using bench::PasswordBlock;
+using bench::PutBe;
 
 inline uint16_t Sum(const uint8_t* p, int length)
 {
@@ -52,22 +49,6 @@ inline uint16_t Sum(const uint8_t* p, int length)
     for (int i = 0; i < length; i += 2)
         sum += p[i] * 256u + p[i + 1];
     return uint16_t(sum);
-}
-
-// A password block built by hand: signature, field length, digests, checksum.
-inline std::vector<uint8_t> PasswordBlock(const char* first, const char* second = nullptr)
-{
-    std::vector<uint8_t> b(136, 0);
-    b[0] = 0x25;
-    b[1] = 0xC9;
-    b[4] = 0x20;
-    PasswordDigest(first, std::strlen(first), &b[6]);
-    if (second) {
-        b[5] = 0x20;
-        PasswordDigest(second, std::strlen(second), &b[70]);
-    }
-    PutBe(&b[134], Sum(b.data(), 134), 2);
-    return b;
 }
 
 }  // namespace orvtest

@@ -9,7 +9,8 @@
 
 namespace orvtest {
 
-class DeviceOnBench : public bench::BenchTest {
+// The library loaded over a fresh bench, and closed after the test.
+class LibraryOnBench : public bench::BenchTest {
 protected:
     void SetUp() override
     {
@@ -18,7 +19,10 @@ protected:
         ASSERT_EQ(API_ORVCOMMON(API_LOAD, &init), 1);
     }
     void TearDown() override { API_ORVCOMMON(API_CLOSE, nullptr); }
+};
 
+class DeviceOnBench : public LibraryOnBench {
+protected:
     // Adds an enclosure and probes it through the library as physical drive 1.
     void Attach(bench::EnclosureSpec spec = bench::EnclosureSpec())
     {

@@ -1,22 +1,13 @@
 // The "Scan Bus" dialog: shown, it retries the USB scan every second until the enclosure is there.
 #include "ScanBusDlg.h"
+#include "bench_device.h"
 #include "internal.h"
-#include "testing.h"
 
 #include <thread>
 
 namespace {
 
-class ScanBusOnBench : public bench::BenchTest {
-protected:
-    void SetUp() override
-    {
-        bench::BenchTest::SetUp();
-        ApiInitParam init = {};
-        ASSERT_EQ(API_ORVCOMMON(API_LOAD, &init), 1);
-    }
-    void TearDown() override { API_ORVCOMMON(API_CLOSE, nullptr); }
-};
+using ScanBusOnBench = orvtest::LibraryOnBench;
 
 TEST_F(ScanBusOnBench, EndsWithTheCountOnceTheEnclosureIsFound)
 {

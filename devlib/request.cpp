@@ -79,6 +79,15 @@ bool Finish(Outcome outcome, DWORD wait)
     return outcome == kPassed;
 }
 
+// Sends a password or key block (136 bytes), wipes it and waits: false when not sent or failed.
+bool SendSecretBlock(COrvaneDevice& d, uint32_t code, uint8_t* block, DWORD wait)
+{
+    const uint32_t length = 136;
+    bool ok = Finish(Send(d, false, code, length, block), wait);
+    SecureZero(block, length);
+    return ok;
+}
+
 }  // namespace
 
 // ---- Binding ----
@@ -173,9 +182,7 @@ bool COrvaneDevice::ChangePasswordRequest(CString& first, CString& second)
         return false;
     uint8_t block[136];
     BuildPasswordBlock(block, first, &second);
-    bool ok = Finish(Send(*this, false, VC_CHANGE_PASSWORD, sizeof block, block), kCommandWait);
-    SecureZero(block, sizeof block);
-    return ok;
+    return SendSecretBlock(*this, VC_CHANGE_PASSWORD, block, kCommandWait);
 }
 
 bool COrvaneDevice::DisablePasswordRequest(CString& password)
@@ -184,9 +191,7 @@ bool COrvaneDevice::DisablePasswordRequest(CString& password)
         return false;
     uint8_t block[136];
     BuildPasswordBlock(block, password);
-    bool ok = Finish(Send(*this, false, VC_DISABLE_PASSWORD, sizeof block, block), kCommandWait);
-    SecureZero(block, sizeof block);
-    return ok;
+    return SendSecretBlock(*this, VC_DISABLE_PASSWORD, block, kCommandWait);
 }
 
 bool COrvaneDevice::SetNewPasswordRequest(CString& password)
@@ -195,9 +200,7 @@ bool COrvaneDevice::SetNewPasswordRequest(CString& password)
         return false;
     uint8_t block[136];
     BuildPasswordBlock(block, password);
-    bool ok = Finish(Send(*this, false, VC_SET_PASSWORD, sizeof block, block), kCommandWait);
-    SecureZero(block, sizeof block);
-    return ok;
+    return SendSecretBlock(*this, VC_SET_PASSWORD, block, kCommandWait);
 }
 
 bool COrvaneDevice::UnLockDriveRequest(CString& password)
@@ -206,9 +209,7 @@ bool COrvaneDevice::UnLockDriveRequest(CString& password)
         return false;
     uint8_t block[136];
     BuildPasswordBlock(block, password);
-    bool ok = Finish(Send(*this, false, VC_UNLOCK, sizeof block, block), kUnlockWait);
-    SecureZero(block, sizeof block);
-    return ok && DeviceRenumerate();
+    return SendSecretBlock(*this, VC_UNLOCK, block, kUnlockWait) && DeviceRenumerate();
 }
 
 bool COrvaneDevice::SetDEKRequest()
@@ -220,9 +221,7 @@ bool COrvaneDevice::SetDEKRequest()
     RandomN_Time(key);
     BuildKeyBlock(block, key);
     SecureZero(key, sizeof key);
-    bool ok = Finish(Send(*this, false, VC_SET_DEK, sizeof block, block), kCommandWait);
-    SecureZero(block, sizeof block);
-    return ok;
+    return SendSecretBlock(*this, VC_SET_DEK, block, kCommandWait);
 }
 
 // ---- Lock, key erase, restart ----

@@ -1,0 +1,26 @@
+// Stand-in for Windows Diskpart: records its command line and, for "/s SCRIPT", the script's text as
+// "script: TEXT" (or "script: -" when it cannot be read). The bench shows disks as they are, so a
+// rescan changes nothing there.
+#include "recorder.h"
+
+#include <cstring>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    const std::string args = standin::Arguments();
+    std::string line = args;
+    const size_t s = args.find("/s ");
+    if (s != std::string::npos) {
+        std::string script = args.substr(s + 3);
+        std::string text = "-";
+        if (FILE* f = std::fopen(script.c_str(), "rb")) {
+            char buffer[256] = {};
+            size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+            std::fclose(f);
+            text.assign(buffer, n);
+        }
+        line += "\nscript: " + text;
+    }
+    standin::Record(".diskpart.log", line);
+    return 0;
+}

@@ -36,6 +36,20 @@ void RelabelMenu(CMenu& menu, UINT command, const char* key)
     menu.ModifyMenuW(command, MF_BYCOMMAND | MF_STRING, command, LookupText(key));
 }
 
+// Adds or deletes the notification icon; both carry the same description of it.
+void NotifyIcon(DWORD message, HWND window, HICON iconHandle)
+{
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    icon.hWnd = window;
+    icon.uID = IDI_ZEB_LOCK;
+    icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    icon.uCallbackMessage = kTrayMessage;
+    icon.hIcon = iconHandle;
+    std::strcpy(icon.szTip, "OrvPassword");
+    ::Shell_NotifyIconA(message, &icon);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(COrvPasswordDlg, CFoldingDialog)
@@ -474,28 +488,12 @@ void COrvPasswordDlg::OnForgotPassword()
 
 void COrvPasswordDlg::AddIcon()
 {
-    NOTIFYICONDATAA icon = {};
-    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
-    icon.hWnd = m_hWnd;
-    icon.uID = IDI_ZEB_LOCK;
-    icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    icon.uCallbackMessage = kTrayMessage;
-    icon.hIcon = m_hIcon;
-    std::strcpy(icon.szTip, "OrvPassword");
-    ::Shell_NotifyIconA(NIM_ADD, &icon);
+    NotifyIcon(NIM_ADD, m_hWnd, m_hIcon);
 }
 
 void COrvPasswordDlg::DeleteIcon()
 {
-    NOTIFYICONDATAA icon = {};
-    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
-    icon.hWnd = m_hWnd;
-    icon.uID = IDI_ZEB_LOCK;
-    icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    icon.uCallbackMessage = kTrayMessage;
-    icon.hIcon = m_hIcon;
-    std::strcpy(icon.szTip, "OrvPassword");
-    ::Shell_NotifyIconA(NIM_DELETE, &icon);
+    NotifyIcon(NIM_DELETE, m_hWnd, m_hIcon);
 }
 
 LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)

@@ -156,7 +156,8 @@ ImageChoice ChooseImage(const COwnerMenu& menu, const COwnerMenuData& record, bo
         c.selectedImage = selected && !greyed;
     }
     if (xp && COwnerMenu::XpRaisedImages) {
-        if (c.index == 0 && c.list && ImageList_GetImageCount(c.list) > 2) {
+        // An item's own list keeps its copies after image 0; in the shared cache only a triple has them.
+        if (!shared && c.index == 0 && c.list && ImageList_GetImageCount(c.list) > 2) {
             c.raised = true;
             c.washed = 1;
             c.shadow = 2;

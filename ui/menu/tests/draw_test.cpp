@@ -205,4 +205,21 @@ TEST(OwnerMenuXp, ColumnSelectionRaisedImagesChecksAndGreyedItems)
     EXPECT_EQ(s.Pixel(25, 6 * kRow + 11), window);
 }
 
+TEST(OwnerMenuXp, ACachedImageWithoutCopiesIsPaintedAsItIs)
+{
+    StyleScope scope;
+    if (!COwnerMenu::SharedImageIds.empty())
+        GTEST_SKIP() << "needs the cache of a fresh process";
+    // Cached in the bevel style: slots 0, 1, 2 hold single images (red, blue, green), no copies.
+    COwnerMenu menu;
+    menu.CreatePopupMenu();
+    for (UINT id : {101u, 102u, 103u})
+        menu.AppendItem(L"&Item", 0, id, 400);
+    ASSERT_EQ(menu.Items[0]->SharedImageIndex, 0);
+    StyleScope::UseXp();
+    Surface s(kWidth, kRow);
+    s.Draw(menu, 0, 0, Row(0));
+    EXPECT_EQ(s.Pixel(4 + 5, 4 + 5), kRed) << "not another command's image as its washed-out copy";
+}
+
 }  // namespace

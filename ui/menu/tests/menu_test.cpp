@@ -173,6 +173,18 @@ TEST(OwnerMenu, TemplateMakesAMenuBarOverOneOwnerDrawnObjectPerPopup)
     }
 }
 
+TEST(OwnerMenu, TemplatesItCannotReadLoadNothing)
+{
+    const size_t listed = COwnerMenu::MenuList.size();
+    for (UINT id : {310u, 311u}) {
+        COwnerMenu menu;
+        EXPECT_FALSE(menu.LoadMenu(id)) << id;
+        EXPECT_EQ(menu.m_hMenu, nullptr);
+        EXPECT_TRUE(menu.Items.empty());
+        EXPECT_EQ(COwnerMenu::MenuList.size(), listed);
+    }
+}
+
 TEST(OwnerMenu, ItemByItemRecordsFollowTheMenuThroughSync)
 {
     auto* menu = new COwnerMenu;

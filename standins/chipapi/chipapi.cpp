@@ -243,6 +243,7 @@ int ListDevices(ChipDeviceList* list)
         }
         ++count;  // the true count, also beyond what the list holds
     }
+    list->count = count;
     return count;
 }
 

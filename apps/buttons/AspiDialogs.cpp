@@ -1,0 +1,101 @@
+#include "AspiDialogs.h"
+
+#include "Aspi.h"
+#include "DataExchange.h"
+#include "Monitor.h"
+#include "resource.h"
+
+#include <initializer_list>
+
+namespace {
+constexpr int kPasswordLimit = 20;
+}
+
+CChangePasWd::CChangePasWd(CWnd* parent) : CDialog(IDD_CHANGE_PASWD_9X, parent) {}
+
+void CChangePasWd::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Text(dx, IDC_CURRENT_PASSWORD, m_current);
+    DDX_Text(dx, IDC_NEW_PASSWORD, m_new);
+    DDX_Text(dx, IDC_REPEAT_PASSWORD, m_repeat);
+}
+
+BOOL CChangePasWd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    for (int id : {IDC_CURRENT_PASSWORD, IDC_NEW_PASSWORD, IDC_REPEAT_PASSWORD})
+        ::SendDlgItemMessageA(m_hWnd, id, EM_LIMITTEXT, kPasswordLimit, 0);
+    if (m_idRead && (m_byte56 & 1))
+        ::EnableWindow(GetDlgItem(IDC_CURRENT_PASSWORD), (m_byte56 & 2) != 0);
+    const struct { int id; UINT text; } labels[] = {{IDC_LABEL_CURRENT, IDS_CURRENT_PASSWORD},
+                                                    {IDC_LABEL_NEW, IDS_NEW_PASSWORD},
+                                                    {IDC_LABEL_REPEAT, IDS_REINPUT_PASSWORD},
+                                                    {IDC_LENGTH_NOTE, IDS_PASSWORD_LIMIT}};
+    for (const auto& label : labels) {
+        CString text;
+        text.LoadString(label.text);
+        SetDlgItemText(label.id, text);
+    }
+    return TRUE;
+}
+
+void CChangePasWd::OnOK()
+{
+    UpdateData(TRUE);
+    const UINT error = MB_OK | MB_ICONERROR;
+    if (::IsWindowEnabled(GetDlgItem(IDC_CURRENT_PASSWORD)) && m_current.IsEmpty()) {
+        hid::PlainBox(m_hWnd, "<Current Password> can't be empty", error);
+        ::SetFocus(GetDlgItem(IDC_CURRENT_PASSWORD));
+        return;
+    }
+    if (m_new.IsEmpty()) {
+        hid::PlainBox(m_hWnd, "<New Password> can't be empty", error);
+        ::SetFocus(GetDlgItem(IDC_NEW_PASSWORD));
+        return;
+    }
+    if (m_repeat.IsEmpty()) {
+        hid::PlainBox(m_hWnd, "<Re-input New Password> can't be empty", error);
+        ::SetFocus(GetDlgItem(IDC_REPEAT_PASSWORD));
+        return;
+    }
+    if (m_new != m_repeat.GetString()) {
+        hid::PlainBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again", error);
+        return;
+    }
+    uint8_t block[64];
+    bool ok = hid::PlainPasswordBlock(block, 0, m_new) &&
+              hid::Aspi().Write(hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
+    if (!ok)
+        hid::PlainBox(m_hWnd, "Set password fail!");
+    hid::PlainPasswordBlock(block, 1, hid::kMasterPassword);
+    ok = hid::Aspi().Write(hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
+    hid::PlainBox(m_hWnd, ok ? "Set password OK!" : "Set password fail!");
+    EndDialog(IDOK);
+}
+
+CPswd::CPswd(CWnd* parent) : CDialog(IDD_PSWD_9X, parent) {}
+
+void CPswd::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Text(dx, IDC_PASSWORD, m_password);
+}
+
+BOOL CPswd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // The block has room for 61 characters; the template asks for at most 20.
+    ::SendDlgItemMessageA(m_hWnd, IDC_PASSWORD, EM_LIMITTEXT, kPasswordLimit, 0);
+    return TRUE;
+}
+
+void CPswd::OnOK()
+{
+    UpdateData(TRUE);
+    uint8_t block[64];
+    const bool ok = hid::PlainUnlockBlock(block, m_password) &&
+                    hid::Aspi().Write(hid::VC_UNLOCK_PLAIN, block, sizeof block, hid::kAspiPasswordWait);
+    hid::PlainBox(m_hWnd, ok ? "Unlock is OK!" : "Unlock is fail");
+    if (!hid::Aspi().Write(hid::VC_BUS_RESET, nullptr, 0, hid::kAspiLongWait))
+        hid::PlainBox(m_hWnd, "USB Bus Reset Failed!");
+    EndDialog(IDOK);
+}

@@ -1,0 +1,35 @@
+// The Windows 9x password dialogs: plain password blocks written to the enclosure through ASPI.
+#pragma once
+#include "Dialog.h"
+
+#include <cstdint>
+
+// Sets the password: the user block with the new password, then the master block.
+class CChangePasWd : public CDialog {
+public:
+    explicit CChangePasWd(CWnd* parent = nullptr);
+
+    CString m_current;
+    CString m_new;
+    CString m_repeat;
+    bool m_idRead = false;  // the identification block was read; byte 56 below
+    uint8_t m_byte56 = 0;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+};
+
+// Unlocks with the plain unlock block, then resets the USB bus.
+class CPswd : public CDialog {
+public:
+    explicit CPswd(CWnd* parent = nullptr);
+
+    CString m_password;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+};

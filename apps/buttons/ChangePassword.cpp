@@ -1,0 +1,98 @@
+#include "ChangePassword.h"
+
+#include "DataExchange.h"
+#include "Monitor.h"
+#include "resource.h"
+
+#include <initializer_list>
+
+BEGIN_MESSAGE_MAP(CChangePassword, CDialog)
+    ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
+END_MESSAGE_MAP()
+
+CChangePassword::CChangePassword(CWnd* parent) : CDialog(IDD_CHANGE_PASSWORD, parent) {}
+
+void CChangePassword::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Text(dx, IDC_CURRENT_PASSWORD, m_current);
+    DDX_Text(dx, IDC_NEW_PASSWORD, m_new);
+    DDX_Text(dx, IDC_REPEAT_PASSWORD, m_repeat);
+    DDX_Control(dx, IDC_CURRENT_PASSWORD, m_editCurrent);
+    DDX_Control(dx, IDC_NEW_PASSWORD, m_editNew);
+    DDX_Control(dx, IDC_REPEAT_PASSWORD, m_editRepeat);
+}
+
+BOOL CChangePassword::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ::SetWindowTextA(m_hWnd, m_title);
+    for (CEdit* edit : {&m_editCurrent, &m_editNew, &m_editRepeat})
+        edit->SendMessage(EM_LIMITTEXT, 20);
+    if (!m_wantCurrent)
+        ::EnableWindow(m_editCurrent.m_hWnd, FALSE);
+    const struct { int id; UINT text; } labels[] = {{IDC_LABEL_CURRENT, IDS_CURRENT_PASSWORD},
+                                                    {IDC_LABEL_NEW, IDS_NEW_PASSWORD},
+                                                    {IDC_LABEL_REPEAT, IDS_REINPUT_PASSWORD},
+                                                    {IDC_LENGTH_NOTE, IDS_PASSWORD_LIMIT}};
+    for (const auto& label : labels) {
+        CString text;
+        text.LoadString(label.text);
+        SetDlgItemText(label.id, text);
+    }
+    return TRUE;
+}
+
+LRESULT CChangePassword::OnShowWindow(WPARAM shown, LPARAM)
+{
+    Default();
+    if (shown) {
+        ::SetFocus(::IsWindowEnabled(m_editCurrent.m_hWnd) ? m_editCurrent.m_hWnd : m_editNew.m_hWnd);
+        ::SetForegroundWindow(m_hWnd);
+    }
+    return 0;
+}
+
+void CChangePassword::OnOK()
+{
+    UpdateData(TRUE);
+    const bool askCurrent = ::IsWindowEnabled(m_editCurrent.m_hWnd) != FALSE;
+    if (askCurrent && m_current.IsEmpty()) {
+        hid::ChipBox(m_hWnd, "<Current Password> can't be empty", 0x10);
+        m_editCurrent.SetFocus();
+        return;
+    }
+    if (m_new.IsEmpty()) {
+        hid::ChipBox(m_hWnd, "<New Password> can't be empty", 0x10);
+        m_editNew.SetFocus();
+        return;
+    }
+    if (m_repeat.IsEmpty()) {
+        hid::ChipBox(m_hWnd, "<Re-input New Password> can't be empty", 0x10);
+        m_editRepeat.SetFocus();
+        return;
+    }
+    if (m_new != m_repeat.GetString()) {
+        hid::ChipBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again", 0x10);
+        return;
+    }
+    CString current = askCurrent ? m_current : CString();
+    ChipChangePassword block = {const_cast<char*>(current.GetString()), const_cast<char*>(m_new.GetString())};
+    switch (hid::Chip(m_device, RUN_CHANGE_PASSWORD, &block)) {
+    case CHIP_OK:
+        hid::ChipBox(m_hWnd, "Password change ok", 0x40);
+        EndDialog(IDOK);
+        break;
+    case CHIP_FAILED:
+        hid::ChipBox(m_hWnd, "Password change failed", 0x10);
+        break;
+    case CHIP_CURRENT_WRONG:
+        hid::ChipBox(m_hWnd, "<Current Password> isn't correct", 0x10);
+        m_editCurrent.SetFocus();
+        break;
+    case CHIP_NO_PHYSICAL_DRIVE:
+        hid::ChipBox(m_hWnd, "Getthe PhysicalDrive", 0x10);
+        break;
+    default:
+        EndDialog(IDOK);
+    }
+}

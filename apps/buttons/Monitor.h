@@ -1,0 +1,77 @@
+// Program-wide state of the button monitor: the platform flags, the chip library and its entry, the
+// window title and the label strings; and the pieces of the monitor's logic that need no window.
+#pragma once
+#include "orvchipapi.h"
+
+#include "String.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace hid {
+
+extern bool g_win9x;   // the platform is Windows 9x
+extern bool g_win6;    // Windows 6.x (Vista, 7): tray submenus carry no default state
+extern HMODULE g_chipModule;
+extern OrvchipApiRun g_chipRun;
+constexpr int kTitleLength = 52;  // product name (39) + " v" + library version (11)
+extern char g_title[kTitleLength + 1];
+
+// The label strings loaded at start-up.
+struct Labels {
+    CString about, exit, safelyRemove, autoBackup, unlock, setPassword, disable, erase, removeDone;
+};
+extern Labels g_labels;
+
+// Windows 9x: GetVersionEx succeeds and names platform 1.
+bool IsWindows9x();
+bool IsWindows6();
+
+// One chip library operation; 0 when the library has no entry.
+int Chip(uint32_t device, int op, void* block);
+// A message box of the chip library (RUN_MESSAGE_BOX); the button pressed.
+int ChipBox(HWND owner, const char* text, uint32_t flags);
+// A plain message box captioned with the window title.
+int PlainBox(HWND owner, const char* text, UINT flags = MB_OK);
+
+// "%s v%s" of product name and version, cut to 39 and 11 characters.
+void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version);
+// "Elapsed Time : hh:mm:ss".
+CString ElapsedText(uint32_t seconds);
+// The debug text of a device list whose RUN_LIST_DEVICES answered count (after the list is kept).
+CString DeviceListText(int count, const ChipDeviceList& list);
+// The count kept of what RUN_LIST_DEVICES answered: -1 on error, at most the list's 12 entries.
+int KeptDeviceCount(int answered);
+
+// Event codes of WM_DEVICE_EVENT.
+enum : uint32_t {
+    EVT_PANEL_BUTTON_1 = 1,
+    EVT_PANEL_BUTTON_2 = 2,
+    EVT_PANEL_BUTTON_8 = 8,
+    EVT_PANEL_BUTTON_16 = 16,
+    EVT_SAFE_REMOVE = 0x2000,
+    EVT_AUTO_BACKUP = 0x3000,
+    EVT_UNLOCK = 0x4000,
+    EVT_SET_PASSWORD = 0x5000,
+    EVT_DISABLE_SECURITY = 0x6000,
+    EVT_ERASE_DRIVE = 0x7000,
+};
+// The tray callback message and the icon's id.
+constexpr UINT WM_TRAY_NOTIFY = WM_APP + 0x120;
+constexpr UINT kTrayIconId = 272;
+constexpr UINT kTrayAboutId = 4096;
+constexpr UINT kTrayExitId = 4097;
+
+// One item of a device's submenu.
+struct DeviceMenuItem {
+    UINT label;      // string id
+    uint32_t code;   // event code; the item's id is the device index plus the code
+    bool enabled;
+};
+// The items of a device's submenu for its capability flags, in menu order; returns their number.
+int PlanDeviceMenu(uint32_t flags, DeviceMenuItem items[5]);
+// The event a device submenu's item at position posts.
+uint32_t SubmenuEventCode(int position);
+
+}  // namespace hid

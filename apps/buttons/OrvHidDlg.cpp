@@ -1,0 +1,685 @@
+#include "OrvHidDlg.h"
+
+#include "AboutDlg.h"
+#include "Aspi.h"
+#include "AspiDialogs.h"
+#include "ChangePassword.h"
+#include "DataExchange.h"
+#include "Monitor.h"
+#include "Password.h"
+#include "ProgressDLG.h"
+#include "WinApp.h"
+#include "resource.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace hid;
+
+namespace {
+
+constexpr UINT_PTR kIdleTimer = 1;
+constexpr UINT_PTR kButtonPollTimer = 99;
+const char kBackupTitle[] = "OrvBackup Version v606";
+const char kBackupCommandLine[] = "Call From PCB-Button";
+
+const CString& Label(UINT id)
+{
+    switch (id) {
+    case IDS_SAFELY_REMOVE: return g_labels.safelyRemove;
+    case IDS_AUTO_BACKUP: return g_labels.autoBackup;
+    case IDS_UNLOCK_DEVICE: return g_labels.unlock;
+    case IDS_SET_PASSWORD: return g_labels.setPassword;
+    case IDS_DISABLE_SECURITY: return g_labels.disable;
+    case IDS_ERASE_DRIVE: return g_labels.erase;
+    case IDS_EXIT: return g_labels.exit;
+    case IDS_REMOVE_DONE: return g_labels.removeDone;
+    default: return g_labels.about;
+    }
+}
+
+HMENU NewNotifyingPopup(ULONG_PTR data)
+{
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    MENUINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIM_STYLE | MIM_MENUDATA;
+    info.dwStyle = MNS_NOTIFYBYPOS;
+    info.dwMenuData = data;
+    ::SetMenuInfo(menu, &info);
+    return menu;
+}
+
+ULONG_PTR MenuData(HMENU menu)
+{
+    MENUINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIM_MENUDATA;
+    return menu && ::GetMenuInfo(menu, &info) ? info.dwMenuData : 0;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(COrvHidDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_MESSAGE(WM_SIZE, OnSize)
+    ON_WM_DEVICECHANGE()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_DEVICE_EVENT, OnDeviceEvent)
+    ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
+    ON_MESSAGE(WM_MENUCOMMAND, OnMenuCommand)
+    ON_COMMAND(IDC_LED_ON, OnLedOn)
+    ON_COMMAND(IDC_LED_OFF, OnLedOff)
+    ON_COMMAND(IDC_RESCAN_BUS, OnRescanBus)
+END_MESSAGE_MAP()
+
+COrvHidDlg::COrvHidDlg(CWnd* parent) : CDialog(IDD_ORVHID_DIALOG, parent)
+{
+    m_hIcon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+    std::memset(&m_devices, 0, sizeof m_devices);
+}
+
+void COrvHidDlg::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Text(dx, IDC_DEBUG_TEXT, m_debugText);
+}
+
+BOOL COrvHidDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CString about;
+    about.LoadString(IDS_ABOUTBOX);
+    if (!about.IsEmpty()) {
+        HMENU system = ::GetSystemMenu(m_hWnd, FALSE);
+        if (system) {
+            ::AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuA(system, MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    g_labels.about.LoadString(IDS_ABOUTBOX);
+    g_labels.exit.LoadString(IDS_EXIT);
+    g_labels.safelyRemove.LoadString(IDS_SAFELY_REMOVE);
+    g_labels.autoBackup.LoadString(IDS_AUTO_BACKUP);
+    g_labels.unlock.LoadString(IDS_UNLOCK_DEVICE);
+    g_labels.setPassword.LoadString(IDS_SET_PASSWORD);
+    g_labels.disable.LoadString(IDS_DISABLE_SECURITY);
+    g_labels.erase.LoadString(IDS_ERASE_DRIVE);
+    g_labels.removeDone.LoadString(IDS_REMOVE_DONE);
+
+    g_win9x = IsWindows9x();
+    g_win6 = IsWindows6();
+
+    const char* library = g_win9x ? "Orvchipapi_9X.DLL" : "Orvchipapi_XP.DLL";
+    g_chipModule = ::LoadLibraryA(library);
+    if (!g_chipModule) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%s not found\nThis program may not work properly", library);
+        ::MessageBoxA(m_hWnd, text, nullptr, MB_OK | MB_ICONERROR);
+        EndDialog(0);
+        return TRUE;
+    }
+    g_chipRun = reinterpret_cast<OrvchipApiRun>(
+        reinterpret_cast<void*>(::GetProcAddress(g_chipModule, "OrvchipAPI_Run")));
+    if (!g_chipRun) {
+        // Without its entry the library can do nothing for us.
+        char text[160];
+        std::snprintf(text, sizeof text, "OrvchipAPI_Run not found in %s\nThis program may not work properly", library);
+        ::MessageBoxA(m_hWnd, text, nullptr, MB_OK | MB_ICONERROR);
+        EndDialog(0);
+        return TRUE;
+    }
+
+    ChipVersionInfo version = {};
+    version.file = const_cast<char*>(library);
+    Chip(0, RUN_VERSION_INFO, &version);
+    ChipVersionInfo product = {};
+    product.module = ::GetModuleHandleA(nullptr);
+    product.languageCodepage = const_cast<char*>("04090000");
+    product.valueName = const_cast<char*>("ProductName");
+    Chip(0, RUN_VERSION_INFO, &product);
+    version.version[sizeof version.version - 1] = 0;
+    product.value[sizeof product.value - 1] = 0;
+    MakeTitle(g_title, product.value, version.version);
+
+    if (::FindWindowA(nullptr, g_title)) {
+        ::MessageBoxA(m_hWnd, "This application is already executed", g_title, MB_OK | MB_ICONEXCLAMATION);
+        EndDialog(0);
+        return TRUE;
+    }
+    ::SetWindowTextA(m_hWnd, g_title);
+
+    ChipStartup startup = {m_hWnd, IDC_RESCAN_BUS, 132, 1};
+    if (!Chip(0, RUN_STARTUP, &startup)) {
+        ChipBox(m_hWnd, "Initialize failed, This application will terminate", 0x30);
+        EndDialog(0);
+        return TRUE;
+    }
+
+    RefreshDeviceList();
+
+    char path[260] = {};
+    HKEY key;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvane\\ORV_BTM", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        DWORD size = sizeof path - 1;
+        DWORD type = 0;
+        ::RegQueryValueExA(key, "BackUp", nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
+        ::RegCloseKey(key);
+        path[sizeof path - 1] = 0;
+    }
+    m_backupPath = path;
+
+    if (FILE* debug = std::fopen("DEBUG.TXT", "r")) {
+        std::fclose(debug);
+        m_debug = true;
+    } else {
+        m_debug = false;
+        PostMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+    }
+
+    AddIcon();
+    SetTimer(kIdleTimer, 3000);
+    SetTimer(kButtonPollTimer, 1000);
+    return TRUE;
+}
+
+void COrvHidDlg::OnSysCommand(UINT id, LPARAM)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about(this);
+        about.DoModal();
+    } else {
+        Default();
+    }
+}
+
+void COrvHidDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    ::SendMessageA(m_hWnd, WM_ICONERASEBKGND, WPARAM(dc), 0);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+    ::DrawIcon(dc, (client.right - client.left - cx + 1) / 2, (client.bottom - client.top - cy + 1) / 2, m_hIcon);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+HCURSOR COrvHidDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+LRESULT COrvHidDlg::OnSize(WPARAM type, LPARAM)
+{
+    Default();
+    if (type == SIZE_MINIMIZED)
+        ShowWindow(SW_HIDE);
+    return 0;
+}
+
+BOOL COrvHidDlg::OnDeviceChange(UINT event, DWORD_PTR data)
+{
+    ChipDeviceChange change = {WPARAM(event), LPARAM(data)};
+    if (Chip(0, RUN_DEVICE_CHANGE, &change))
+        RefreshDeviceList();
+    return TRUE;
+}
+
+void COrvHidDlg::OnTimer(UINT_PTR id)
+{
+    if (id != kButtonPollTimer || !g_win9x || !Aspi().Found())
+        return;
+    if (uint32_t code = Aspi().PollButton())
+        PostMessage(WM_DEVICE_EVENT, 0, code);
+}
+
+void COrvHidDlg::OnDestroy()
+{
+    KillTimer(kIdleTimer);
+    DeleteIcon();
+    DestroyTrayMenu();
+    if (g_chipModule)
+        ::FreeLibrary(g_chipModule);
+    g_chipModule = nullptr;
+    g_chipRun = nullptr;
+}
+
+void COrvHidDlg::RefreshDeviceList()
+{
+    const int answered = Chip(0, RUN_LIST_DEVICES, &m_devices);
+    // The record holds 12 devices; a larger count keeps the first 12.
+    const int count = KeptDeviceCount(answered);
+    m_devices.count = count < 0 ? 0 : count;
+    if (count == 0 && g_win9x)
+        Aspi().OpenAndScan();
+    m_debugText = DeviceListText(count, m_devices);
+    SetDlgItemText(IDC_DEBUG_TEXT, m_debugText);
+}
+
+void COrvHidDlg::SetLeds(uint8_t on)
+{
+    for (int i = 0; i < m_devices.count; ++i) {
+        ChipLed led = {4, on};
+        Chip(m_devices.handle[i], RUN_SET_LED, &led);
+        led.selector = 128;
+        Chip(m_devices.handle[i], RUN_SET_LED, &led);
+    }
+}
+
+void COrvHidDlg::OnLedOn()
+{
+    SetLeds(1);
+}
+
+void COrvHidDlg::OnLedOff()
+{
+    SetLeds(0);
+}
+
+void COrvHidDlg::OnRescanBus()
+{
+    RefreshDeviceList();
+}
+
+void COrvHidDlg::AddIcon()
+{
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = m_hWnd;
+    icon.uID = kTrayIconId;
+    icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    icon.uCallbackMessage = WM_TRAY_NOTIFY;
+    icon.hIcon = m_hIcon;
+    std::snprintf(icon.szTip, sizeof icon.szTip, "%s", g_title);
+    ::Shell_NotifyIconA(NIM_ADD, &icon);
+}
+
+void COrvHidDlg::DeleteIcon()
+{
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = m_hWnd;
+    icon.uID = kTrayIconId;
+    ::Shell_NotifyIconA(NIM_DELETE, &icon);
+}
+
+// ---- notification icon and menus ---------------------------------------------------------------------
+
+LRESULT COrvHidDlg::OnTrayNotify(WPARAM icon, LPARAM mouse)
+{
+    if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN) {
+        ::SetForegroundWindow(m_hWnd);
+        POINT at;
+        if (!::GetCursorPos(&at))
+            return 0;
+        RefreshDeviceList();
+        if (BuildTrayMenu()) {
+            ::TrackPopupMenu(m_trayMenu, TPM_BOTTOMALIGN | TPM_RIGHTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd,
+                             nullptr);
+            PostMessage(WM_NULL);
+        }
+    } else if (mouse == WM_LBUTTONDBLCLK && icon == kTrayIconId && m_debug) {
+        ShowWindow(SW_SHOWNORMAL);
+        ::SetForegroundWindow(m_hWnd);
+        SetFocus();
+    }
+    return 0;
+}
+
+void COrvHidDlg::DestroyTrayMenu()
+{
+    if (m_trayMenu)
+        ::DestroyMenu(m_trayMenu);  // the device submenus go with it
+    m_trayMenu = nullptr;
+    m_trayCount = 0;
+    std::memset(m_submenus, 0, sizeof m_submenus);
+}
+
+bool COrvHidDlg::AppendTray(UINT flags, UINT_PTR id, const char* text, HMENU submenu, bool defaultState)
+{
+    BOOL ok;
+    if (submenu && defaultState) {
+        MENUITEMINFOA item = {};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_SUBMENU | MIIM_STRING | MIIM_STATE;
+        item.hSubMenu = submenu;
+        item.dwTypeData = const_cast<char*>(text);
+        item.fState = MFS_DEFAULT;
+        ok = ::InsertMenuItemA(m_trayMenu, UINT(m_trayCount), TRUE, &item);
+    } else {
+        ok = ::AppendMenuA(m_trayMenu, flags, submenu ? UINT_PTR(submenu) : id, text);
+    }
+    if (ok)
+        ++m_trayCount;
+    return ok != FALSE;
+}
+
+HMENU COrvHidDlg::BuildDeviceMenu(int index)
+{
+    const uint32_t flags = m_devices.entry[index].flags;
+    HMENU menu = NewNotifyingPopup(m_devices.handle[index]);
+    if (!menu)
+        return nullptr;
+    m_submenus[index] = menu;
+    DeviceMenuItem items[5];
+    const int n = PlanDeviceMenu(flags, items);
+    bool anyEnabled = false;
+    for (int i = 0; i < n; ++i) {
+        ::AppendMenuA(menu, MF_STRING | (items[i].enabled ? MF_ENABLED : MF_DISABLED | MF_GRAYED),
+                      UINT_PTR(index) + items[i].code, Label(items[i].label));
+        anyEnabled = anyEnabled || items[i].enabled;
+    }
+    if (!anyEnabled) {
+        ::DestroyMenu(menu);
+        m_submenus[index] = nullptr;
+        return nullptr;
+    }
+    return menu;
+}
+
+HMENU COrvHidDlg::BuildAspiMenu()
+{
+    HMENU menu = NewNotifyingPopup(0);
+    if (!menu)
+        return nullptr;
+    m_submenus[0] = menu;
+    uint8_t id[64];
+    const bool read = Aspi().Read(VC_READ_ID_BLOCK, id, sizeof id);
+    AspiMenuItem items[4];
+    PlanAspiMenu(read, id[56], items);
+    // Each item goes in at the top, so the last of the plan is inserted first.
+    for (int i = 3; i >= 0; --i) {
+        if (!items[i].present)
+            continue;
+        MENUITEMINFOA item = {};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
+        item.wID = items[i].label;
+        item.dwTypeData = const_cast<char*>(Label(items[i].label).GetString());
+        item.fState = (items[i].enabled ? MFS_ENABLED : MFS_GRAYED) | (items[i].isDefault ? MFS_DEFAULT : 0);
+        ::InsertMenuItemA(menu, 0, TRUE, &item);
+    }
+    return menu;
+}
+
+bool COrvHidDlg::BuildTrayMenu()
+{
+    DestroyTrayMenu();
+    m_trayMenu = NewNotifyingPopup(0);
+    if (!m_trayMenu)
+        return false;
+    bool ok = AppendTray(MF_STRING, kTrayAboutId, g_labels.about) && AppendTray(MF_SEPARATOR, 0, nullptr);
+    int added = 0;
+    for (int i = 0; ok && i < m_devices.count; ++i) {
+        if (m_devices.entry[i].flags & DEV_FLAG_SKIP)
+            continue;
+        HMENU submenu = BuildDeviceMenu(i);
+        if (!submenu)
+            continue;
+        const char* caption = m_devices.entry[i].caption ? m_devices.entry[i].caption : "";
+        ok = AppendTray(MF_POPUP, 0, caption, submenu, !g_win6);
+        ++added;
+    }
+    if (ok && added)
+        ok = AppendTray(MF_SEPARATOR, 0, nullptr);
+    if (ok && g_win9x && Aspi().Found() && !added) {
+        if (HMENU submenu = BuildAspiMenu()) {
+            char caption[17] = {};
+            std::memcpy(caption, Aspi().Current().inquiry + 8, 16);
+            ok = AppendTray(MF_POPUP, 0, caption, submenu) && AppendTray(MF_SEPARATOR, 0, nullptr);
+        }
+    }
+    ok = ok && AppendTray(MF_STRING, kTrayExitId, g_labels.exit);
+    if (!ok)
+        DestroyTrayMenu();
+    return ok;
+}
+
+LRESULT COrvHidDlg::OnMenuCommand(WPARAM wParam, LPARAM lParam)
+{
+    HMENU menu = reinterpret_cast<HMENU>(lParam);
+    if (g_win9x) {
+        MenuCommandWin9x(wParam, menu);
+    } else if (menu && menu == m_trayMenu) {
+        const int position = int(wParam);
+        if (position == 0)
+            OnSysCommand(IDM_ABOUTBOX, 0);
+        else if (position == m_trayCount - 1)
+            ::PostQuitMessage(0);
+    } else if (ULONG_PTR device = MenuData(menu)) {
+        PostMessage(WM_DEVICE_EVENT, WPARAM(device), LPARAM(SubmenuEventCode(int(wParam))));
+    }
+    DestroyTrayMenu();
+    return 0;
+}
+
+void COrvHidDlg::MenuCommandWin9x(WPARAM wParam, HMENU menu)
+{
+    const UINT id = LOWORD(wParam), position = HIWORD(wParam);
+    if (id == kTrayAboutId) {
+        OnSysCommand(IDM_ABOUTBOX, 0);
+        return;
+    }
+    if (id == kTrayExitId) {
+        ::PostQuitMessage(0);
+        return;
+    }
+    const UINT slot = id & 0x0FFF;
+    if (m_devices.count == 0 && Aspi().Found()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%u", position);
+        if (std::strchr(text, '0')) {
+            PlainBox(m_hWnd, text);
+            PostMessage(WM_DEVICE_EVENT, 0, EVT_AUTO_BACKUP);
+        } else if (std::strchr(text, '1')) {
+            PostMessage(WM_DEVICE_EVENT, 0, EVT_SET_PASSWORD);
+        } else if (std::strchr(text, '2')) {
+            PlainBox(m_hWnd, text);
+            PostMessage(WM_DEVICE_EVENT, 0, EVT_UNLOCK);
+        } else if (std::strchr(text, '3')) {
+            PlainBox(m_hWnd, text);
+            PostMessage(WM_DEVICE_EVENT, 0, EVT_DISABLE_SECURITY);
+        }
+    }
+    if (slot < UINT(kChipMaxDevices))
+        if (ULONG_PTR device = MenuData(m_submenus[slot]))
+            PostMessage(WM_DEVICE_EVENT, WPARAM(device), LPARAM(id & 0xF000));
+}
+
+// ---- events ------------------------------------------------------------------------------------------
+
+bool COrvHidDlg::LaunchBackupProgram(const char* path, uint32_t code)
+{
+    if (::FindWindowA(nullptr, kBackupTitle)) {
+        if (m_noteFlag) {
+            m_noteFlag = false;
+            if (ChipBox(m_hWnd, "The OrvBackup is running!", 0x30) == 1)
+                m_noteFlag = true;
+        }
+        return false;
+    }
+    const INT_PTR started = INT_PTR(::ShellExecuteA(nullptr, "open", path,
+                                                    code == EVT_AUTO_BACKUP ? nullptr : kBackupCommandLine,
+                                                    nullptr, SW_SHOWNORMAL));
+    // Every answer up to 32 is an error, not only "file not found".
+    if (started <= 32) {
+        ChipBox(m_hWnd,
+                "No OrvBackup Application Found.\n\nPlease install backup application to use the button backup.",
+                0x10);
+        return false;
+    }
+    return true;
+}
+
+void COrvHidDlg::DisableSecurity(uint32_t device)
+{
+    CString question;
+    question.Format("%s\r\nSecurity protection will be disabled", g_labels.disable.GetString());
+    if (ChipBox(m_hWnd, question, 0x24) != IDYES)
+        return;
+    CPassword dialog(this);
+    dialog.m_device = device;
+    dialog.m_title = g_labels.disable;
+    dialog.m_mode = EVT_DISABLE_SECURITY;
+    dialog.DoModal();
+}
+
+void COrvHidDlg::EraseDrive(uint32_t device, bool askUnlockOnNo)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    CString warning;
+    warning.Format("%s\r\nIf you forget password, you can use this function to clean password.\r\n"
+                   "But all data inside the hard drive will lost.\r\nAnd this job takes long time, please wait.",
+                   g_labels.erase.GetString());
+    if (ChipBox(m_hWnd, warning, 0x134) == IDYES) {
+        DeleteIcon();
+        CProgressDLG progress(this);
+        progress.m_device = device;
+        progress.m_title = g_labels.erase;
+        progress.m_mode = EVT_ERASE_DRIVE;
+        const INT_PTR result = progress.DoModal();
+        CString text;
+        if (result == CHIP_OK) {
+            text.Format("<%s> is ok\r\nPlease power off & power on again to use it", g_labels.erase.GetString());
+            ChipBox(m_hWnd, text, 0x40);
+        } else {
+            text.Format("<%s> is failed", g_labels.erase.GetString());
+            ChipBox(m_hWnd, text, 0x10);
+        }
+        AddIcon();
+    } else if (askUnlockOnNo) {
+        PostMessage(WM_DEVICE_EVENT, device, EVT_UNLOCK);
+    }
+    m_busy = false;
+}
+
+void COrvHidDlg::StartRetrospect()
+{
+    if (::FindWindowA(nullptr, "Retrospect Express"))
+        return;
+    char path[260] = {}, parameters[260] = {};
+    const char subkey[] = "Software\\Dantz\\Retrospect\\ButtonBackup";
+    ChipRegistryRead application = {const_cast<char*>(subkey), const_cast<char*>("ApplicationPath"), path, 260};
+    ChipRegistryRead launch = {const_cast<char*>(subkey), const_cast<char*>("LaunchParameter"), parameters, 260};
+    if (Chip(0, RUN_READ_REGISTRY, &application) && Chip(0, RUN_READ_REGISTRY, &launch)) {
+        ::ShellExecuteA(nullptr, "open", path, parameters, nullptr, SW_SHOWNORMAL);
+        return;
+    }
+    ChipBox(m_hWnd,
+            "No Retrospect Extension Found.\n\nPlease install Retrospect Extension to use the button backup.", 0x10);
+}
+
+void COrvHidDlg::DispatchWin9x(uint32_t code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", code);
+    PlainBox(m_hWnd, text);
+    switch (code) {
+    case EVT_PANEL_BUTTON_16:
+    case EVT_AUTO_BACKUP:
+        StartRetrospect();
+        break;
+    case EVT_UNLOCK: {
+        CPswd dialog(this);
+        dialog.DoModal();
+        break;
+    }
+    case EVT_SET_PASSWORD: {
+        CChangePasWd dialog(this);
+        uint8_t id[64];
+        dialog.m_idRead = Aspi().Read(VC_READ_ID_BLOCK, id, sizeof id);
+        dialog.m_byte56 = id[56];
+        dialog.DoModal();
+        break;
+    }
+    case EVT_DISABLE_SECURITY:
+        DisableSecurity(0);
+        break;
+    case EVT_ERASE_DRIVE:
+        EraseDrive(0, false);
+        break;
+    default: {
+        CString pressed;
+        pressed.Format("Button 0x%02X is pressed on device[0x%08X]", code, 0u);
+        ChipBox(m_hWnd, pressed, 0x40);
+    }
+    }
+}
+
+LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
+{
+    const uint32_t device = uint32_t(wParam), code = uint32_t(lParam);
+    if (g_win9x && m_devices.count == 0) {
+        DispatchWin9x(code);
+        return 0;
+    }
+    uint32_t info[80] = {};
+    if (device)
+        Chip(device, RUN_DEVICE_INFO, info);
+    switch (code) {
+    case EVT_PANEL_BUTTON_1:
+    case EVT_PANEL_BUTTON_2:
+    case EVT_PANEL_BUTTON_8:
+    case EVT_PANEL_BUTTON_16:
+    case EVT_AUTO_BACKUP:
+        LaunchBackupProgram(m_backupPath, code);
+        break;
+    case EVT_SAFE_REMOVE: {
+        ChipSafeRemove remove = {0, 0, const_cast<char*>(g_labels.removeDone.GetString())};
+        Chip(device, RUN_SAFE_REMOVE, &remove);
+        RefreshDeviceList();
+        break;
+    }
+    case EVT_UNLOCK: {
+        if (m_busy)
+            break;
+        m_busy = true;
+        CPassword dialog(this);
+        dialog.m_device = device;
+        dialog.m_title = g_labels.unlock;
+        dialog.m_mode = EVT_UNLOCK;
+        if (dialog.DoModal() == INT_PTR(EVT_ERASE_DRIVE))
+            PostMessage(WM_DEVICE_EVENT, device, EVT_ERASE_DRIVE);
+        m_busy = false;
+        break;
+    }
+    case EVT_SET_PASSWORD: {
+        CChangePassword dialog(this);
+        dialog.m_device = device;
+        dialog.m_title = g_labels.setPassword;
+        dialog.m_wantCurrent = (info[0] & CAP_DISABLE_SECURITY) != 0;
+        dialog.DoModal();
+        RefreshDeviceList();
+        break;
+    }
+    case EVT_DISABLE_SECURITY:
+        DisableSecurity(device);
+        RefreshDeviceList();
+        break;
+    case EVT_ERASE_DRIVE:
+        EraseDrive(device, true);
+        break;
+    default: {
+        CString pressed;
+        pressed.Format("Button 0x%02X is pressed on device[0x%08X]", code, device);
+        ChipBox(m_hWnd, pressed, 0x40);
+    }
+    }
+    return 0;
+}

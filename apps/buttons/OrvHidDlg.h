@@ -1,0 +1,63 @@
+// The button monitor's main window: binds the chip library, keeps the device list, lives in the
+// notification area and dispatches the enclosure's button events and the tray menu's commands.
+#pragma once
+#include "Dialog.h"
+
+#include "orvchipapi.h"
+
+#include <cstdint>
+
+class COrvHidDlg : public CDialog {
+public:
+    explicit COrvHidDlg(CWnd* parent = nullptr);
+
+    // Starts the backup program (ShellExecute "open" on path); false when it runs already or did not start.
+    bool LaunchBackupProgram(const char* path, uint32_t code);
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    LRESULT OnSize(WPARAM type, LPARAM);
+    BOOL OnDeviceChange(UINT event, DWORD_PTR data);
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    LRESULT OnDeviceEvent(WPARAM device, LPARAM code);
+    LRESULT OnTrayNotify(WPARAM icon, LPARAM mouse);
+    LRESULT OnMenuCommand(WPARAM wParam, LPARAM menu);
+    void OnLedOn();
+    void OnLedOff();
+    void OnRescanBus();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void RefreshDeviceList();
+    void SetLeds(uint8_t on);
+    void AddIcon();
+    void DeleteIcon();
+    bool BuildTrayMenu();
+    bool AppendTray(UINT flags, UINT_PTR id, const char* text, HMENU submenu = nullptr, bool defaultState = false);
+    HMENU BuildDeviceMenu(int index);
+    HMENU BuildAspiMenu();
+    void DestroyTrayMenu();
+    void DispatchWin9x(uint32_t code);
+    void MenuCommandWin9x(WPARAM wParam, HMENU menu);
+    void DisableSecurity(uint32_t device);
+    void EraseDrive(uint32_t device, bool askUnlockOnNo);
+    void StartRetrospect();
+
+    HICON m_hIcon;
+    bool m_busy = false;
+    ChipDeviceList m_devices;
+    CString m_debugText;
+    bool m_debug = false;
+    CString m_backupPath;
+
+    HMENU m_trayMenu = nullptr;
+    int m_trayCount = 0;
+    HMENU m_submenus[kChipMaxDevices] = {};
+    bool m_noteFlag = true;  // the "is running" note may show
+};

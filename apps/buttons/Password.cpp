@@ -1,0 +1,109 @@
+#include "Password.h"
+
+#include "DataExchange.h"
+#include "Monitor.h"
+#include "ProgressDLG.h"
+#include "Rescan.h"
+#include "resource.h"
+
+BEGIN_MESSAGE_MAP(CPassword, CDialog)
+    ON_COMMAND(IDC_FORGET_PASSWORD, OnForgetPassword)
+    ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
+END_MESSAGE_MAP()
+
+CPassword::CPassword(CWnd* parent) : CDialog(IDD_PASSWORD, parent) {}
+
+void CPassword::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, IDC_PASSWORD, m_editPassword);
+    DDX_Text(dx, IDC_PASSWORD, m_password);
+}
+
+BOOL CPassword::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_editPassword.SendMessage(EM_LIMITTEXT, 20);
+    ::SetWindowTextA(m_hWnd, m_title);
+    ShowDlgItem(IDC_FORGET_PASSWORD, SW_HIDE);
+    const struct { int id; UINT text; } labels[] = {{IDC_LABEL_CURRENT, IDS_CURRENT_PASSWORD},
+                                                    {IDC_FORGET_PASSWORD, IDS_FORGET_PASSWORD},
+                                                    {IDC_LENGTH_NOTE, IDS_PASSWORD_LIMIT}};
+    for (const auto& label : labels) {
+        CString text;
+        text.LoadString(label.text);
+        SetDlgItemText(label.id, text);
+    }
+    if (m_mode == hid::EVT_UNLOCK)
+        ShowDlgItem(IDC_FORGET_PASSWORD, SW_SHOW);
+    return TRUE;
+}
+
+LRESULT CPassword::OnShowWindow(WPARAM shown, LPARAM)
+{
+    Default();
+    if (shown) {
+        m_editPassword.SetFocus();
+        ::SetForegroundWindow(m_hWnd);
+    }
+    return 0;
+}
+
+void CPassword::OnForgetPassword()
+{
+    EndDialog(int(hid::EVT_ERASE_DRIVE));
+}
+
+void CPassword::Report(const char* what, uint32_t flags)
+{
+    CString text;
+    text.Format("<%s> is %s", m_title, what);
+    hid::ChipBox(m_hWnd, text, flags);
+}
+
+void CPassword::OnOK()
+{
+    UpdateData(TRUE);
+    if (m_password.IsEmpty()) {
+        hid::ChipBox(m_hWnd, "<Current Password> can't be empty", 0x10);
+        m_editPassword.SetFocus();
+        return;
+    }
+    if (m_mode == hid::EVT_UNLOCK) {
+        CProgressDLG progress(this);
+        progress.m_device = m_device;
+        progress.m_title = m_title;
+        progress.m_mode = hid::EVT_UNLOCK;
+        progress.m_password = m_password;
+        m_result = int(progress.DoModal());
+        if (m_result == CHIP_OK) {
+            if (!hid::RescanDisksWithDiskpart())
+                hid::RestartDisksWithDevcon();
+            Report("ok", 0x40);
+            if (hid::g_win9x) {
+                hid::Chip(m_device, RUN_AFTER_UNLOCK_9X, nullptr);
+                ChipSafeRemove reattach = {0, 1, nullptr};
+                hid::Chip(m_device, RUN_SAFE_REMOVE, &reattach);
+            }
+            EndDialog(IDOK);
+        } else if (m_result == CHIP_FAILED) {
+            Report("failed", 0x10);
+        } else {
+            EndDialog(IDOK);
+        }
+        return;
+    }
+    if (m_mode == hid::EVT_DISABLE_SECURITY) {
+        ChipPassword block = {const_cast<char*>(m_password.GetString())};
+        m_result = hid::Chip(m_device, RUN_DISABLE_SECURITY, &block);
+        if (m_result == CHIP_OK) {
+            Report("ok", 0x40);
+            EndDialog(IDOK);
+        } else if (m_result == CHIP_FAILED) {
+            Report("failed", 0x10);
+        } else {
+            EndDialog(IDOK);
+        }
+        return;
+    }
+    EndDialog(IDOK);
+}

@@ -1,0 +1,30 @@
+// Takes the password to unlock a device or to disable its security.
+#pragma once
+#include "Dialog.h"
+#include "Edit.h"
+
+#include <cstdint>
+
+class CPassword : public CDialog {
+public:
+    explicit CPassword(CWnd* parent = nullptr);
+
+    CEdit m_editPassword;
+    CString m_password;
+    uint32_t m_device = 0;
+    const char* m_title = "";
+    int m_result = 0;
+    uint32_t m_mode = 0;  // 0x4000 unlock, 0x6000 disable security
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override;
+    void OnForgetPassword();
+    LRESULT OnShowWindow(WPARAM shown, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // "<title> is ok" or "<title> is failed".
+    void Report(const char* what, uint32_t flags);
+};

@@ -1,0 +1,463 @@
+// OrvHid.exe against bench enclosures, driven through its windows, its tray callback and the events
+// the chip library posts.
+#include "monitor_driver.h"
+#include "orvchipapi.h"
+#include "passhash.h"
+#include "testing.h"
+
+#include <dbt.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using bench::Bench;
+
+constexpr UINT kTrayMessage = WM_APP + 0x120;
+constexpr UINT kIconId = 272;
+constexpr uint32_t kFirstDevice = 0x4F520100;  // the chip library stand-in's handle of enclosure 0
+const wchar_t kTitle[] = L"Orvane Button Monitor v2.1.0.7";
+const char kRegistryKey[] = "Software\\Orvane\\ORV_BTM";
+
+// A registry value of HKEY_LOCAL_MACHINE set for one test and put back afterwards.
+class RegistryValue {
+public:
+    RegistryValue(const char* key, const char* name) : key_(key), name_(name)
+    {
+        HKEY k;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) == ERROR_SUCCESS) {
+            char value[1024] = {};
+            DWORD size = sizeof value - 1, type = 0;
+            had_ = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
+            saved_ = value;
+            RegCloseKey(k);
+        }
+    }
+    ~RegistryValue()
+    {
+        HKEY k;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+            return;
+        if (had_)
+            RegSetValueExA(k, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_.c_str()),
+                           DWORD(saved_.size() + 1));
+        else
+            RegDeleteValueA(k, name_.c_str());
+        RegCloseKey(k);
+    }
+    void Set(const std::string& value)
+    {
+        HKEY k;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(k, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+        RegCloseKey(k);
+    }
+
+private:
+    std::string key_, name_, saved_;
+    bool had_ = false;
+};
+
+std::string TestDirectory()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string p = path;
+    return p.substr(0, p.find_last_of('\\'));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class OrvHidRun : public bench::BenchTest {
+protected:
+    void SetUp() override
+    {
+        bench::BenchTest::SetUp();
+        for (const char* log : {".backup.log", ".devcon.log", ".diskpart.log"})
+            DeleteFileA(Log(log).c_str());
+        backup.Set(TestDirectory() + "\\orvhid_backup_stub.exe");
+    }
+
+    void TearDown() override
+    {
+        if (app.Running())
+            PostMessageW(app.MainWindow(), WM_CLOSE, 0, 0);
+        app.WaitExit(3000);
+        DeleteFileA("Z:\\Rescan.txt");
+    }
+
+    static std::string Log(const char* suffix) { return bench::TestStatePath() + suffix; }
+
+    // Waits until the log holds at least text.
+    std::string WaitLog(const char* suffix, const std::string& text, DWORD ms = 10000)
+    {
+        std::string content;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(40)) {
+            content = ReadFile(Log(suffix));
+            if (content.find(text) != std::string::npos)
+                break;
+        }
+        return content;
+    }
+
+    int AddEnclosure(uint8_t status, const char* password = nullptr)
+    {
+        bench::EnclosureSpec spec;
+        spec.status = status;
+        spec.password = password;
+        spec.partitioned = true;
+        return B().AddEnclosure(spec);
+    }
+
+    template <class F>
+    bool WaitFor(F condition, DWORD ms = 10000)
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(40))
+            if (condition())
+                return true;
+        return condition();
+    }
+
+    bench::Enclosure Enclosure(int i = 0)
+    {
+        Bench::Lock s(B());
+        return s->enc[i];
+    }
+
+    bool HasDigestOf(const char* password)
+    {
+        uint8_t digest[32];
+        PasswordDigest(password, std::strlen(password), digest);
+        return std::memcmp(Enclosure().digest, digest, 32) == 0;
+    }
+
+    // Started, with its window hidden in the notification area.
+    HWND StartSettled()
+    {
+        EXPECT_TRUE(app.Start());
+        EXPECT_TRUE(app.WaitMainVisible(false));
+        HWND main = app.MainWindow();
+        EXPECT_NE(main, nullptr);
+        for (DWORD start = GetTickCount(); main && TextOf(main) != kTitle && GetTickCount() - start < 5000;)
+            Sleep(20);
+        EXPECT_EQ(TextOf(main), kTitle);
+        return main;
+    }
+
+    void Event(HWND main, uint32_t code, uint32_t device = kFirstDevice)
+    {
+        PostMessageW(main, WM_DEVICE_EVENT, device, code);
+    }
+
+    RegistryValue backup{kRegistryKey, "BackUp"};
+    MonitorProgram app;
+};
+
+TEST_F(OrvHidRun, FrontPanelButtonsStartTheBackupProgramWithTheButtonCommandLine)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    ASSERT_NE(StartSettled(), nullptr);
+    B().PressButton(0, 16);
+    EXPECT_EQ(WaitLog(".backup.log", "]\n"), "[Call From PCB-Button]\n");
+    B().PressButton(0, 1);
+    EXPECT_EQ(WaitLog(".backup.log", "]\n[Call From PCB-Button]\n"), "[Call From PCB-Button]\n[Call From PCB-Button]\n");
+    EXPECT_TRUE(app.NoMessageBox(300));
+}
+
+TEST_F(OrvHidRun, TrayMenuAutomaticBackupStartsItWithoutParameters)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    PostMessageW(main, kTrayMessage, kIconId, WM_RBUTTONDOWN);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    // About, the device's submenu, Exit: into the device's submenu, then its second item.
+    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
+    Sleep(300);
+    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(WaitLog(".backup.log", "]\n"), "[]\n");
+}
+
+TEST_F(OrvHidRun, TrayMenuAboutShowsTheTitleAndExitEndsTheProgram)
+{
+    HWND main = StartSettled();  // no enclosure: About, separator, Exit
+    ASSERT_NE(main, nullptr);
+    PostMessageW(main, kTrayMessage, kIconId, WM_LBUTTONDOWN);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 0);
+    HWND about = app.WaitDialog(L"About OrvHid");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(ItemText(about, 1000), kTitle);
+    EXPECT_EQ(ItemText(about, 1001).rfind(L"Build Date/Time : ", 0), 0u);
+    Click(about, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(about); }));
+
+    PostMessageW(main, kTrayMessage, kIconId, WM_LBUTTONDOWN);
+    menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 1);  // Exit: the separator is skipped
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+TEST_F(OrvHidRun, ASecondMonitorWithTheSameTitleSaysSoAndEnds)
+{
+    ASSERT_NE(StartSettled(), nullptr);
+    MonitorProgram second;
+    ASSERT_TRUE(second.Start());
+    std::wstring caption;
+    EXPECT_EQ(second.Answer(IDOK, 10000, &caption), L"This application is already executed");
+    EXPECT_EQ(caption, kTitle);
+    EXPECT_EQ(second.WaitExit(10000), 0);
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(OrvHidRun, UnlockTakesThePasswordUntilItIsRightThenRescansTheDisks)
+{
+    AddEnclosure(bench::kLocked, "right-pw");
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    Event(main, 0x4000);
+    HWND dialog = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(ItemVisible(dialog, 1014));
+
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"<Current Password> can't be empty");
+
+    Type(dialog, 110, L"wrong-pw");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"<Unlock Device> is failed");
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(Enclosure().status, bench::kLocked);
+
+    Type(dialog, 110, L"right-pw");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK, 15000), L"<Unlock Device> is ok");
+    EXPECT_EQ(Enclosure().status, bench::kUnlocked);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    // No Diskpart in this system folder: the device console restarts the disks.
+    EXPECT_EQ(WaitLog(".devcon.log", "\n"), "/Restart *GenDisk\n");
+}
+
+TEST_F(OrvHidRun, UnlockRescansWithDiskpartWhenItStarts)
+{
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string diskpart = std::string(system) + "\\Diskpart.exe";
+    char suite[MAX_PATH] = {};
+    GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+    ASSERT_TRUE(CopyFileA((std::string(suite) + "\\Diskpart.exe").c_str(), diskpart.c_str(), FALSE));
+    // A script an earlier failed start left behind.
+    { std::ofstream("Z:\\Rescan.txt") << "rescan"; }
+
+    AddEnclosure(bench::kLocked, "pw");
+    HWND main = StartSettled();
+    Event(main, 0x4000);
+    HWND dialog = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog, 110, L"pw");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK, 15000), L"<Unlock Device> is ok");
+    DeleteFileA(diskpart.c_str());
+
+    const std::string log = WaitLog(".diskpart.log", "script:");
+    EXPECT_EQ(log.rfind("/s Z:\\Rescan.txt\n", 0), 0u) << log;
+    // The script holds one command, whatever was there before.
+    EXPECT_TRUE(log.find("script: rescan\n") != std::string::npos || log.find("script: -\n") != std::string::npos)
+        << log;
+    EXPECT_EQ(GetFileAttributesA("Z:\\Rescan.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadFile(Log(".devcon.log")), "");
+}
+
+TEST_F(OrvHidRun, SetPasswordWithoutCurrentOnAFreshDriveChecksTheEntries)
+{
+    AddEnclosure(bench::kNoPassword);
+    HWND main = StartSettled();
+    Event(main, 0x5000);
+    HWND dialog = app.WaitDialog(L"Set Password");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1007)));
+    EXPECT_EQ(ItemText(dialog, 1013), L"Password should be limited within 20 characters");
+
+    const struct {
+        const wchar_t* fresh;
+        const wchar_t* again;
+        const wchar_t* answer;
+    } refused[] = {
+        {L"", L"", L"<New Password> can't be empty"},
+        {L"new-pw", L"", L"<Re-input New Password> can't be empty"},
+        {L"new-pw", L"new-PW", L"<Re-input New Password> isn't same with <New Password>\r\nPlease input again"},
+    };
+    for (const auto& r : refused) {
+        Type(dialog, 111, r.fresh);
+        Type(dialog, 112, r.again);
+        Click(dialog, IDOK);
+        EXPECT_EQ(app.Answer(IDOK), r.answer);
+    }
+    EXPECT_EQ(Enclosure().hasPassword, 0);
+
+    Type(dialog, 112, L"new-pw");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Password change ok");
+    EXPECT_TRUE(HasDigestOf("new-pw"));
+    EXPECT_EQ(Enclosure().status, bench::kUnlocked);
+}
+
+TEST_F(OrvHidRun, ChangePasswordWantsTheRightCurrentOne)
+{
+    AddEnclosure(bench::kUnlocked, "old-pw");
+    HWND main = StartSettled();
+    Event(main, 0x5000);
+    HWND dialog = app.WaitDialog(L"Set Password");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1007)));
+    Type(dialog, 111, L"new-pw");
+    Type(dialog, 112, L"new-pw");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"<Current Password> can't be empty");
+    Type(dialog, 1007, L"not-it");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"<Current Password> isn't correct");
+    EXPECT_TRUE(HasDigestOf("old-pw"));
+    Type(dialog, 1007, L"old-pw");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Password change ok");
+    EXPECT_TRUE(HasDigestOf("new-pw"));
+}
+
+TEST_F(OrvHidRun, DisableSecurityAsksThenTakesThePassword)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    HWND main = StartSettled();
+    Event(main, 0x6000);
+    EXPECT_EQ(app.Answer(IDNO), L"Disable Security\r\nSecurity protection will be disabled");
+    EXPECT_TRUE(app.NoMessageBox(300));
+    EXPECT_EQ(app.WaitDialog(L"Disable Security", 300), nullptr);
+
+    Event(main, 0x6000);
+    EXPECT_EQ(app.Answer(IDYES), L"Disable Security\r\nSecurity protection will be disabled");
+    HWND dialog = app.WaitDialog(L"Disable Security");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(ItemVisible(dialog, 1014));
+    Type(dialog, 110, L"wrong");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"<Disable Security> is failed");
+    Type(dialog, 110, L"pw");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"<Disable Security> is ok");
+    EXPECT_EQ(Enclosure().status, bench::kNoPassword);
+}
+
+TEST_F(OrvHidRun, ForgottenPasswordErasesTheDriveAfterTheWarning)
+{
+    AddEnclosure(bench::kLocked, "lost-pw");
+    const uint32_t keyBefore = Enclosure().keyGeneration;
+    HWND main = StartSettled();
+    Event(main, 0x4000);
+    HWND unlock = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(unlock, nullptr);
+    Click(unlock, 1014);  // "If you forget password"
+    const std::wstring warning = L"Erase Hard Drive\r\nIf you forget password, you can use this function to clean "
+                                 L"password.\r\nBut all data inside the hard drive will lost.\r\nAnd this job takes "
+                                 L"long time, please wait.";
+    // No: back to the unlock dialog.
+    EXPECT_EQ(app.Answer(IDNO), warning);
+    unlock = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(unlock, nullptr);
+    Click(unlock, 1014);
+    EXPECT_EQ(app.Answer(IDYES), warning);
+    HWND progress = app.WaitDialog(L"Erase Hard Drive");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(app.Answer(IDOK, 15000), L"<Erase Hard Drive> is ok\r\nPlease power off & power on again to use it");
+    const bench::Enclosure e = Enclosure();
+    EXPECT_NE(e.keyGeneration, keyBefore);
+    EXPECT_EQ(e.status, bench::kNoPassword);
+    EXPECT_EQ(e.hasPassword, 0);
+}
+
+TEST_F(OrvHidRun, SafelyRemoveEjectsAndSaysSo)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    HWND main = StartSettled();
+    Event(main, 0x2000);
+    EXPECT_EQ(app.Answer(IDOK), L"Remove device is completed, you can disconnect the cable");
+    EXPECT_EQ(Enclosure().ejects, 1u);
+    EXPECT_EQ(Enclosure().plugged, 0);
+}
+
+TEST_F(OrvHidRun, ARunningBackupProgramGetsOneNoteAtATime)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    HWND main = StartSettled();
+    HWND running = CreateWindowExA(0, "STATIC", "OrvBackup Version v606", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(running, nullptr);
+    Event(main, 16);
+    HWND note = app.WaitMessageBox();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(ItemText(note, 0xFFFF), L"The OrvBackup is running!");
+    Event(main, 16);
+    Event(main, 0x3000);
+    Sleep(500);
+    EXPECT_EQ(app.WaitMessageBox(100), note);  // still the one note
+    Click(note, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(note); }));
+    Event(main, 16);  // answered: the note may show again
+    EXPECT_EQ(app.Answer(IDOK), L"The OrvBackup is running!");
+    DestroyWindow(running);
+    EXPECT_EQ(ReadFile(Log(".backup.log")), "");
+}
+
+TEST_F(OrvHidRun, AMissingBackupProgramIsReported)
+{
+    backup.Set("C:\\nowhere\\OrvBackup.exe");
+    AddEnclosure(bench::kUnlocked, "pw");
+    ASSERT_NE(StartSettled(), nullptr);
+    B().PressButton(0, 2);
+    EXPECT_EQ(app.Answer(IDOK),
+              L"No OrvBackup Application Found.\n\nPlease install backup application to use the button backup.");
+}
+
+TEST_F(OrvHidRun, DebugModeShowsTheDeviceListAndDrivesTheLeds)
+{
+    const std::string dir = TestDirectory() + "\\orvhid-debug";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    { std::ofstream(dir + "\\DEBUG.TXT") << "debug"; }
+    AddEnclosure(bench::kLocked, "pw");
+    ASSERT_TRUE(app.Start(dir.c_str()));
+    ASSERT_TRUE(app.WaitMainVisible(true));
+    HWND main = app.MainWindow();
+    EXPECT_TRUE(app.NoMessageBox(500));
+    const std::wstring text = ItemText(main, 1001);
+    EXPECT_EQ(text.rfind(L"Device count = 1\r\n\r\nDevice[0]\r\n", 0), 0u) << text.c_str();
+    EXPECT_NE(text.find(L"Status : Lock"), std::wstring::npos);
+
+    Click(main, 1003);
+    EXPECT_TRUE(WaitFor([&] { return Enclosure().leds == (4u | 128u); }));
+    Click(main, 1004);
+    EXPECT_TRUE(WaitFor([&] { return Enclosure().leds == 0; }));
+
+    // A second enclosure arrives: the device change refreshes the list.
+    AddEnclosure(bench::kNoPassword);
+    SendDeviceChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(WaitFor([&] { return ItemText(main, 1001).rfind(L"Device count = 2", 0) == 0; }));
+    DeleteFileA((dir + "\\DEBUG.TXT").c_str());
+}
+
+}  // namespace

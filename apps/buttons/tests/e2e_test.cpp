@@ -461,3 +461,93 @@ TEST_F(OrvHidRun, DebugModeShowsTheDeviceListAndDrivesTheLeds)
 }
 
 }  // namespace
+
+namespace {
+
+// The same program shown the Windows 9x platform (Wine's per-program version setting): the 9x chip
+// library lists nothing, so the monitor finds the enclosure itself through ASPI and polls its buttons.
+class OrvHidWin9x : public OrvHidRun {
+protected:
+    void SetUp() override
+    {
+        OrvHidRun::SetUp();
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+        RegCloseKey(key);
+    }
+    void TearDown() override
+    {
+        OrvHidRun::TearDown();
+        RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
+    }
+
+    static constexpr const char* kAppDefaults = "Software\\Wine\\AppDefaults\\OrvHid.exe";
+};
+
+TEST_F(OrvHidWin9x, ButtonsArePolledThroughAspiAndStartTheOutsideBackupProduct)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    ASSERT_NE(StartSettled(), nullptr);
+    B().PressButton(0, 16);
+    std::wstring caption;
+    EXPECT_EQ(app.Answer(IDOK, 10000, &caption), L"16");
+    EXPECT_EQ(caption, kTitle);
+    EXPECT_EQ(app.Answer(IDOK),
+              L"No Retrospect Extension Found.\n\nPlease install Retrospect Extension to use the button backup.");
+    EXPECT_EQ(Enclosure().buttonCount, 0u);
+    // The poll acknowledged the event it read.
+    bool acknowledged = false;
+    for (const bench::LogEntry& e : Since(0))
+        acknowledged = acknowledged || (e.code == 0x020024 && e.ok && e.data[3] == 16);
+    EXPECT_TRUE(acknowledged);
+}
+
+TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
+{
+    AddEnclosure(bench::kLocked, "pw9x");
+    AddEnclosure(bench::kNoPassword);  // on the next port: the later one in scan order is the one used
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+
+    Event(main, 0x5000, 0);
+    EXPECT_EQ(app.Answer(IDOK), L"20480");
+    HWND set = app.WaitDialog(L"Set Password");
+    ASSERT_NE(set, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(set, 1007)));  // no password yet
+    Type(set, 111, L"new9x");
+    Type(set, 112, L"new9x");
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Set password OK!");
+    {
+        uint8_t digest[32];
+        PasswordDigest("new9x", 5, digest);
+        EXPECT_EQ(std::memcmp(Enclosure(1).digest, digest, 32), 0);
+    }
+    EXPECT_EQ(Enclosure(0).status, bench::kLocked);
+
+    // Now the first enclosure is the only one, and it is locked; the hidden Rescan Bus button finds it.
+    B().Unplug(1);
+    PostMessageW(main, WM_COMMAND, 1017, 0);
+    Event(main, 0x4000, 0);
+    EXPECT_EQ(app.Answer(IDOK), L"16384");
+    HWND unlock = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(unlock, nullptr);
+    Type(unlock, 110, L"wrong");
+    Click(unlock, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Unlock is fail");
+    EXPECT_EQ(Enclosure(0).status, bench::kLocked);
+
+    Event(main, 0x4000, 0);
+    EXPECT_EQ(app.Answer(IDOK), L"16384");
+    unlock = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(unlock, nullptr);
+    Type(unlock, 110, L"pw9x");
+    Click(unlock, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Unlock is OK!");
+    EXPECT_TRUE(app.NoMessageBox(500));  // the bus reset went through
+    EXPECT_EQ(Enclosure(0).status, bench::kUnlocked);
+}
+
+}  // namespace

@@ -125,14 +125,31 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG:
         return self->OnInitDialog();
-    case WM_COMMAND:
+    case WM_COMMAND: {
+        // A control's own object sees its notification first and may let the dialog have it too.
+        LRESULT reflected = 0;
+        if (lParam && CWnd::ReflectChildNotify(message, wParam, lParam, &reflected))
+            return TRUE;
         return self->OnCommand(wParam, lParam);
+    }
     case WM_NCDESTROY:
         ::SetWindowLongPtrA(hwnd, DWLP_USER, 0);
         self->m_hWnd = nullptr;
         return FALSE;
     }
-    if (const MessageMapEntry* entry = self->FindEntry(message, 0))
-        return self->Dispatch(entry, message, wParam, lParam);
+    if (const MessageMapEntry* entry = self->FindEntry(message, 0)) {
+        INT_PTR handled = self->Dispatch(entry, message, wParam, lParam);
+        if (!self->m_default)
+            return handled;
+    }
+    // The dialog's default handling: colours and painting of a control go to the control's object first.
+    LRESULT reflected = 0;
+    if (CWnd::ReflectChildNotify(message, wParam, lParam, &reflected)) {
+        if (message == WM_DRAWITEM) {
+            ::SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, reflected);
+            return TRUE;
+        }
+        return INT_PTR(reflected);
+    }
     return FALSE;
 }

@@ -51,3 +51,56 @@ public:
 // grey and white become the button text, shadow, face and highlight colours. Null when the resource is not a
 // bitmap with a colour table that can be read.
 HBITMAP AfxLoadSysColorBitmap(HINSTANCE instance, HRSRC resource);
+
+// Holders of one pen, brush, font or palette each, deleted with the holder.
+template <class Handle>
+class CGdiHandle {
+public:
+    CGdiHandle() = default;
+    ~CGdiHandle() { DeleteObject(); }
+    CGdiHandle(const CGdiHandle&) = delete;
+    CGdiHandle& operator=(const CGdiHandle&) = delete;
+
+    BOOL DeleteObject()
+    {
+        if (!m_hObject)
+            return FALSE;
+        BOOL ok = ::DeleteObject(m_hObject);
+        m_hObject = nullptr;
+        return ok;
+    }
+    Handle GetSafeHandle() const { return m_hObject; }
+    operator Handle() const { return m_hObject; }
+
+    Handle m_hObject = nullptr;
+
+protected:
+    BOOL Hold(Handle handle)
+    {
+        DeleteObject();
+        m_hObject = handle;
+        return handle != nullptr;
+    }
+};
+
+class CPen : public CGdiHandle<HPEN> {
+public:
+    BOOL CreatePen(int style, int width, COLORREF colour) { return Hold(::CreatePen(style, width, colour)); }
+};
+
+class CBrush : public CGdiHandle<HBRUSH> {
+public:
+    BOOL CreateSolidBrush(COLORREF colour) { return Hold(::CreateSolidBrush(colour)); }
+    // A stock brush (NULL_BRUSH, ...); deleting it later does nothing.
+    BOOL CreateStockObject(int which) { return Hold(static_cast<HBRUSH>(::GetStockObject(which))); }
+};
+
+class CFont : public CGdiHandle<HFONT> {
+public:
+    BOOL CreateFontIndirect(const LOGFONTA* font) { return Hold(::CreateFontIndirectA(font)); }
+};
+
+class CPalette : public CGdiHandle<HPALETTE> {
+public:
+    BOOL CreatePalette(const LOGPALETTE* palette) { return Hold(::CreatePalette(palette)); }
+};

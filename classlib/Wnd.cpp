@@ -1,5 +1,7 @@
 #include "Wnd.h"
 
+#include "Menu.h"
+
 void CWnd::GetWindowText(CString& text) const
 {
     int n = m_hWnd ? ::GetWindowTextLengthA(m_hWnd) : 0;
@@ -13,4 +15,132 @@ void CWnd::GetWindowText(CString& text) const
 void CWnd::SetDlgItemText(int id, const char* text)
 {
     ::SetDlgItemTextA(m_hWnd, id, text);
+}
+
+namespace {
+// The window property that names the object subclassing a window.
+const char kObjectProperty[] = "OrvWndObject";
+}
+
+CWnd::~CWnd()
+{
+    if (m_prevProc)
+        UnsubclassWindow();
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+    if (!hwnd || !::IsWindow(hwnd) || m_prevProc || FromHandlePermanent(hwnd))
+        return FALSE;
+    m_hWnd = hwnd;
+    PreSubclassWindow();
+    ::SetPropA(hwnd, kObjectProperty, this);
+    LONG_PTR proc = reinterpret_cast<LONG_PTR>(&SubclassProc);
+    m_prevProc = reinterpret_cast<WNDPROC>(m_unicode ? ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, proc)
+                                                     : ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, proc));
+    if (!m_prevProc) {
+        ::RemovePropA(hwnd, kObjectProperty);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    return parent ? SubclassWindow(::GetDlgItem(parent->m_hWnd, int(id))) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    HWND hwnd = m_hWnd;
+    if (!m_prevProc)
+        return nullptr;
+    if (::IsWindow(hwnd)) {
+        LONG_PTR proc = reinterpret_cast<LONG_PTR>(m_prevProc);
+        if (m_unicode)
+            ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, proc);
+        else
+            ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, proc);
+        ::RemovePropA(hwnd, kObjectProperty);
+    }
+    m_prevProc = nullptr;
+    m_hWnd = nullptr;
+    return hwnd;
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd)
+{
+    return hwnd ? static_cast<CWnd*>(::GetPropA(hwnd, kObjectProperty)) : nullptr;
+}
+
+bool CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    HWND child = nullptr;
+    switch (message) {
+    case WM_COMMAND:
+        child = reinterpret_cast<HWND>(lParam);
+        break;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        child = reinterpret_cast<HWND>(lParam);
+        break;
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item && item->CtlType != ODT_MENU)
+            child = item->hwndItem;
+        break;
+    }
+    default:
+        return false;
+    }
+    CWnd* object = FromHandlePermanent(child);
+    LRESULT answer = 0;
+    if (!object || !object->OnChildNotify(message, wParam, lParam, &answer))
+        return false;
+    if (result)
+        *result = answer;
+    return true;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DRAWITEM && CMenu::DrawMenuItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)))
+        return TRUE;
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_prevProc)
+        return m_unicode ? ::CallWindowProcW(m_prevProc, m_hWnd, message, wParam, lParam)
+                         : ::CallWindowProcA(m_prevProc, m_hWnd, message, wParam, lParam);
+    return m_unicode ? ::DefWindowProcW(m_hWnd, message, wParam, lParam)
+                     : ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* self = FromHandlePermanent(hwnd);
+    if (!self)
+        return ::IsWindowUnicode(hwnd) ? ::DefWindowProcW(hwnd, message, wParam, lParam)
+                                       : ::DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        LRESULT result = self->WindowProc(message, wParam, lParam);
+        self->UnsubclassWindow();
+        return result;
+    }
+    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYFIRST && message <= WM_KEYLAST)) {
+        MSG msg = {hwnd, message, wParam, lParam, DWORD(::GetMessageTime()), {0, 0}};
+        DWORD pos = ::GetMessagePos();
+        msg.pt = {short(LOWORD(pos)), short(HIWORD(pos))};
+        if (self->PreTranslateMessage(&msg))
+            return 0;
+        return self->WindowProc(msg.message, msg.wParam, msg.lParam);
+    }
+    return self->WindowProc(message, wParam, lParam);
 }

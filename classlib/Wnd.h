@@ -4,11 +4,30 @@
 
 #include "String.h"
 
+// CWnd::DefWindowProc is one name in 8-bit and UTF-16 code alike (windows.h would rename it).
+#undef DefWindowProc
+
 class CWnd {
 public:
     CWnd() : m_hWnd(nullptr) {}
     explicit CWnd(HWND hwnd) : m_hWnd(hwnd) {}
-    virtual ~CWnd() {}
+    // A window the object still subclasses gets its previous procedure back.
+    virtual ~CWnd();
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    // Subclassing: the object takes the messages of an existing window (WindowProc) and passes on what it
+    // does not handle to the window's previous procedure (DefWindowProc). The object lets go of the window
+    // at WM_NCDESTROY. False when the window is missing or already held by an object.
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    HWND UnsubclassWindow();
+    // The object that subclassed hwnd, or null.
+    static CWnd* FromHandlePermanent(HWND hwnd);
+    // A notification a parent window received about one of its controls (WM_COMMAND from a control,
+    // WM_CTLCOLOR*, WM_DRAWITEM for a control): the control's object may handle it itself. True when it did
+    // and the parent is done with it, with the parent's answer in *result.
+    static bool ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
     HWND GetSafeHwnd() const { return m_hWnd; }
 
@@ -35,6 +54,29 @@ public:
     }
 
     HWND m_hWnd;
+
+protected:
+    // Called before the object takes the window's messages; the window's style may still be changed.
+    virtual void PreSubclassWindow() {}
+    // Every message of a subclassed window; the base passes menu item painting to the menu's object and the
+    // rest to DefWindowProc.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The window's previous procedure.
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Mouse and keyboard input of a subclassed window before WindowProc sees it; the message may be changed.
+    // True swallows it. (Our dialogs run the system's own message loop, so input is offered here on arrival.)
+    virtual BOOL PreTranslateMessage(MSG* msg) { return FALSE; }
+    // The control's side of ReflectChildNotify.
+    virtual bool OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) { return false; }
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    WNDPROC m_prevProc = nullptr;
+
+protected:
+    // The object takes its window's messages in UTF-16 instead of 8-bit form (set before subclassing).
+    bool m_unicode = false;
 };
 
 // The handle of a window that may be absent.

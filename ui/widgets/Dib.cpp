@@ -1,0 +1,232 @@
+#include "Dib.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+const WORD kBmpSignature = 0x4D42;  // "BM"
+
+// Bytes of one pixel row padded to 32 bits.
+ULONGLONG AlignedRowBytes(const BITMAPINFOHEADER& h)
+{
+    return ((ULONGLONG(h.biBitCount) * ULONGLONG(std::abs(LONGLONG(h.biWidth))) + 31) / 32) * 4;
+}
+
+ULONGLONG PixelBytes(const BITMAPINFOHEADER& h)
+{
+    return AlignedRowBytes(h) * ULONGLONG(std::abs(LONGLONG(h.biHeight)));
+}
+
+// Colour-table entries that drawing reads after the header.
+DWORD TableEntries(const BITMAPINFOHEADER& h)
+{
+    if (h.biClrUsed)
+        return h.biClrUsed;
+    if (h.biBitCount <= 8)
+        return 1u << h.biBitCount;
+    return h.biCompression == BI_BITFIELDS ? 3 : 0;
+}
+
+}  // namespace
+
+CDibImage::~CDibImage()
+{
+    delete[] m_info;
+    delete[] m_bits;
+    delete m_palette;
+}
+
+BOOL CDibImage::Fail(const char* reason)
+{
+    ::OutputDebugStringA(reason);
+    delete[] m_info;
+    delete[] m_bits;
+    delete m_palette;
+    m_info = m_bits = nullptr;
+    m_palette = nullptr;
+    m_rowsAligned = FALSE;
+    return FALSE;
+}
+
+BOOL CDibImage::Load(CString path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return FALSE;
+    return Load(file);
+}
+
+BOOL CDibImage::Load(CFile& file)
+{
+    delete[] m_info;
+    delete[] m_bits;
+    m_info = m_bits = nullptr;
+    LONGLONG start = file.GetPosition();
+    LONGLONG length = file.GetLength();
+
+    BITMAPFILEHEADER fileHeader;
+    if (file.Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader || fileHeader.bfType != kBmpSignature)
+        return Fail("Error:Unexpected file type, not a DIB\n");
+    BITMAPINFOHEADER header;
+    if (file.Read(&header, sizeof header) != sizeof header || header.biSize != sizeof header)
+        return Fail("Error:OS2 PM BMP Format not supported\n");
+
+    // The declared sizes are checked against what drawing will read and against what the file holds.
+    static const WORD depths[] = {1, 4, 8, 16, 24, 32};
+    if (std::find(std::begin(depths), std::end(depths), header.biBitCount) == std::end(depths))
+        return Fail("Error:Unsupported bits per pixel\n");
+    if (header.biCompression != BI_RGB && header.biCompression != BI_BITFIELDS)
+        return Fail("Error:Compressed BMP not supported\n");
+    DWORD entries = TableEntries(header);
+    if (entries > 256)
+        return Fail("Error:Colour table too large\n");
+    ULONGLONG pixelBytes = PixelBytes(header);
+    ULONGLONG tableEnd = sizeof fileHeader + sizeof header + ULONGLONG(entries) * sizeof(RGBQUAD);
+    if (fileHeader.bfOffBits < tableEnd || length < 0 || start < 0 ||
+        ULONGLONG(start) + fileHeader.bfOffBits + pixelBytes > ULONGLONG(length))
+        return Fail("Error:BMP file shorter than its header declares\n");
+
+    m_info = new BYTE[kInfoSize]();
+    std::memcpy(m_info, &header, sizeof header);
+    if (file.Read(m_info + sizeof header, 256 * sizeof(RGBQUAD)) < entries * sizeof(RGBQUAD))
+        return Fail("Error:BMP colour table unreadable\n");
+
+    m_bits = new (std::nothrow) BYTE[size_t(pixelBytes) + 1];
+    if (!m_bits || file.Seek(start + fileHeader.bfOffBits, CFile::begin) < 0 ||
+        file.Read(m_bits, UINT(pixelBytes)) != pixelBytes)
+        return Fail("Error:BMP pixels unreadable\n");
+
+    MakePalette();
+    m_rowsAligned = TRUE;
+    return TRUE;
+}
+
+BOOL CDibImage::MakePalette()
+{
+    delete m_palette;
+    m_palette = nullptr;
+    if (m_info && Header()->biBitCount <= 8)
+        m_palette = new CDibPalette(*this);
+    return m_palette != nullptr;
+}
+
+HPALETTE CDibImage::SelectPalette(CDC* dc)
+{
+    if (!m_palette || !m_palette->m_hObject)
+        return nullptr;
+    HPALETTE previous = ::SelectPalette(dc->m_hDC, m_palette->m_hObject, FALSE);
+    ::RealizePalette(dc->m_hDC);
+    ::SetStretchBltMode(dc->m_hDC, COLORONCOLOR);
+    return previous;
+}
+
+void CDibImage::RestorePalette(CDC* dc, HPALETTE previous)
+{
+    if (previous)
+        ::SelectPalette(dc->m_hDC, previous, FALSE);
+}
+
+int CDibImage::Draw(CDC* dc, const RECT* destination, const RECT* source)
+{
+    if (!m_info || !m_bits)
+        return 0;
+    const BITMAPINFOHEADER& h = *Header();
+    HPALETTE previous = SelectPalette(dc);
+    int lines = ::SetDIBitsToDevice(dc->m_hDC, destination->left, destination->top,
+                                    DWORD(destination->right - destination->left),
+                                    DWORD(destination->bottom - destination->top), source->left,
+                                    h.biHeight - source->bottom, 0, UINT(h.biHeight), m_bits,
+                                    reinterpret_cast<const BITMAPINFO*>(m_info), DIB_RGB_COLORS);
+    RestorePalette(dc, previous);
+    return lines;
+}
+
+void CDibImage::Stretch(CDC* dc, int x, int y, int width, int height)
+{
+    if (!m_info || !m_bits)
+        return;
+    const BITMAPINFOHEADER& h = *Header();
+    HPALETTE previous = SelectPalette(dc);
+    ::StretchDIBits(dc->m_hDC, x, y, width, height, 0, 0, h.biWidth, h.biHeight, m_bits,
+                    reinterpret_cast<const BITMAPINFO*>(m_info), DIB_RGB_COLORS, SRCCOPY);
+    RestorePalette(dc, previous);
+}
+
+void CDibImage::DrawAt(CDC* dc, int x, int y)
+{
+    if (m_info)
+        Stretch(dc, x, y, Header()->biWidth, Header()->biHeight);
+}
+
+BOOL CDibImage::Save(CString path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+        return FALSE;
+    return Save(file);
+}
+
+BOOL CDibImage::Save(CFile& file)
+{
+    // Pixel rows come only from Load, which keeps them 32-bit aligned as in the file.
+    if (!m_info || !m_bits || !m_rowsAligned)
+        return FALSE;
+    BITMAPINFOHEADER& h = *reinterpret_cast<BITMAPINFOHEADER*>(m_info);
+    DWORD entries = h.biBitCount == 1 ? 2 : h.biBitCount == 4 ? 16 : h.biBitCount == 8 ? 256 : 0;
+    h.biSizeImage = 0;
+    DWORD pixelBytes = DWORD(PixelBytes(h));
+    DWORD infoBytes = h.biSize + entries * sizeof(RGBQUAD);
+
+    BITMAPFILEHEADER fileHeader = {};
+    fileHeader.bfType = kBmpSignature;
+    fileHeader.bfSize = sizeof fileHeader + infoBytes + pixelBytes;
+    fileHeader.bfOffBits = sizeof fileHeader + infoBytes;
+    return file.Write(&fileHeader, sizeof fileHeader) && file.Write(m_info, infoBytes) &&
+           file.Write(m_bits, pixelBytes);
+}
+
+CDibPalette::CDibPalette(const CDibImage& image)
+{
+    const BITMAPINFOHEADER& h = *image.Header();
+    DWORD count = h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount;
+    count = std::min<DWORD>(count, 256);
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
+    LOGPALETTE* palette = reinterpret_cast<LOGPALETTE*>(block.data());
+    palette->palVersion = 0x300;
+    palette->palNumEntries = WORD(count);
+    const RGBQUAD* table = image.ColourTable();
+    for (DWORD i = 0; i < count; ++i)
+        palette->palPalEntry[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+    CreatePalette(palette);
+}
+
+COffscreenDC::COffscreenDC(CDC* target) : m_target(target)
+{
+    m_memDC = !target->IsPrinting();
+    if (m_memDC) {
+        ::GetClipBox(target->m_hDC, &m_rect);
+        CreateCompatibleDC(target);
+        m_bitmap.CreateCompatibleBitmap(target, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+        m_oldBitmap = static_cast<HBITMAP>(::SelectObject(m_hDC, m_bitmap.m_hObject));
+        ::SetWindowOrgEx(m_hDC, m_rect.left, m_rect.top, nullptr);
+    } else {
+        m_hDC = target->m_hDC;
+        m_hAttribDC = target->m_hAttribDC;
+        m_bPrinting = target->m_bPrinting;
+    }
+}
+
+COffscreenDC::~COffscreenDC()
+{
+    if (m_memDC) {
+        ::BitBlt(m_target->m_hDC, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top,
+                 m_hDC, m_rect.left, m_rect.top, SRCCOPY);
+        ::SelectObject(m_hDC, m_oldBitmap);
+    } else {
+        m_hDC = m_hAttribDC = nullptr;
+    }
+}

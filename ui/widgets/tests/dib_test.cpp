@@ -1,0 +1,239 @@
+// CDibImage and CDibPalette against BMP files written by the test, CBackdropDialog's background and colours.
+#include "BackdropDialog.h"
+#include "Dib.h"
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace widgets_test;
+
+namespace {
+
+struct Bmp {
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    std::vector<RGBQUAD> table;
+    std::vector<BYTE> pixels;
+
+    std::vector<BYTE> Bytes() const
+    {
+        std::vector<BYTE> out(sizeof file + sizeof info);
+        std::memcpy(out.data(), &file, sizeof file);
+        std::memcpy(out.data() + sizeof file, &info, sizeof info);
+        const BYTE* t = reinterpret_cast<const BYTE*>(table.data());
+        out.insert(out.end(), t, t + table.size() * sizeof(RGBQUAD));
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return out;
+    }
+};
+
+// A 24-bit bitmap of width x height pixels, colours[y][x] with y counted from the top.
+Bmp Make24(int width, int height, const std::vector<std::vector<COLORREF>>& colours)
+{
+    Bmp b;
+    b.info = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const int stride = ((width * 24 + 31) / 32) * 4;
+    b.pixels.assign(size_t(stride * height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            BYTE* p = &b.pixels[size_t((height - 1 - y) * stride + x * 3)];
+            COLORREF c = colours[size_t(y)][size_t(x)];
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+        }
+    b.file.bfType = 0x4D42;
+    b.file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    b.file.bfSize = DWORD(b.file.bfOffBits + b.pixels.size());
+    return b;
+}
+
+std::string WriteFile(const std::string& name, const std::vector<BYTE>& bytes)
+{
+    char dir[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + "orv_widgets_" + std::to_string(::GetCurrentProcessId()) + "_" + name;
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    ::WriteFile(f, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    ::CloseHandle(f);
+    return path;
+}
+
+const COLORREF kA = RGB(200, 10, 10), kB = RGB(10, 200, 10), kC = RGB(10, 10, 200), kD = RGB(250, 250, 0);
+const Bmp kQuad = Make24(2, 2, {{kA, kB}, {kC, kD}});
+
+TEST(CDibImage, LoadsDrawsAndSavesA24BitBitmapWithoutPalette)
+{
+    CDibImage image;
+    std::string path = WriteFile("quad.bmp", kQuad.Bytes());
+    ASSERT_TRUE(image.Load(CString(path.c_str())));
+    EXPECT_EQ(image.m_palette, nullptr);
+    EXPECT_TRUE(image.m_rowsAligned);
+
+    Canvas canvas(4, 4);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    HPALETTE before = static_cast<HPALETTE>(::GetCurrentObject(canvas.dc(), OBJ_PAL));
+    RECT dst = {1, 1, 3, 3}, src = {0, 0, 2, 2};
+    EXPECT_EQ(image.Draw(&dc, &dst, &src), 2);
+    EXPECT_EQ(static_cast<HPALETTE>(::GetCurrentObject(canvas.dc(), OBJ_PAL)), before);
+    EXPECT_EQ(canvas.At(1, 1), kA);
+    EXPECT_EQ(canvas.At(2, 1), kB);
+    EXPECT_EQ(canvas.At(1, 2), kC);
+    EXPECT_EQ(canvas.At(2, 2), kD);
+    image.DrawAt(&dc, 2, 0);
+    EXPECT_EQ(canvas.At(3, 1), kD);
+    dc.Detach();
+
+    std::string copy = path + ".saved.bmp";
+    ASSERT_TRUE(image.Save(CString(copy.c_str())));
+    CDibImage again;
+    ASSERT_TRUE(again.Load(CString(copy.c_str())));
+    ASSERT_EQ(std::memcmp(again.m_bits, kQuad.pixels.data(), kQuad.pixels.size()), 0);
+    ::DeleteFileA(path.c_str());
+    ::DeleteFileA(copy.c_str());
+}
+
+TEST(CDibImage, EightBitBitmapGetsThePaletteOfItsColourTable)
+{
+    Bmp b;
+    b.info = {sizeof(BITMAPINFOHEADER), 2, 1, 1, 8, BI_RGB, 0, 0, 0, 3, 0};
+    b.table = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}};
+    b.pixels = {2, 1, 0, 0};
+    b.file.bfType = 0x4D42;
+    b.file.bfOffBits = DWORD(sizeof b.file + sizeof b.info + 3 * sizeof(RGBQUAD));
+    b.file.bfSize = DWORD(b.file.bfOffBits + b.pixels.size());
+
+    CDibImage image;
+    std::string path = WriteFile("eight.bmp", b.Bytes());
+    ASSERT_TRUE(image.Load(CString(path.c_str())));
+    ASSERT_NE(image.m_palette, nullptr);
+    PALETTEENTRY entries[4] = {};
+    ASSERT_EQ(::GetPaletteEntries(image.m_palette->m_hObject, 0, 4, entries), 3u);
+    EXPECT_EQ(RGB(entries[2].peRed, entries[2].peGreen, entries[2].peBlue), RGB(90, 80, 70));
+
+    Canvas canvas(2, 1);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    image.Stretch(&dc, 0, 0, 2, 1);
+    dc.Detach();
+    EXPECT_EQ(canvas.At(0, 0), RGB(90, 80, 70));
+    EXPECT_EQ(canvas.At(1, 0), RGB(60, 50, 40));
+    ::DeleteFileA(path.c_str());
+}
+
+TEST(CDibImage, RejectsFilesWhoseHeadersDoNotMatchTheirContent)
+{
+    auto spoilt = [](void (*spoil)(Bmp&)) {
+        Bmp b = kQuad;
+        spoil(b);
+        return b.Bytes();
+    };
+    auto cut = [](size_t size) {
+        std::vector<BYTE> bytes = kQuad.Bytes();
+        bytes.resize(size);
+        return bytes;
+    };
+    const std::vector<std::pair<const char*, std::vector<BYTE>>> cases = {
+        {"not a BMP", spoilt([](Bmp& b) { b.file.bfType = 0x5A4D; })},
+        {"OS/2 header", spoilt([](Bmp& b) { b.info.biSize = 12; })},
+        {"more rows than pixels", spoilt([](Bmp& b) { b.info.biHeight = 4000; })},
+        {"wider than the pixels", spoilt([](Bmp& b) { b.info.biWidth = 0x7FFFFFFF; })},
+        {"pixels inside the header", spoilt([](Bmp& b) { b.file.bfOffBits = 20; })},
+        {"pixels past the end", spoilt([](Bmp& b) { b.file.bfOffBits = 0xFFFFFF00; })},
+        {"colour table too large", spoilt([](Bmp& b) { b.info.biClrUsed = 300; })},
+        {"odd bit count", spoilt([](Bmp& b) { b.info.biBitCount = 7; })},
+        {"compressed", spoilt([](Bmp& b) { b.info.biCompression = BI_RLE8; })},
+        {"truncated pixels", cut(kQuad.Bytes().size() - 3)},
+        {"truncated header", cut(30)},
+    };
+    std::string good = WriteFile("good.bmp", kQuad.Bytes());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::string path = WriteFile("bad.bmp", c.second);
+        // A failed load after a good one leaves the object empty.
+        CDibImage image;
+        ASSERT_TRUE(image.Load(CString(good.c_str())));
+        EXPECT_FALSE(image.Load(CString(path.c_str())));
+        EXPECT_EQ(image.m_bits, nullptr);
+        Canvas canvas(2, 2);
+        CDC dc;
+        dc.Attach(canvas.dc());
+        RECT r = {0, 0, 2, 2};
+        EXPECT_EQ(image.Draw(&dc, &r, &r), 0);
+        dc.Detach();
+        EXPECT_FALSE(image.Save(CString((path + ".out").c_str())));
+        ::DeleteFileA(path.c_str());
+    }
+    ::DeleteFileA(good.c_str());
+    CDibImage missing;
+    EXPECT_FALSE(missing.Load(CString("C:\\no\\such\\file.bmp")));
+}
+
+using Backdrop = CHost<CBackdropDialog>;
+
+// The dialog's background as WM_ERASEBKGND paints it.
+void Erase(Backdrop& host, Canvas& canvas)
+{
+    host.SendMessage(WM_ERASEBKGND, WPARAM(canvas.dc()));
+}
+
+TEST(CBackdropDialog, PaintsItsBitmapTiledStretchedOrCentred)
+{
+    std::string path = WriteFile("backdrop.bmp", kQuad.Bytes());
+    Backdrop host([&](Backdrop& dlg) {
+        ASSERT_TRUE(dlg.m_background.Load(CString(path.c_str())));
+        SIZE size = ClientSize(dlg.m_hWnd);
+        Canvas canvas(size.cx, size.cy);
+
+        dlg.m_mode = CBackdropDialog::MODE_TILE;
+        Erase(dlg, canvas);
+        // The bitmap repeats from the top-left corner up to the client edge.
+        const COLORREF tile[2][2] = {{kA, kB}, {kC, kD}};
+        for (POINT p : {POINT{0, 0}, POINT{3, 0}, POINT{4, 5}, POINT{size.cx - 1, size.cy - 1}})
+            EXPECT_EQ(canvas.At(p.x, p.y), tile[p.y % 2][p.x % 2]) << p.x << "," << p.y;
+
+        dlg.m_mode = CBackdropDialog::MODE_STRETCH;
+        Erase(dlg, canvas);
+        EXPECT_EQ(canvas.At(0, 0), kA);
+        EXPECT_EQ(canvas.At(size.cx - 1, 0), kB);
+        EXPECT_EQ(canvas.At(size.cx - 1, size.cy - 1), kD);
+
+        dlg.m_mode = CBackdropDialog::MODE_CENTRE;
+        Erase(dlg, canvas);
+        const int x = (size.cx - 2) / 2, y = (size.cy - 2) / 2;
+        EXPECT_EQ(canvas.At(x, y), kA);
+        EXPECT_EQ(canvas.At(x + 1, y + 1), kD);
+        EXPECT_EQ(canvas.At(0, 0), ::GetSysColor(COLOR_BTNFACE));
+    });
+    host.DoModal();
+    ::DeleteFileA(path.c_str());
+}
+
+TEST(CBackdropDialog, StaticsAndButtonsAreTransparentOverTheBitmapTrackbarsAreNot)
+{
+    std::string path = WriteFile("transparent.bmp", kQuad.Bytes());
+    Backdrop host([&](Backdrop& dlg) {
+        HDC dc = ::GetDC(dlg.m_hWnd);
+        auto colour = [&](UINT message, int id) {
+            return HBRUSH(dlg.SendMessage(message, WPARAM(dc), LPARAM(dlg.Item(id))));
+        };
+        const HBRUSH none = static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+        EXPECT_NE(colour(WM_CTLCOLORSTATIC, 1024), none);  // no bitmap yet
+
+        ASSERT_TRUE(dlg.m_background.Load(CString(path.c_str())));
+        EXPECT_EQ(colour(WM_CTLCOLORSTATIC, 1024), none);
+        EXPECT_EQ(::GetBkMode(dc), TRANSPARENT);
+        EXPECT_EQ(colour(WM_CTLCOLORBTN, 201), none);
+        EXPECT_NE(colour(WM_CTLCOLORSTATIC, 206), none);
+        EXPECT_NE(colour(WM_CTLCOLOREDIT, 1003), none);
+        ::ReleaseDC(dlg.m_hWnd, dc);
+    });
+    host.DoModal();
+    ::DeleteFileA(path.c_str());
+}
+
+}  // namespace

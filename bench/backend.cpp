@@ -1,7 +1,8 @@
 // The bench's side of the hardware seam: Windows device calls answered by the simulated enclosures.
 //
 // A device path the bench presents opens to a handle of its own; SCSI pass-through on it reaches the
-// bridge (READ/WRITE BUFFER vendor commands) or the disk (READ(10)/WRITE(10)). Device paths the bench
+// bridge (READ/WRITE BUFFER vendor commands) or the disk (READ(10)/WRITE(10)); the disk control codes
+// (geometry, new disk, layout) read and write a disk's MBR in its first sector. Device paths the bench
 // does not present do not exist here, so nothing reaches the machine's real devices. Other paths
 // (ordinary files) go to Windows unchanged.
 //
@@ -134,6 +135,13 @@ public:
             return PassThrough(o, static_cast<SCSI_PASS_THROUGH_DIRECT*>(in), inSize, returned);
         case IOCTL_STORAGE_QUERY_PROPERTY:
             return QueryProperty(static_cast<STORAGE_PROPERTY_QUERY*>(in), inSize, out, outSize, returned);
+        case IOCTL_DISK_GET_DRIVE_GEOMETRY:
+        case IOCTL_DISK_GET_DRIVE_GEOMETRY_EX:
+        case IOCTL_DISK_CREATE_DISK:
+        case IOCTL_DISK_SET_DRIVE_LAYOUT_EX:
+        case IOCTL_DISK_UPDATE_PROPERTIES:
+        case IOCTL_DISK_VERIFY:
+            return DiskIoctl(o, code, in, inSize, out, outSize, returned);
         default:
             SetLastError(ERROR_INVALID_FUNCTION);
             return FALSE;
@@ -450,6 +458,132 @@ private:
         if (returned)
             *returned = n;
         return TRUE;
+    }
+
+    // The disk control codes on a disk unit. The geometry is made up as Windows makes it up for a USB
+    // disk (255 heads, 63 sectors per track); the partition table lives in the unit's sector 0.
+    BOOL DiskIoctl(const Opened& o, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned)
+    {
+        uint64_t base = 0, sectors = 0;
+        {
+            Bench::Lock s(bench_);
+            if (o.unit == kVcd || !UnitExtent(s->enc[o.enclosure], o.unit, &base, &sectors))
+                return Error(ERROR_INVALID_FUNCTION);
+        }
+        const uint64_t heads = 255, perTrack = 63;
+        uint8_t mbr[512];
+        switch (code) {
+        case IOCTL_DISK_UPDATE_PROPERTIES:
+            return TRUE;
+        case IOCTL_DISK_VERIFY: {
+            const VERIFY_INFORMATION* v = static_cast<const VERIFY_INFORMATION*>(in);
+            if (!v || inSize < sizeof *v || v->StartingOffset.QuadPart < 0)
+                return Error(ERROR_INVALID_PARAMETER);
+            return uint64_t(v->StartingOffset.QuadPart) + v->Length <= sectors * 512 ? TRUE : Error(ERROR_CRC);
+        }
+        case IOCTL_DISK_GET_DRIVE_GEOMETRY:
+        case IOCTL_DISK_GET_DRIVE_GEOMETRY_EX: {
+            DISK_GEOMETRY g = {};
+            g.Cylinders.QuadPart = LONGLONG(sectors / (heads * perTrack));
+            g.MediaType = FixedMedia;
+            g.TracksPerCylinder = DWORD(heads);
+            g.SectorsPerTrack = DWORD(perTrack);
+            g.BytesPerSector = 512;
+            if (code == IOCTL_DISK_GET_DRIVE_GEOMETRY) {
+                if (!out || outSize < sizeof g)
+                    return Error(ERROR_INSUFFICIENT_BUFFER);
+                std::memcpy(out, &g, sizeof g);
+                if (returned)
+                    *returned = sizeof g;
+                return TRUE;
+            }
+            // Geometry, disk size, then the partition information and an empty detection record.
+            struct {
+                DISK_GEOMETRY geometry;
+                LARGE_INTEGER size;
+                DISK_PARTITION_INFO partition;
+                DISK_DETECTION_INFO detection;
+            } ex;
+            std::memset(&ex, 0, sizeof ex);
+            ex.geometry = g;
+            ex.size.QuadPart = LONGLONG(sectors * 512);
+            ex.partition.SizeOfPartitionInfo = sizeof ex.partition;
+            ex.detection.SizeOfDetectInfo = sizeof ex.detection;
+            if (!out || outSize < offsetof(DISK_GEOMETRY_EX, Data))
+                return Error(ERROR_INSUFFICIENT_BUFFER);
+            if (!bench_.Sectors(o.enclosure, o.unit, false, 0, 1, mbr))
+                return Error(ERROR_CRC);
+            if (mbr[510] == 0x55 && mbr[511] == 0xAA) {
+                ex.partition.PartitionStyle = PARTITION_STYLE_MBR;
+                std::memcpy(&ex.partition.Mbr.Signature, mbr + 440, 4);
+            } else {
+                ex.partition.PartitionStyle = PARTITION_STYLE_RAW;
+            }
+            const DWORD n = outSize < sizeof ex ? outSize : sizeof ex;
+            std::memcpy(out, &ex, n);
+            if (returned)
+                *returned = n;
+            return TRUE;
+        }
+        case IOCTL_DISK_CREATE_DISK: {
+            const CREATE_DISK* c = static_cast<const CREATE_DISK*>(in);
+            if (!c || inSize < sizeof *c || c->PartitionStyle != PARTITION_STYLE_MBR)
+                return Error(ERROR_INVALID_PARAMETER);
+            if (!bench_.Sectors(o.enclosure, o.unit, false, 0, 1, mbr))
+                return Error(ERROR_CRC);
+            std::memset(mbr + 440, 0, 72);
+            std::memcpy(mbr + 440, &c->Mbr.Signature, 4);
+            mbr[510] = 0x55;
+            mbr[511] = 0xAA;
+            return bench_.Sectors(o.enclosure, o.unit, true, 0, 1, mbr) ? TRUE : Error(ERROR_CRC);
+        }
+        case IOCTL_DISK_SET_DRIVE_LAYOUT_EX: {
+            const DRIVE_LAYOUT_INFORMATION_EX* l = static_cast<const DRIVE_LAYOUT_INFORMATION_EX*>(in);
+            const DWORD head = offsetof(DRIVE_LAYOUT_INFORMATION_EX, PartitionEntry);
+            if (!l || inSize < head || l->PartitionStyle != PARTITION_STYLE_MBR || l->PartitionCount > 4 ||
+                inSize < head + l->PartitionCount * sizeof(PARTITION_INFORMATION_EX))
+                return Error(ERROR_INVALID_PARAMETER);
+            if (!bench_.Sectors(o.enclosure, o.unit, false, 0, 1, mbr))
+                return Error(ERROR_CRC);
+            std::memset(mbr + 440, 0, 72);
+            std::memcpy(mbr + 440, &l->Mbr.Signature, 4);
+            for (DWORD i = 0; i < l->PartitionCount; ++i) {
+                const PARTITION_INFORMATION_EX& p = l->PartitionEntry[i];
+                uint8_t* e = mbr + 446 + 16 * i;
+                if (p.PartitionLength.QuadPart <= 0 || p.Mbr.PartitionType == 0)
+                    continue;
+                const uint64_t first = uint64_t(p.StartingOffset.QuadPart) / 512;
+                const uint64_t count = uint64_t(p.PartitionLength.QuadPart) / 512;
+                if (p.StartingOffset.QuadPart < 0 || first + count > sectors || first + count > 0xFFFFFFFFull)
+                    return Error(ERROR_INVALID_PARAMETER);
+                e[0] = p.Mbr.BootIndicator ? 0x80 : 0;
+                Chs(first, e + 1);
+                e[4] = p.Mbr.PartitionType;
+                Chs(first + count - 1, e + 5);
+                const uint32_t lba = uint32_t(first), length = uint32_t(count);
+                std::memcpy(e + 8, &lba, 4);
+                std::memcpy(e + 12, &length, 4);
+            }
+            mbr[510] = 0x55;
+            mbr[511] = 0xAA;
+            return bench_.Sectors(o.enclosure, o.unit, true, 0, 1, mbr) ? TRUE : Error(ERROR_CRC);
+        }
+        }
+        return Error(ERROR_INVALID_FUNCTION);
+    }
+
+    // The cylinder-head-sector address of a partition table entry (the largest one beyond 1023 cylinders).
+    static void Chs(uint64_t lba, uint8_t* out)
+    {
+        uint64_t c = lba / (255 * 63), h = (lba / 63) % 255, s = lba % 63 + 1;
+        if (c > 1023) {
+            c = 1023;
+            h = 254;
+            s = 63;
+        }
+        out[0] = uint8_t(h);
+        out[1] = uint8_t(s | ((c >> 2) & 0xC0));
+        out[2] = uint8_t(c);
     }
 
     Bench bench_;

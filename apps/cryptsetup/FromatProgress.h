@@ -1,0 +1,29 @@
+// CFromatProgress: the modal "Please wait" dialog with the set-up's progress bar. The main dialog moves
+// the bar; a posted IDCANCEL closes it.
+#pragma once
+#include "Dialog.h"
+
+class CFromatProgress : public CDialog {
+public:
+    explicit CFromatProgress(CWnd* parent = nullptr);
+    ~CFromatProgress() override;
+
+    // Moves the bar (0-100) from any thread. A position set while the dialog opens is shown once it is up.
+    void SetPos(int pos);
+    // Back to the opening position (10), before the dialog is run again.
+    void Reset() { m_pos = 10; }
+
+    CWnd m_progress;
+    CWnd m_pleaseWait;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    LRESULT OnCtlColorDlg(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HBRUSH m_background;
+    volatile LONG m_pos = 10;
+};

@@ -1,0 +1,793 @@
+#include "OrvCryptSetupDlg.h"
+
+#include "DataExchange.h"
+#include "DiskOperate.h"
+#include "OrvCryptSetup.h"
+#include "Processes.h"
+#include "hw.h"
+#include "resource.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kSetupMutex[] = "Orvane_AES_Password_Single";
+const char kPasswordProgram[] = "OrvPassword.exe";
+const UINT_PTR kDownloadTimer = 1;
+const UINT kDownloadTimerMs = 300;
+const uint64_t kVcdMb = 100;
+const uint64_t kMinAreaMb = 8;               // an area must be larger than this
+const uint64_t kLargestAvailableMb = 10000000;
+const uint64_t kSectorsPerMb = 2048;
+
+// How long the set-up waits for what it cannot hurry: the enclosure's drives after the restart and its
+// CD-ROM before the download (in tries one second apart), and restarts of a device whose size is unusable.
+const int kDriveWaitTries = 120;
+const int kCdromWaitTries = 120;
+const int kUnusableSizeRestarts = 3;
+
+// Messages the threads post to the dialog: the download started (start the timer), the download was
+// refused or never got going (wParam 1: end the program, 0: stay), a device check found an encrypted drive.
+const UINT WM_SETUP_DOWNLOADING = WM_APP + 1;
+const UINT WM_SETUP_DOWNLOAD_FAILED = WM_APP + 2;
+const UINT WM_SETUP_END = WM_APP + 3;
+
+// Processes and windows that must not run while the enclosure's drives come and go.
+const char KillTable[2][24] = {"OrvPassword.exe", "Launcher.exe"};
+// (The Chinese AutoPlay titles are those of traditional and simplified Chinese Windows.)
+const wchar_t* const kClosedTitles[] = {L"Microsoft Windows", L"AutoPlay", L"自動播放", L"自动播放"};
+
+bool AllDigits(const char* text)
+{
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9')
+            return false;
+    return true;
+}
+
+std::wstring Wide(const char* text, UINT codePage = CP_ACP)
+{
+    int n = ::MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring out(size_t(n), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text, -1, &out[0], n);
+    out.resize(size_t(n - 1));
+    return out;
+}
+
+// A size field <-> a size in MB. An empty field reads as 0 (the user is about to type a number), and the
+// field the user is typing into is not rewritten with that 0. A number too large for 64 bits reads as
+// the largest one, which every size check refuses. Anything else is no number: the standard message.
+void DDX_Size(CDataExchange* dx, int id, uint64_t& value)
+{
+    if (dx->m_failed)
+        return;
+    dx->m_lastId = id;
+    HWND field = dx->m_dialog->GetDlgItem(id);
+    if (!field) {
+        dx->m_failed = true;
+        return;
+    }
+    char text[64] = {};
+    ::GetWindowTextA(field, text, sizeof text);
+    if (dx->m_save) {
+        if (!text[0]) {
+            value = 0;
+            return;
+        }
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long n = std::strtoull(text, &end, 10);
+        if (!AllDigits(text) || !end || *end) {
+            ::MessageBoxA(dx->m_dialog->m_hWnd, "Please enter an integer.", "OrvCryptSetup", MB_OK | MB_ICONEXCLAMATION);
+            ::SetFocus(field);
+            dx->m_failed = true;
+            return;
+        }
+        value = errno == ERANGE ? UINT64_MAX : uint64_t(n);
+        return;
+    }
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%llu", static_cast<unsigned long long>(value));
+    if (std::strcmp(shown, text) == 0 || (!text[0] && value == 0 && ::GetFocus() == field))
+        return;
+    ::SetWindowTextA(field, shown);
+}
+
+}  // namespace
+
+COrvCryptSetupDlg::COrvCryptSetupDlg(CWnd* parent) : CDialog(IDD_ORVCRYPTSETUP_DIALOG, parent), m_progress(this)
+{
+    std::memset(&m_texts, 0, sizeof m_texts);
+    m_hIcon = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
+
+COrvCryptSetupDlg::~COrvCryptSetupDlg()
+{
+    m_closerState = CLOSER_STOP;
+    if (m_closer) {
+        ::WaitForSingleObject(m_closer, 2000);
+        ::CloseHandle(m_closer);
+    }
+    if (m_logoFont)
+        ::DeleteObject(m_logoFont);
+    if (m_labelFont)
+        ::DeleteObject(m_labelFont);
+}
+
+BEGIN_MESSAGE_MAP(COrvCryptSetupDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_DEVICECHANGE()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
+    ON_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColor)
+    ON_MESSAGE(WM_CTLCOLOREDIT, OnCtlColor)
+    ON_MESSAGE(WM_CTLCOLORBTN, OnCtlColor)
+    ON_MESSAGE(WM_SETUP_DOWNLOADING, OnDownloadStarted)
+    ON_MESSAGE(WM_SETUP_DOWNLOAD_FAILED, OnDownloadFailed)
+    ON_MESSAGE(WM_SETUP_END, OnEndSetup)
+    ON_COMMAND(IDC_BT_EXIT, OnExit)
+    ON_COMMAND(ID_TRAY_EXIT, OnExit)
+    ON_COMMAND(IDC_MINBUTTON, OnMinimize)
+    ON_COMMAND(IDOK, OnEnter)
+    ON_COMMAND(IDC_BTN_SETUP_, RunSetup)
+    ON_COMMAND(IDC_BTN_DL_ISO, StartIsoDownload)
+    ON_COMMAND(IDC_BTN_FORMAT_DISK, StartWorker)
+    ON_COMMAND(IDC_BTN_FIND_LANG, FindLanguage)
+END_MESSAGE_MAP()
+
+void COrvCryptSetupDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Size(dx, IDC_ET_CP, m_availableSize);
+    DDX_Size(dx, IDC_EDIT_VCD_SIZE, m_vcdSize);
+    DDX_Size(dx, IDC_EDIT_SECURITY_SIZE, m_secureSize);
+    DDX_Size(dx, IDC_EDIT_PUBLIC_SIZE, m_publicSize);
+}
+
+void COrvCryptSetupDlg::ReadValues()
+{
+    ::InterlockedIncrement(&m_exchanging);
+    UpdateData(TRUE);
+    ::InterlockedDecrement(&m_exchanging);
+}
+
+void COrvCryptSetupDlg::ShowValues()
+{
+    ::InterlockedIncrement(&m_exchanging);
+    UpdateData(FALSE);
+    ::InterlockedDecrement(&m_exchanging);
+}
+
+// The fields' change notifications; the data exchange's own changes raise none.
+BOOL COrvCryptSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == EN_CHANGE) {
+        if (m_exchanging)
+            return TRUE;
+        switch (LOWORD(wParam)) {
+        case IDC_EDIT_SCAN_STATUS:
+            OnStatusChange();
+            return TRUE;
+        case IDC_ET_CP:
+            OnAvailableChange();
+            return TRUE;
+        case IDC_EDIT_VCD_SIZE:
+            OnVcdSizeChange();
+            return TRUE;
+        case IDC_EDIT_SECURITY_SIZE:
+            OnSecureSizeChange();
+            return TRUE;
+        case IDC_EDIT_PUBLIC_SIZE:
+            OnPublicSizeChange();
+            return TRUE;
+        }
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+int COrvCryptSetupDlg::Message(int n, UINT flags)
+{
+    return ::MessageBoxW(nullptr, Wide(m_texts.text[n]).c_str(), m_caption, flags);
+}
+
+// ---- Start-up and texts ----
+
+BOOL COrvCryptSetupDlg::OnInitDialog()
+{
+    ::InterlockedIncrement(&m_exchanging);
+    CDialog::OnInitDialog();
+    ::InterlockedDecrement(&m_exchanging);
+    if (HMENU system = ::GetSystemMenu(m_hWnd, FALSE)) {
+        char about[64] = {};
+        ::LoadStringA(::GetModuleHandleA(nullptr), IDS_ABOUTBOX, about, sizeof about);
+        if (about[0]) {
+            ::AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuA(system, MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    m_editGuard = 0;
+    SetEmbeddedResourceIds({IDR_XML_CHT, IDR_XML_CHS, IDR_XML_ENGLISH, IDR_HEADER});
+    SetLanguageId(::GetSystemDefaultLangID());
+
+    LoadLanguageStrings();
+    LoadBackground();
+    SetLabelFonts();
+    SetControlTexts();
+
+    ApiInitParam load = {this, ::GetModuleHandleA(nullptr), 0, m_title};
+    if (!API_ORVCOMMON(API_LOAD, &load)) {
+        EndDialog(0);
+        return TRUE;
+    }
+    ScanDevice();
+    if (m_ending)
+        return TRUE;
+
+    if (IsProcessRunning(kPasswordProgram)) {
+        if (Message(TXT_SCAN_DETECT_PSW_TOOL, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            API_ORVCOMMON(API_CLOSE, nullptr);
+            EndDialog(0);
+            return TRUE;
+        }
+        KillProcessNamed(kPasswordProgram);
+    }
+
+    ::SetWindowTextA(m_hWnd, m_texts.text[TXT_PRODUCT]);
+
+    char module[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    if (char* slash = std::strrchr(module, '\\'))
+        *slash = 0;
+    std::snprintf(m_isoPath, sizeof m_isoPath, "%s\\ZEB_CryptKit.iso", module);
+
+    char appData[MAX_PATH] = {};
+    if (SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData))) {
+        char leftovers[MAX_PATH + 16];
+        std::snprintf(leftovers, sizeof leftovers, "%s\\ZEB_AES", appData);
+        DeleteFolderTree(leftovers);
+    }
+    return TRUE;
+}
+
+void COrvCryptSetupDlg::LoadLanguageStrings()
+{
+    LoadSetupTexts(m_texts, StartFolder(), ::GetSystemDefaultLangID());
+}
+
+void COrvCryptSetupDlg::SetControlTexts()
+{
+    static const struct {
+        int id;
+        int text;
+    } labels[] = {
+        {IDC_LB_PRODUCT, TXT_PRODUCT}, {IDC_LB_COMMANY, TXT_COMPANY},     {IDC_TXT_DEVICE, TXT_DEVICE},
+        {IDC_TXT_HDD, TXT_HDD},        {IDC_TXT_PUBLIC, TXT_PUBLIC},      {IDC_TXT_SECURITY, TXT_SECURITY},
+        {IDC_BTN_SETUP_, TXT_BTN_SETUP}, {IDC_LB_LOGO, TXT_LOGO},
+    };
+    for (const auto& l : labels)
+        ::SetDlgItemTextA(m_hWnd, l.id, m_texts.text[l.text]);
+    // The caption buffer holds 49 characters; a longer name is cut there.
+    std::wstring caption = Wide(m_texts.text[TXT_APP_NAME]);
+    std::memset(m_caption, 0, sizeof m_caption);
+    caption.copy(m_caption, sizeof m_caption / sizeof m_caption[0] - 1);
+}
+
+void COrvCryptSetupDlg::LoadBackground()
+{
+    char module[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    if (char* slash = std::strrchr(module, '\\'))
+        *slash = 0;
+    std::snprintf(m_backgroundPath, sizeof m_backgroundPath, "%s\\BackGround.bmp", module);
+    m_background = HBITMAP(::LoadImageA(nullptr, m_backgroundPath, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+}
+
+void COrvCryptSetupDlg::SetLabelFonts()
+{
+    m_logoFont = ::CreateFontA(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+    m_labelFont = ::CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    ::SendDlgItemMessageA(m_hWnd, IDC_LB_LOGO, WM_SETFONT, WPARAM(m_logoFont), TRUE);
+    ::SendDlgItemMessageA(m_hWnd, IDC_LB_PRODUCT, WM_SETFONT, WPARAM(m_labelFont), TRUE);
+    ::SendDlgItemMessageA(m_hWnd, IDC_LB_COMMANY, WM_SETFONT, WPARAM(m_labelFont), TRUE);
+}
+
+void COrvCryptSetupDlg::FindLanguage()
+{
+    m_languages = GetLanguageList();
+    SetLanguageCode(ChooseLanguageCode(::GetSystemDefaultLangID()));
+    LoadLocalization();
+    SetControlTexts();
+}
+
+// ---- The device check ----
+
+void COrvCryptSetupDlg::Rescan(ApiScanList& list)
+{
+    m_device = nullptr;
+    m_firstDisk = nullptr;
+    std::memset(&list, 0, sizeof list);
+    list.mode = 1;
+    API_ORVCOMMON(API_SCAN, &list);
+    m_deviceCount = 0;
+    m_diskCount = 0;
+    m_cdromCount = 0;
+}
+
+void COrvCryptSetupDlg::EnableSizeFields(BOOL enable)
+{
+    for (int id : {IDC_EDIT_VCD_SIZE, IDC_EDIT_SECURITY_SIZE, IDC_EDIT_PUBLIC_SIZE})
+        ::EnableWindow(GetDlgItem(id), enable);
+}
+
+void COrvCryptSetupDlg::SetStatusText(const char* text)
+{
+    m_statusText = text;
+    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_SCAN_STATUS, text);
+}
+
+void COrvCryptSetupDlg::ScanDevice()
+{
+    ApiScanList list;
+    Rescan(list);
+    int restarts = 0;
+    while (list.count > 0) {
+        m_device = list.device[list.count - 1];
+        m_deviceCount = list.count;
+        char status[4] = {};
+        m_device->ReadSecurityStatus(status);
+        for (int i = 0; i < list.count && i < 16; ++i) {
+            const char* path = list.device[i]->GetDevName();
+            if (std::strstr(path, "PhysicalDrive") && m_diskCount < 4) {
+                m_disks[m_diskCount++] = list.device[i];
+                if (!m_firstDisk)
+                    m_firstDisk = list.device[i];
+            }
+            if (std::strstr(path, "CdRom") && m_cdromCount < 4)
+                m_cdroms[m_cdromCount++] = list.device[i];
+        }
+        if (uint8_t(status[0]) == SEC_NO_DEK) {
+            m_device->SetDEK();
+            hw::Sleep(1000);
+            ScanDevice();
+            return;
+        }
+        if (uint8_t(status[0]) == SEC_UNLOCKED || uint8_t(status[0]) == SEC_LOCKED) {
+            Message(TXT_HDD_BEEN_ENCRYPTED, MB_ICONERROR);
+            EndAsByOk();
+            return;
+        }
+        SetStatusText("Scan Device OK!");
+        EnableSizeFields(TRUE);
+        m_totalSize = m_device->GetPhysicalHDDsize() >> 11;
+        m_availableSize = m_totalSize - kVcdMb;
+        m_vcdSize = kVcdMb;
+        if (m_totalSize != kVcdMb && m_availableSize <= kLargestAvailableMb) {
+            ShowValues();
+            return;
+        }
+        // No room for the areas, or a size no disk has: the device starts again and is looked at anew,
+        // a few times; a device that keeps such a size counts as no device.
+        m_secureSize = m_publicSize = m_vcdSize = 0;
+        m_device->RestartDev();
+        if (++restarts > kUnusableSizeRestarts) {
+            m_device = nullptr;
+            m_firstDisk = nullptr;
+            m_deviceCount = m_diskCount = m_cdromCount = 0;
+            break;
+        }
+        hw::Sleep(1000);
+        Rescan(list);
+    }
+    if (!m_setupUnderWay) {
+        EnableSizeFields(FALSE);
+        m_availableSize = 0;
+        SetStatusText("Please connect device");
+    }
+    ShowValues();
+}
+
+// Ends the dialog as its OK button would (values read, result IDOK), from whichever thread asks.
+void COrvCryptSetupDlg::EndAsByOk()
+{
+    m_ending = 1;
+    if (::GetWindowThreadProcessId(m_hWnd, nullptr) != ::GetCurrentThreadId()) {
+        PostMessage(WM_SETUP_END);
+        return;
+    }
+    ReadValues();
+    EndDialog(IDOK);
+}
+
+LRESULT COrvCryptSetupDlg::OnEndSetup(WPARAM, LPARAM)
+{
+    ReadValues();
+    EndDialog(IDOK);
+    return 0;
+}
+
+BOOL COrvCryptSetupDlg::OnDeviceChange(UINT event, DWORD_PTR data)
+{
+    if (!m_setupUnderWay && m_downloadFinished) {
+        ApiDeviceChangeParam change = {event, reinterpret_cast<DEV_BROADCAST_HDR*>(data), 0};
+        if (API_ORVCOMMON(API_DEVICE_CHANGE, &change))
+            ScanDevice();
+    }
+    return TRUE;
+}
+
+// ---- Window ----
+
+void COrvCryptSetupDlg::OnSysCommand(UINT id, LPARAM)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CDialog about(IDD_ABOUTBOX, this);
+        about.DoModal();
+        return;
+    }
+    Default();
+}
+
+void COrvCryptSetupDlg::OnPaint()
+{
+    if (IsIconic()) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        ::SendMessageA(m_hWnd, WM_ICONERASEBKGND, WPARAM(dc), 0);
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+        int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+        ::DrawIcon(dc, x, y, m_hIcon);
+        ::EndPaint(m_hWnd, &ps);
+        return;
+    }
+    if (m_background) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        BITMAP info = {};
+        ::GetObjectA(m_background, sizeof info, &info);
+        HDC memory = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(memory, m_background);
+        ::SetStretchBltMode(dc, COLORONCOLOR);
+        ::StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        ::SelectObject(memory, old);
+        ::DeleteDC(memory);
+        ::EndPaint(m_hWnd, &ps);
+        return;
+    }
+    Default();
+}
+
+HCURSOR COrvCryptSetupDlg::OnQueryDragIcon()
+{
+    return HCURSOR(m_hIcon);
+}
+
+LRESULT COrvCryptSetupDlg::OnLButtonDown(WPARAM, LPARAM lParam)
+{
+    SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, lParam);
+    return 0;
+}
+
+LRESULT COrvCryptSetupDlg::OnCtlColor(WPARAM wParam, LPARAM lParam)
+{
+    char cls[32] = {};
+    ::GetClassNameA(HWND(lParam), cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0) {
+        Default();
+        return 0;
+    }
+    HDC dc = HDC(wParam);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(255, 255, 255));
+    return LRESULT(::GetStockObject(NULL_BRUSH));
+}
+
+void COrvCryptSetupDlg::OnExit()
+{
+    SendMessage(WM_CLOSE);
+}
+
+void COrvCryptSetupDlg::OnMinimize()
+{
+    SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+}
+
+void COrvCryptSetupDlg::OnEnter() {}
+
+void COrvCryptSetupDlg::OnDestroy()
+{
+    m_closerState = CLOSER_STOP;
+    KillTimer(kDownloadTimer);
+    Default();
+}
+
+// ---- Sizes ----
+
+void COrvCryptSetupDlg::OnStatusChange()
+{
+    CString shown;
+    CWnd(GetDlgItem(IDC_EDIT_SCAN_STATUS)).GetWindowText(shown);
+    if (shown != m_statusText)
+        ::SetDlgItemTextA(m_hWnd, IDC_EDIT_SCAN_STATUS, m_statusText);
+}
+
+void COrvCryptSetupDlg::OnAvailableChange()
+{
+    m_availableSize = m_totalSize;
+    ShowValues();
+}
+
+void COrvCryptSetupDlg::OnVcdSizeChange()
+{
+    ReadValues();
+    if (m_vcdSize <= m_availableSize) {
+        m_secureSize = 0;
+        m_publicSize = 0;
+        m_availableSize = m_totalSize - m_vcdSize;
+    } else {
+        ::MessageBoxA(m_hWnd, "VCD Size Error !", "OrvCryptSetup", MB_OK);
+        m_vcdSize = 0;
+        ScanDevice();
+    }
+    ShowValues();
+}
+
+void COrvCryptSetupDlg::OnSecureSizeChange()
+{
+    if (m_editGuard)
+        return;
+    CString text;
+    CWnd(GetDlgItem(IDC_EDIT_SECURITY_SIZE)).GetWindowText(text);
+    if (AllDigits(text)) {
+        ReadValues();
+        if (m_secureSize > m_availableSize) {
+            Message(TXT_SIZE_ERROR, MB_ICONERROR);
+            m_secureSize = 0;
+        }
+        m_publicSize = m_availableSize - m_secureSize;
+        ShowValues();
+        return;
+    }
+    m_secureSize = 0;
+    m_publicSize = m_availableSize;
+    ShowValues();
+    m_editGuard = 1;
+    if (Message(TXT_INTEGER_ERROR, MB_ICONERROR) == IDOK) {
+        m_editGuard = 0;
+        ShowValues();
+    }
+}
+
+void COrvCryptSetupDlg::OnPublicSizeChange()
+{
+    if (m_editGuard)
+        return;
+    CString text;
+    CWnd(GetDlgItem(IDC_EDIT_PUBLIC_SIZE)).GetWindowText(text);
+    if (AllDigits(text)) {
+        ReadValues();
+        if (m_publicSize > m_availableSize) {
+            Message(TXT_SIZE_ERROR, MB_ICONERROR);
+            m_publicSize = 0;
+        }
+        m_secureSize = m_availableSize - m_publicSize;
+        ShowValues();
+        return;
+    }
+    m_publicSize = 0;
+    m_secureSize = m_availableSize;
+    m_editGuard = 1;
+    if (Message(TXT_INTEGER_ERROR, MB_ICONERROR) == IDOK) {
+        m_editGuard = 0;
+        ShowValues();
+    }
+}
+
+// ---- The set-up sequence ----
+
+void COrvCryptSetupDlg::RunSetup()
+{
+    ReadValues();
+    if (!m_device)
+        return;
+    m_vcdSize = kVcdMb;
+    if (m_secureSize <= kMinAreaMb || m_publicSize <= kMinAreaMb) {
+        Message(TXT_PARTITION_SIZE_ERROR, MB_ICONQUESTION);
+        return;
+    }
+    Sole_Partition_info publicArea = {0, m_publicSize * kSectorsPerMb, 0, 1, 0};
+    Sole_Partition_info secureArea = {0, m_secureSize * kSectorsPerMb, 0, 1, 0};
+    Sole_Partition_info vcd = {0, kVcdMb * kSectorsPerMb, 0, 2, 0};
+    Sole_Partition_info none = {0, 0, 0, 0, 0};
+    if (Message(TXT_SETUP_WARNING, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return;
+    m_setupUnderWay = 1;
+
+    if (m_firstDisk)
+        m_firstDisk->CleanPartitionTable();
+    char zero[512] = {};
+    for (int sector = 0; sector < 100; ++sector)
+        m_device->WriteHiddenSector(zero, sector);
+    hw::Sleep(1000);
+    if (!m_device->SetPartitionInformation(publicArea, secureArea, vcd, none)) {
+        m_setupUnderWay = 0;
+        Message(TXT_PARTITION_SIZE_ERROR, MB_ICONQUESTION);
+        return;
+    }
+
+    if (!m_setupMutex)
+        m_setupMutex = ::CreateMutexA(nullptr, TRUE, kSetupMutex);
+    m_setupUnderWay = 1;
+    m_device->RestartDev();
+    // The closer runs until the closer state says stop; a set-up after a failed download starts it anew.
+    m_closerState = CLOSER_RUNNING;
+    if (m_closer)
+        ::CloseHandle(m_closer);
+    m_closer = ::CreateThread(nullptr, 0, CloseIntruders, this, 0, nullptr);
+    if (m_device) {
+        m_closerState = CLOSER_RUNNING;
+        if (HANDLE worker = ::CreateThread(nullptr, 0, SetupWorker, this, 0, nullptr))
+            ::CloseHandle(worker);
+    }
+    m_progress.Reset();
+    m_progress.DoModal();
+}
+
+// ---- Worker, window closer and progress ----
+
+int COrvCryptSetupDlg::CountSetupDrives()
+{
+    ApiScanList list;
+    m_device = nullptr;
+    std::memset(&list, 0, sizeof list);
+    list.mode = 1;
+    API_ORVCOMMON(API_SCAN, &list);
+    m_deviceCount = 0;
+    m_diskCount = 0;
+    m_cdromCount = 0;
+    if (list.count <= 0)
+        return 0;
+    m_device = list.device[list.count - 1];
+    m_deviceCount = list.count;
+    for (int i = 0; i < list.count && i < 16; ++i) {
+        const char* path = list.device[i]->GetDevName();
+        if (m_diskCount < 2 && std::strstr(path, "PhysicalDrive"))
+            m_disks[m_diskCount++] = list.device[i];
+        if (m_cdromCount < 2 && std::strstr(path, "CdRom"))
+            m_cdroms[m_cdromCount++] = list.device[i];
+    }
+    return m_diskCount + m_cdromCount;
+}
+
+DWORD WINAPI COrvCryptSetupDlg::SetupWorker(LPVOID param)
+{
+    COrvCryptSetupDlg* self = static_cast<COrvCryptSetupDlg*>(param);
+    hw::Sleep(3000);
+    self->m_progress.SetPos(40);
+    hw::Sleep(1000);
+    for (int tries = 0; self->CountSetupDrives() < 2 && ++tries < kDriveWaitTries;)
+        hw::Sleep(1000);
+    hw::Sleep(1000);
+    self->m_progress.SetPos(55);
+    for (int i = 0; i < self->m_diskCount && i < 2; ++i) {
+        CDiskOperate disk;
+        disk.InitDisk(self->m_disks[i]->GetDevName());
+        hw::Sleep(100);
+    }
+    self->m_progress.SetPos(80);
+    self->StartIsoDownload();
+    return 1;
+}
+
+void COrvCryptSetupDlg::StartWorker()
+{
+    if (!m_device)
+        return;
+    m_closerState = CLOSER_RUNNING;
+    if (HANDLE worker = ::CreateThread(nullptr, 0, SetupWorker, this, 0, nullptr))
+        ::CloseHandle(worker);
+}
+
+void COrvCryptSetupDlg::StartIsoDownload()
+{
+    hw::Sleep(500);
+    for (int tries = 0;; ) {
+        ScanDevice();
+        hw::Sleep(1000);
+        if (m_cdromCount > 0 || m_ending)
+            break;
+        // The VCD never came: the download cannot start; the user may try again.
+        if (++tries >= kCdromWaitTries) {
+            PostMessage(WM_SETUP_DOWNLOAD_FAILED, 0);
+            return;
+        }
+    }
+    if (!m_device || m_ending)
+        return;
+    m_downloadFinished = 0;
+    if (m_device->DownloadISO(m_isoPath))
+        PostMessage(WM_SETUP_DOWNLOADING);
+    else
+        PostMessage(WM_SETUP_DOWNLOAD_FAILED, 1);
+}
+
+LRESULT COrvCryptSetupDlg::OnDownloadStarted(WPARAM, LPARAM)
+{
+    SetTimer(kDownloadTimer, kDownloadTimerMs);
+    return 0;
+}
+
+// The download was refused at its start (end: the program ends), or its device never showed its VCD.
+LRESULT COrvCryptSetupDlg::OnDownloadFailed(WPARAM end, LPARAM)
+{
+    m_progress.SetPos(100);
+    Message(TXT_DOWNLOAD_ISO_FAIL, MB_ICONERROR);
+    m_progress.PostMessage(WM_COMMAND, IDCANCEL);
+    m_closerState = CLOSER_STOP;
+    if (end) {
+        EndAsByOk();
+    } else {
+        m_downloadFinished = 1;
+        m_setupUnderWay = 0;
+    }
+    return 0;
+}
+
+void COrvCryptSetupDlg::OnTimer(UINT_PTR id)
+{
+    Default();
+    if (!m_device || id != kDownloadTimer)
+        return;
+    if (m_downloadFinished) {
+        KillTimer(kDownloadTimer);
+        return;
+    }
+    if (!m_device->m_DownloadDone) {
+        m_progress.SetPos(m_device->GetDownloadPOS());
+        return;
+    }
+    m_downloadFinished = 1;
+    m_closerState = CLOSER_STOP;
+    m_progress.SetPos(100);
+    if (m_device->m_DownloadSuccess == 1) {
+        Message(TXT_SETUP_OK, MB_OK);
+        m_progress.PostMessage(WM_COMMAND, IDCANCEL);
+        EndAsByOk();
+    } else {
+        Message(TXT_DOWNLOAD_ISO_FAIL, MB_ICONERROR);
+        m_progress.PostMessage(WM_COMMAND, IDCANCEL);
+        m_setupUnderWay = 0;
+    }
+}
+
+DWORD WINAPI COrvCryptSetupDlg::CloseIntruders(LPVOID param)
+{
+    COrvCryptSetupDlg* self = static_cast<COrvCryptSetupDlg*>(param);
+    while (self->m_closerState != CLOSER_STOP) {
+        for (const char* name : KillTable)
+            if (IsProcessRunning(name))
+                KillProcessNamed(name);
+        for (const wchar_t* title : kClosedTitles)
+            CloseWindowTitled(title);
+        ::Sleep(100);
+    }
+    return 0;
+}

@@ -1,0 +1,110 @@
+// COrvCryptSetupDlg: the set-up program's one dialog. It checks the enclosure, offers the sizes of the
+// public and secure areas, and runs the set-up: partition layout in the bridge, then (on threads of their
+// own) the MBRs of the new disks and the tools image in the VCD, while the window closer keeps the password
+// program, launchers and AutoPlay out of the way.
+#pragma once
+#include "Dialog.h"
+#include "FromatProgress.h"
+#include "OrvCommon.h"
+#include "SetupTexts.h"
+#include "localize.h"
+
+#include <cstdint>
+#include <memory>
+
+class COrvCryptSetupDlg : public CDialog {
+public:
+    explicit COrvCryptSetupDlg(CWnd* parent = nullptr);
+    ~COrvCryptSetupDlg() override;
+
+    // Closer state: before set-up, worker started, closer told to stop.
+    enum { CLOSER_IDLE = 0, CLOSER_RUNNING = 1, CLOSER_STOP = 3 };
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // Start-up, texts and the device check.
+    void LoadLanguageStrings();
+    void SetControlTexts();
+    void LoadBackground();
+    void SetLabelFonts();
+    void ScanDevice();
+    void FindLanguage();
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    BOOL OnDeviceChange(UINT event, DWORD_PTR data);
+    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCtlColor(WPARAM wParam, LPARAM lParam);
+    void OnExit();
+    void OnMinimize();
+    void OnEnter();
+    void OnDestroy();
+
+    // Sizes and the set-up sequence.
+    void OnStatusChange();
+    void OnAvailableChange();
+    void OnVcdSizeChange();
+    void OnSecureSizeChange();
+    void OnPublicSizeChange();
+    void RunSetup();
+
+    // Worker, window closer and progress.
+    static DWORD WINAPI SetupWorker(LPVOID self);
+    static DWORD WINAPI CloseIntruders(LPVOID self);
+    int CountSetupDrives();
+    void StartIsoDownload();
+    void StartWorker();
+    void OnTimer(UINT_PTR id);
+    LRESULT OnDownloadStarted(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDownloadFailed(WPARAM end, LPARAM lParam);
+    LRESULT OnEndSetup(WPARAM wParam, LPARAM lParam);
+    void EndAsByOk();
+
+    // Values between the fields and the sizes (without raising the fields' change handlers).
+    void ReadValues();
+    void ShowValues();
+    // A message box of text n, caption the program's name; owner none.
+    int Message(int n, UINT flags);
+    // Clears the device pointers and counts, then lists the devices (mode 1).
+    void Rescan(ApiScanList& list);
+    void EnableSizeFields(BOOL enable);
+    void SetStatusText(const char* text);
+
+    DECLARE_MESSAGE_MAP()
+
+    SetupTexts m_texts;
+    COrvaneDevice* m_device = nullptr;       // selected: the last device of the latest list
+    COrvaneDevice* m_firstDisk = nullptr;    // the first physical drive of the latest list
+    COrvaneDevice* m_disks[4] = {};
+    int m_diskCount = 0;
+    COrvaneDevice* m_cdroms[4] = {};
+    int m_cdromCount = 0;
+    int m_deviceCount = 0;
+    uint64_t m_totalSize = 0;
+    uint64_t m_availableSize = 0;
+    uint64_t m_vcdSize = 0;
+    uint64_t m_secureSize = 0;
+    uint64_t m_publicSize = 0;
+    volatile BYTE m_setupUnderWay = 0;
+    volatile BYTE m_downloadFinished = 1;
+    BYTE m_editGuard = 0;
+    volatile LONG m_exchanging = 0;
+    volatile int m_closerState = CLOSER_IDLE;
+    CString m_statusText;
+    char m_isoPath[MAX_PATH + 32] = {};
+    wchar_t m_caption[50] = {};
+    char m_title[16] = "OrvCryptSetup";
+    volatile BYTE m_ending = 0;              // the dialog is being ended
+    HANDLE m_setupMutex = nullptr;
+    HANDLE m_closer = nullptr;
+    char m_backgroundPath[MAX_PATH + 32] = {};
+    HBITMAP m_background = nullptr;
+    HICON m_hIcon = nullptr;
+    HFONT m_logoFont = nullptr;
+    HFONT m_labelFont = nullptr;
+    std::unique_ptr<LanguageList> m_languages;
+    CFromatProgress m_progress;
+};

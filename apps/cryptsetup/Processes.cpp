@@ -1,0 +1,77 @@
+#include "Processes.h"
+
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const size_t kPathLimit = 199;
+}
+
+bool IsProcessRunning(const char* name, DWORD* pid)
+{
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = ::Process32First(snapshot, &entry); more && !found; more = ::Process32Next(snapshot, &entry)) {
+        if (std::strcmp(entry.szExeFile, name) == 0) {
+            found = true;
+            if (pid)
+                *pid = entry.th32ProcessID;
+        }
+    }
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+bool KillProcessNamed(const char* name)
+{
+    ::Sleep(100);
+    DWORD pid = 0;
+    if (!IsProcessRunning(name, &pid))
+        return false;
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (!process)
+        return false;
+    bool ended = ::TerminateProcess(process, 0) != FALSE;
+    ::CloseHandle(process);
+    return ended;
+}
+
+bool CloseWindowTitled(const wchar_t* title)
+{
+    HWND window = ::FindWindowW(nullptr, title);
+    if (!window)
+        return false;
+    ::SendMessageW(window, WM_CLOSE, 0, 0);
+    return true;
+}
+
+bool DeleteFolderTree(const char* path)
+{
+    char pattern[kPathLimit + 1];
+    if (std::snprintf(pattern, sizeof pattern, "%s\\*.*", path) >= int(sizeof pattern))
+        return false;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0 ||
+                std::strlen(found.cFileName) > kPathLimit)
+                continue;
+            char entry[kPathLimit + 1];
+            if (std::snprintf(entry, sizeof entry, "%s\\%s", path, found.cFileName) >= int(sizeof entry))
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteFolderTree(entry);
+            else
+                ::DeleteFileA(entry);
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    return ::RemoveDirectoryA(path) != FALSE;
+}

@@ -1,0 +1,14 @@
+// What the set-up program does to other programs and to its own leftovers: finds and ends processes by
+// image name, closes windows by title, deletes a folder tree.
+#pragma once
+#include <windows.h>
+
+// A process whose image name is exactly name (case-sensitive, whole name) runs; its id goes to *pid.
+bool IsProcessRunning(const char* name, DWORD* pid = nullptr);
+// Waits 100 ms, then terminates the first process named exactly name (exit code 0). True when one ended.
+bool KillProcessNamed(const char* name);
+// Sends WM_CLOSE to a top-level window titled exactly title (any class). True when one was found.
+bool CloseWindowTitled(const wchar_t* title);
+// Deletes a folder with everything in it; true when the folder itself was removed. Paths longer than
+// 199 characters are left alone.
+bool DeleteFolderTree(const char* path);

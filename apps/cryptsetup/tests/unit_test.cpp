@@ -1,0 +1,326 @@
+// The set-up program's parts that need no dialog: the MBR writer against bench disks, the texts of
+// Language.ini, the process, window and folder helpers.
+#include "DiskOperate.h"
+#include "Processes.h"
+#include "SetupTexts.h"
+#include "testing.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using bench::Bench;
+
+struct MbrEntry {
+    uint8_t boot, type;
+    uint32_t first, count;
+};
+
+MbrEntry EntryOf(const uint8_t* mbr, int i)
+{
+    const uint8_t* e = mbr + 446 + 16 * i;
+    MbrEntry m = {e[0], e[4], 0, 0};
+    std::memcpy(&m.first, e + 8, 4);
+    std::memcpy(&m.count, e + 12, 4);
+    return m;
+}
+
+class DiskOperateTest : public bench::BenchTest {
+protected:
+    // Where a disk unit of enclosure 0 lies on the bench disk (sectors).
+    void Extent(int unit, uint64_t* base, uint64_t* size)
+    {
+        Bench::Lock s(B());
+        const bench::Enclosure& e = s->enc[0];
+        if (bench::AreaSize(e, 0) == 0) {
+            *base = 0;
+            *size = e.diskSectors;
+        } else {
+            *base = unit == bench::kSecureDisk ? bench::AreaSize(e, 0) : 0;
+            *size = bench::AreaSize(e, unit);
+        }
+    }
+
+    // An enclosure whose disks are PhysicalDrive3 (and 4 when partitioned), with no password.
+    int AddEnclosure(uint64_t sectors, bool partitioned)
+    {
+        bench::EnclosureSpec spec;
+        spec.diskSectors = sectors;
+        spec.status = bench::kNoPassword;
+        spec.partitioned = partitioned;
+        spec.physicalDrive = 3;
+        return B().AddEnclosure(spec);
+    }
+
+    // Sector 0 of a unit as the bench disk holds it.
+    void ReadMbr(int unit, uint8_t* mbr)
+    {
+        uint64_t base = 0, size = 0;
+        Extent(unit, &base, &size);
+        ASSERT_TRUE(B().ReadDisk(0, base, 1, mbr));
+    }
+
+    void WriteOldMbr(int unit, uint32_t signature)
+    {
+        uint64_t base = 0, size = 0;
+        Extent(unit, &base, &size);
+        uint8_t mbr[512] = {};
+        std::memset(mbr + 446, 0xAB, 64);  // an old table that must go
+        std::memcpy(mbr + 440, &signature, 4);
+        mbr[510] = 0x55;
+        mbr[511] = 0xAA;
+        ASSERT_TRUE(B().WriteDisk(0, base, 1, mbr));
+    }
+
+    void ExpectOnePartition(const uint8_t* mbr, uint32_t signature, uint64_t bytes)
+    {
+        uint32_t kept = 0;
+        std::memcpy(&kept, mbr + 440, 4);
+        EXPECT_EQ(kept, signature);
+        EXPECT_EQ(mbr[510], 0x55);
+        EXPECT_EQ(mbr[511], 0xAA);
+        MbrEntry first = EntryOf(mbr, 0);
+        EXPECT_EQ(first.boot, 0);
+        EXPECT_EQ(first.type, 7);
+        EXPECT_EQ(first.first, 63u);
+        EXPECT_EQ(uint64_t(first.count) * 512, bytes);
+        for (int i = 1; i < 4; ++i)
+            for (int b = 0; b < 16; ++b)
+                EXPECT_EQ(mbr[446 + 16 * i + b], 0) << "entry " << i + 1;
+    }
+};
+
+TEST_F(DiskOperateTest, A500GbDiskGetsOnePartitionOverItsGeometry)
+{
+    // 976,773,168 sectors: 60,801 cylinders of 255 x 63 sectors.
+    AddEnclosure(976773168, false);
+    WriteOldMbr(bench::kPublicDisk, 0x12345678);
+    CDiskOperate disk;
+    ASSERT_TRUE(disk.InitDisk("\\\\.\\PhysicalDrive3"));
+    uint8_t mbr[512];
+    ReadMbr(bench::kPublicDisk, mbr);
+    ExpectOnePartition(mbr, 0x12345678, 500105217024ull);
+}
+
+TEST_F(DiskOperateTest, BothDisksOfASetUpEnclosureGetTheirOwnTable)
+{
+    AddEnclosure(2097152, true);  // public and secure areas of 461 MB each behind the VCD
+    WriteOldMbr(bench::kPublicDisk, 0x0A0B0C0D);
+    WriteOldMbr(bench::kSecureDisk, 0x01020304);
+    CDiskOperate disk;
+    ASSERT_TRUE(disk.InitDisk("\\\\.\\PhysicalDrive3"));
+    ASSERT_TRUE(disk.InitDisk("\\\\.\\PhysicalDrive4"));
+    for (int unit : {int(bench::kPublicDisk), int(bench::kSecureDisk)}) {
+        uint64_t base = 0, size = 0;
+        Extent(unit, &base, &size);
+        const uint64_t cylinderBytes = (size / (255 * 63)) * 255 * 63 * 512;
+        uint8_t mbr[512];
+        ReadMbr(unit, mbr);
+        ExpectOnePartition(mbr, unit == bench::kPublicDisk ? 0x0A0B0C0D : 0x01020304, cylinderBytes - 32256);
+    }
+}
+
+TEST_F(DiskOperateTest, ASectorCountGivesThePartitionLength)
+{
+    AddEnclosure(2097152, false);
+    WriteOldMbr(bench::kPublicDisk, 0xCAFEF00D);
+    CDiskOperate disk;
+    ASSERT_TRUE(disk.InitDisk("\\\\.\\PhysicalDrive3", 2048));
+    uint8_t mbr[512];
+    ReadMbr(bench::kPublicDisk, mbr);
+    ExpectOnePartition(mbr, 0xCAFEF00D, (2048 - 63) * 512);
+}
+
+TEST_F(DiskOperateTest, RefusedPathsAndCountsLeaveTheDiskAlone)
+{
+    AddEnclosure(2097152, false);
+    WriteOldMbr(bench::kPublicDisk, 0x11111111);
+    uint8_t before[512], after[512];
+    ReadMbr(bench::kPublicDisk, before);
+    const uint32_t mark = B().Mark();
+    CDiskOperate disk("\\\\.\\PhysicalDrive3");
+    EXPECT_FALSE(disk.InitDisk(nullptr));
+    EXPECT_FALSE(disk.InitDisk(nullptr, 2048));
+    EXPECT_FALSE(disk.RefreshDisk(nullptr));
+    EXPECT_FALSE(disk.InitDisk("0\\\\.\\PhysicalDrive3"));  // its last '0' comes first
+    EXPECT_FALSE(disk.InitDisk("\\\\.\\PhysicalDrive9"));   // no such disk
+    EXPECT_FALSE(disk.RefreshDisk("\\\\.\\PhysicalDrive9"));
+    // A count that does not reach past sector 63 would wrap the partition length.
+    EXPECT_FALSE(disk.InitDisk("\\\\.\\PhysicalDrive3", 63));
+    EXPECT_FALSE(disk.InitDisk("\\\\.\\PhysicalDrive3", 0));
+    EXPECT_EQ(B().Mark(), mark);
+    ReadMbr(bench::kPublicDisk, after);
+    EXPECT_EQ(std::memcmp(before, after, 512), 0);
+    EXPECT_TRUE(disk.RefreshDisk("\\\\.\\PhysicalDrive3"));
+}
+
+TEST_F(DiskOperateTest, TheVcdIsNoDiskToPartition)
+{
+    AddEnclosure(2097152, true);
+    CDiskOperate disk;
+    EXPECT_FALSE(disk.InitDisk("\\\\.\\CdRom0"));
+}
+
+// ---- Language.ini ----
+
+class SetupTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        std::snprintf(folder_, sizeof folder_, "%sorvsetup-texts-%lu", temp, GetCurrentProcessId());
+        CreateDirectoryA(folder_, nullptr);
+        std::snprintf(file_, sizeof file_, "%s\\Language.ini", folder_);
+    }
+    void TearDown() override
+    {
+        DeleteFileA(file_);
+        RemoveDirectoryA(folder_);
+    }
+    void Write(const std::string& content)
+    {
+        FILE* f = std::fopen(file_, "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+
+    char folder_[MAX_PATH];
+    char file_[MAX_PATH + 16];
+};
+
+TEST_F(SetupTextsTest, TheSystemLanguageChoosesTheSection)
+{
+    Write("[English]\r\nAPP_NAME0=Setup EN\r\nID_INTERERROR22=Digits only\r\n"
+          "[Chinese]\r\nAPP_NAME0=Setup CN\r\n"
+          "[Trichinese]\r\nAPP_NAME0=Setup TW\r\n");
+    const struct {
+        LANGID lang;
+        const char* name;
+    } cases[] = {{1033, "Setup EN"}, {1031, "Setup EN"}, {2052, "Setup CN"}, {4100, "Setup CN"},
+                 {1028, "Setup TW"}, {3076, "Setup TW"}};
+    for (const auto& c : cases) {
+        SetupTexts texts;
+        std::memset(&texts, 'x', sizeof texts);
+        LoadSetupTexts(texts, folder_, c.lang);
+        EXPECT_STREQ(texts.text[TXT_APP_NAME], c.name) << c.lang;
+        // What the section lacks is empty, not left over.
+        EXPECT_STREQ(texts.text[TXT_SETUP_OK], "") << c.lang;
+    }
+    SetupTexts texts;
+    LoadSetupTexts(texts, folder_, 1033);
+    EXPECT_STREQ(texts.text[TXT_INTEGER_ERROR], "Digits only");
+}
+
+TEST_F(SetupTextsTest, EveryKeyIsItsNameAndNumber)
+{
+    std::string ini = "[English]\r\n";
+    for (int n = 0; n < TXT_COUNT; ++n)
+        ini += std::string(SetupTextKey(n)) + "=text " + std::to_string(n) + "\r\n";
+    Write(ini);
+    SetupTexts texts;
+    LoadSetupTexts(texts, folder_, 1033);
+    for (int n = 0; n < TXT_COUNT; ++n)
+        EXPECT_EQ(std::string(texts.text[n]), "text " + std::to_string(n)) << SetupTextKey(n);
+    EXPECT_STREQ(SetupTextKey(TXT_COMPANY), "ID_COMMANY6");
+    EXPECT_STREQ(SetupTextKey(TXT_SETUP_WARNING), "SETUP_WARNNING17");
+    EXPECT_STREQ(SetupTextKey(TXT_PARTITION_FAIL), "PARITION_FAIL18");
+}
+
+TEST_F(SetupTextsTest, LongTextsAreCutToTheBufferAndAMissingFileGivesEmptyTexts)
+{
+    Write("[English]\r\nSETUP_WARNNING17=" + std::string(400, 'w') + "\r\n");
+    SetupTexts texts;
+    LoadSetupTexts(texts, folder_, 1033);
+    EXPECT_EQ(std::string(texts.text[TXT_SETUP_WARNING]), std::string(kSetupTextChars - 1, 'w'));
+    DeleteFileA(file_);
+    LoadSetupTexts(texts, folder_, 1033);
+    for (int n = 0; n < TXT_COUNT; ++n)
+        EXPECT_STREQ(texts.text[n], "") << SetupTextKey(n);
+}
+
+// ---- Processes, windows, folders ----
+
+TEST(SetupHelpers, AProcessIsFoundAndEndedOnlyByItsExactImageName)
+{
+    char suite[MAX_PATH] = {}, temp[MAX_PATH] = {};
+    GetEnvironmentVariableA("ORV_SUITE_DIR", suite, MAX_PATH);
+    GetTempPathA(MAX_PATH, temp);
+    char folder[MAX_PATH + 64], standIn[MAX_PATH + 96], source[MAX_PATH + 32];
+    std::snprintf(folder, sizeof folder, "%sorvsetup-proc-%lu", temp, GetCurrentProcessId());
+    std::snprintf(standIn, sizeof standIn, "%s\\OrvSetupStandIn.exe", folder);
+    std::snprintf(source, sizeof source, "%s\\orvkeepalive.exe", suite);
+    CreateDirectoryA(folder, nullptr);
+    ASSERT_TRUE(CopyFileA(source, standIn, FALSE)) << source;
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(CreateProcessA(standIn, nullptr, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info));
+    bool seen = false;
+    for (DWORD start = GetTickCount(); !seen && GetTickCount() - start < 5000; Sleep(20))
+        seen = IsProcessRunning("OrvSetupStandIn.exe");
+    EXPECT_TRUE(seen);
+    DWORD pid = 0;
+    EXPECT_TRUE(IsProcessRunning("OrvSetupStandIn.exe", &pid));
+    EXPECT_EQ(pid, info.dwProcessId);
+    EXPECT_FALSE(IsProcessRunning("orvsetupstandin.exe"));
+    EXPECT_FALSE(IsProcessRunning("OrvSetupStandIn"));
+    EXPECT_FALSE(KillProcessNamed("orvsetupstandin.exe"));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), DWORD(WAIT_TIMEOUT));
+
+    EXPECT_TRUE(KillProcessNamed("OrvSetupStandIn.exe"));
+    ASSERT_EQ(WaitForSingleObject(info.hProcess, 5000), DWORD(WAIT_OBJECT_0));
+    DWORD code = 1;
+    GetExitCodeProcess(info.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    DeleteFileA(standIn);
+    RemoveDirectoryA(folder);
+}
+
+TEST(SetupHelpers, AWindowIsClosedByItsExactTitle)
+{
+    wchar_t title[64];
+    std::swprintf(title, 64, L"Setup helper window %lu", GetCurrentProcessId());
+    HWND window = CreateWindowW(L"STATIC", title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    std::wstring longer = std::wstring(title) + L"!";
+    EXPECT_FALSE(CloseWindowTitled(longer.c_str()));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(CloseWindowTitled(title));
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST(SetupHelpers, AFolderTreeIsDeletedWithEverythingInIt)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string root = std::string(temp) + "orvsetup-tree-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA((root + "\\sub").c_str(), nullptr);
+    CreateDirectoryA((root + "\\sub\\deeper").c_str(), nullptr);
+    for (const std::string& f : {root + "\\a.txt", root + "\\sub\\b.txt", root + "\\sub\\deeper\\c.txt"}) {
+        FILE* file = std::fopen(f.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("x", file);
+        std::fclose(file);
+    }
+    EXPECT_TRUE(DeleteFolderTree(root.c_str()));
+    EXPECT_EQ(GetFileAttributesA(root.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(DeleteFolderTree(root.c_str()));
+
+    // A path beyond 199 characters is not searched.
+    std::string deep = root + "\\" + std::string(200, 'd');
+    EXPECT_FALSE(DeleteFolderTree(deep.c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "BackupShell.h"
+
+#include <shellapi.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+int SystemMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
+{
+    return ::MessageBoxW(owner, text, caption, flags);
+}
+
+void OpenWithShell(const wchar_t* path)
+{
+    ::ShellExecuteW(nullptr, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void NoFinishedDialog(int) {}
+
+}  // namespace
+
+BackupShell Shell = {SystemMessageBox, OpenWithShell, NoFinishedDialog, nullptr, nullptr};
+LANGID BackupLanguage = 0;
+HWND MainDialogWindow = nullptr;
+
+int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
+{
+    return Shell.messageBox(owner, text, caption, flags);
+}
+
+void Warn(HWND owner, const wchar_t* text)
+{
+    ShowMessage(owner, text, L"Warning", MB_ICONEXCLAMATION);
+}
+
+const wchar_t* LoadText(UINT id)
+{
+    // Strings are loaded once and kept: callers hold the pointer.
+    static std::mutex lock;
+    static std::map<UINT, std::wstring> cache;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = cache.find(id);
+    if (it == cache.end()) {
+        const wchar_t* text = nullptr;
+        int n = ::LoadStringW(::GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
+        it = cache.emplace(id, n > 0 ? std::wstring(text, size_t(n)) : std::wstring()).first;
+    }
+    return it->second.c_str();
+}

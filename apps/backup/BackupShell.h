@@ -1,0 +1,37 @@
+// What the backup program asks of the shell and the user outside its own windows: message boxes, opening
+// a finished report, the archiver's place and the report folder. The program uses the defaults; tests
+// replace them to answer boxes and keep reports and archivers apart.
+#pragma once
+#include <windows.h>
+
+struct BackupShell {
+    // A message box; returns the button pressed.
+    int (*messageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
+    // Shows a finished error report to the user.
+    void (*openReport)(const wchar_t* path);
+    // Runs the finished dialog after a successful run (the job count given).
+    void (*showFinished)(int jobCount);
+    // The archiver; null: Rar.exe beside the program.
+    const wchar_t* archiver;
+    // The folder of error reports; null: the root of the Windows folder's drive.
+    const wchar_t* reportFolder;
+};
+
+extern BackupShell Shell;
+
+// The process-wide language identifier, read once by the main dialog (0x0804: Chinese texts).
+extern LANGID BackupLanguage;
+inline bool ChineseTexts()
+{
+    return BackupLanguage == 0x0804;
+}
+
+// The main dialog's window (the finished dialog's "Back To Main Frame" shows it).
+extern HWND MainDialogWindow;
+
+// Shorthands for the boxes of the program.
+int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
+// "Warning" with the exclamation icon.
+void Warn(HWND owner, const wchar_t* text);
+// A string of the program's string table.
+const wchar_t* LoadText(UINT id);

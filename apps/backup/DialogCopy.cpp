@@ -1,0 +1,526 @@
+#include "DialogCopy.h"
+
+#include "BackupShell.h"
+#include "resource.h"
+
+#include <commctrl.h>
+#include <process.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+volatile LONG CopyErrorFlag = 0;
+
+namespace {
+
+struct ErrorText {
+    DWORD code;
+    const wchar_t* text;
+};
+
+const ErrorText kErrors[] = {
+    {ERR_SAME_FOLDER, L"Source-Folder & Destination-Folder can't be same"},
+    {ERR_EMPTY_SOURCE, L"Source-Folder can't be empty"},
+    {ERR_NO_SOURCE, L"Source-Folder not exist"},
+    {ERR_NO_HID_UTILITY, L"HID Utility not found"},
+    {ERR_NO_DEST_DRIVE, L"Destination Drive not exist"},
+};
+
+std::wstring SystemText(DWORD code, size_t limit)
+{
+    wchar_t text[400] = {};
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                               DWORD(limit < 400 ? limit : 400), nullptr);
+    if (n == 0)
+        return L"Unknown error";
+    return std::wstring(text, n);
+}
+
+bool IsFolder(const wchar_t* path)
+{
+    DWORD a = ::GetFileAttributesW(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool EndsWithBackslash(const wchar_t* path)
+{
+    size_t n = std::wcslen(path);
+    return n > 0 && path[n - 1] == L'\\';
+}
+
+bool SkippedFolder(const wchar_t* name)
+{
+    return !lstrcmpiW(name, L".") || !lstrcmpiW(name, L"..") || !lstrcmpiW(name, L"Recycled") ||
+           !lstrcmpiW(name, L"System Volume Information");
+}
+
+template <size_t N>
+bool Format(wchar_t (&out)[N], const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = _vsnwprintf(out, N, format, args);
+    va_end(args);
+    out[N - 1] = 0;
+    return n >= 0 && size_t(n) < N;
+}
+
+void Append(CFileNode*& head, CFileNode*& tail, CFileNode* node)
+{
+    node->next = nullptr;
+    if (tail)
+        tail->next = node;
+    else
+        head = node;
+    tail = node;
+}
+
+// Creates every missing folder of path up to its last backslash.
+void CreateFoldersOf(HWND owner, const wchar_t* path)
+{
+    std::wstring p(path);
+    for (size_t i = p.find(L'\\'); i != std::wstring::npos; i = p.find(L'\\', i + 1)) {
+        std::wstring prefix = p.substr(0, i);
+        if (prefix.empty() || IsFolder(prefix.c_str()) || IsFolder((prefix + L"\\").c_str()))
+            continue;
+        if (!::CreateDirectoryW(prefix.c_str(), nullptr))
+            ShowErrorBox(owner, ::GetLastError());
+    }
+}
+
+void DeleteFolderTree(const wchar_t* folder, int* result)
+{
+    std::wstring from(folder);
+    from.push_back(0);  // double-null-terminated
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+    *result = ::SHFileOperationW(&op);
+}
+
+}  // namespace
+
+void ShowErrorBox(HWND owner, DWORD code)
+{
+    std::wstring text;
+    if (code >= 0xF0000000u) {
+        for (const ErrorText& e : kErrors)
+            if (e.code == code)
+                text = std::wstring(e.text) + L"\n";
+    } else {
+        text = SystemText(code, 256);
+    }
+    ShowMessage(owner, (L"\n" + text).c_str(), L"Error Message", MB_ICONWARNING);
+}
+
+bool RunArchiver(const wchar_t* parameters)
+{
+    wchar_t path[kPathUnits] = {};
+    if (Shell.archiver) {
+        lstrcpynW(path, Shell.archiver, kPathUnits);
+    } else {
+        DWORD n = ::GetModuleFileNameW(nullptr, path, kPathUnits);
+        // The archiver lies beside the program: the program's file name gives way to Rar.exe.
+        wchar_t* name = std::wcsrchr(path, L'\\');
+        if (n == 0 || n >= kPathUnits || !name)
+            return false;
+        name[1] = 0;
+        if (std::wcslen(path) + 8 > kPathUnits)
+            return false;
+        std::wcscat(path, L"Rar.exe");
+    }
+    SHELLEXECUTEINFOW run = {};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    run.lpVerb = L"open";
+    run.lpFile = path;
+    run.lpParameters = parameters;
+    run.nShow = SW_HIDE;
+    if (!::ShellExecuteExW(&run) || reinterpret_cast<INT_PTR>(run.hInstApp) <= 32 || !run.hProcess)
+        return false;
+    // The archiver we started, not any process of that name: its end and its exit code tell the result.
+    ::WaitForSingleObject(run.hProcess, INFINITE);
+    DWORD code = 1;
+    ::GetExitCodeProcess(run.hProcess, &code);
+    ::CloseHandle(run.hProcess);
+    return code == 0;
+}
+
+HWND CCopyJob::OwnerWindow() const
+{
+    return owner ? owner->m_hWnd : nullptr;
+}
+
+void CCopyJob::Status(const wchar_t* text)
+{
+    if (HWND w = OwnerWindow())
+        ::SetDlgItemTextW(w, IDC_COPY_STATUS, text);
+}
+
+DWORD CCopyJob::Check()
+{
+    if (!source[0])
+        return ERR_EMPTY_SOURCE;
+    if (!lstrcmpiW(source, destination))
+        return ERR_SAME_FOLDER;
+    if (IsFileJob(attributes)) {
+        DWORD a = ::GetFileAttributesW(source);
+        return a == INVALID_FILE_ATTRIBUTES ? DWORD(ERR_NO_SOURCE) : 0;
+    }
+    if (!IsFolder(source))
+        return ERR_NO_SOURCE;
+    wchar_t root[4] = {destination[0], L':', L'\\', 0};
+    if (!IsFolder(root))
+        return ERR_NO_DEST_DRIVE;
+    return 0;
+}
+
+int CCopyJob::f_traverse(wchar_t* path)
+{
+    if (IsFileJob(attributes)) {
+        wchar_t d = attributes[kAttrDirection];
+        if (d != L'A' && d != L'B' && d != L'C')
+            return 0;
+        WIN32_FIND_DATAW find;
+        HANDLE h = ::FindFirstFileW(path, &find);
+        if (h == INVALID_HANDLE_VALUE)
+            return 0;
+        ::FindClose(h);
+        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ShowMessage(OwnerWindow(), L"file name is Error", L"Error Message", MB_ICONWARNING);
+            return 0;
+        }
+        CFileNode* node = new CFileNode();
+        node->find = find;
+        lstrcpynW(node->path, path, kNodePathUnits);
+        Append(fileHead, fileTail, node);
+        return 1;
+    }
+
+    if (!EndsWithBackslash(path)) {
+        size_t n = std::wcslen(path);
+        if (n + 1 < kPathUnits) {
+            path[n] = L'\\';
+            path[n + 1] = 0;
+        }
+    }
+    std::wstring pattern = std::wstring(path) + L"*";
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(pattern.c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE) {
+        ShowErrorBox(OwnerWindow(), ::GetLastError());
+        return 0;
+    }
+    int count = 0;
+    do {
+        wchar_t full[kNodePathUnits];
+        if (!Format(full, L"%s%s", path, find.cFileName))
+            continue;  // deeper than a node can hold
+        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (SkippedFolder(find.cFileName) || attributes[kAttrSubfolders] != L'S')
+                continue;
+            CFileNode* node = new CFileNode();
+            node->find = find;
+            std::wcscpy(node->path, full);
+            Append(folderHead, folderTail, node);
+            wchar_t sub[kPathUnits];
+            if (Format(sub, L"%s\\", full))
+                count += f_traverse(sub);
+        } else {
+            CFileNode* node = new CFileNode();
+            node->find = find;
+            std::wcscpy(node->path, full);
+            Append(fileHead, fileTail, node);
+            ++count;
+        }
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+    return count;
+}
+
+bool CCopyJob::NodeDestination(const CFileNode* node, wchar_t* out, size_t units) const
+{
+    const wchar_t* rest;
+    if (IsFileJob(attributes)) {
+        rest = node->find.cFileName;
+    } else {
+        size_t prefix = std::wcslen(source);
+        rest = std::wcslen(node->path) >= prefix ? node->path + prefix : node->path;
+    }
+    int n = _snwprintf(out, units, L"%s\\%s", destination, rest);
+    out[units - 1] = 0;
+    if (n < 0 || size_t(n) >= units || size_t(n) >= kNodePathUnits) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+void CCopyJob::Report(const wchar_t* path, DWORD error)
+{
+    std::wstring text = SystemText(error, 320);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+        text.pop_back();
+    if (!report) {
+        if (Shell.reportFolder) {
+            Format(reportPath, L"%s\\Error Report of Task %d.TXT", Shell.reportFolder, jobIndex);
+        } else {
+            wchar_t windows[MAX_PATH] = {};
+            ::GetWindowsDirectoryW(windows, MAX_PATH);
+            Format(reportPath, L"%C:\\Error Report of Task %d.TXT", windows[0], jobIndex);
+        }
+        report = _wfopen(reportPath, L"wb");
+        if (!report)
+            return;
+        wchar_t date[64] = {}, time[64] = {};
+        ::GetDateFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, date, 64);
+        ::GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_FORCE24HOURFORMAT, nullptr, nullptr, time, 64);
+        // UTF-16LE with a byte-order mark, so that any path survives and editors know the text.
+        std::fwrite("\xFF\xFE", 1, 2, report);
+        std::wstring header = std::wstring(L"Create date/time : ") + date + L"--" + time + L"\r\nError Report of " +
+                              title + L"\r\n\r\n";
+        std::fwrite(header.data(), sizeof(wchar_t), header.size(), report);
+    }
+    std::wstring lines = std::wstring(path) + L"\r\n" + text + L"\r\n";
+    std::fwrite(lines.data(), sizeof(wchar_t), lines.size(), report);
+    std::fflush(report);
+}
+
+int CFileNode::f_copy(const wchar_t* destination, CCopyJob* job, const wchar_t* attributes)
+{
+    DWORD existing = ::GetFileAttributesW(destination);
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(destination, existing & ~FILE_ATTRIBUTE_READONLY);
+
+    const bool everyFile = attributes[kAttrEveryFile] == L'O';
+    const bool newer = !everyFile && attributes[kAttrNewer] == L'N';
+    const bool archive = !everyFile && attributes[kAttrArchive] == L'A';
+    if (newer) {
+        WIN32_FILE_ATTRIBUTE_DATA dest;
+        if (!::GetFileAttributesExW(destination, GetFileExInfoStandard, &dest)) {
+            DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                ShowErrorBox(job->OwnerWindow(), error);
+                return COPY_FAILED_BOX;
+            }
+        } else if (::CompareFileTime(&dest.ftLastWriteTime, &find.ftLastWriteTime) != -1) {
+            return COPY_SKIPPED;
+        }
+    }
+    if (archive && !(find.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE))
+        return COPY_SKIPPED;
+
+    BOOL copied = ::CopyFileW(path, destination, FALSE);
+    if (!copied && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
+        CreateFoldersOf(job->OwnerWindow(), destination);
+        copied = ::CopyFileW(path, destination, FALSE);
+    }
+    if (!copied) {
+        job->Report(path, ::GetLastError());
+        return COPY_FAILED_REPORTED;
+    }
+    HANDLE h = ::CreateFileW(destination, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        ::SetFileTime(h, &find.ftCreationTime, &find.ftLastAccessTime, &find.ftLastWriteTime);
+        ::CloseHandle(h);
+    }
+    ::SetFileAttributesW(destination, find.dwFileAttributes);
+    return COPY_DONE;
+}
+
+void CCopyJob::FreeLists()
+{
+    for (CFileNode** head : {&fileHead, &folderHead}) {
+        for (CFileNode* n = *head; n;) {
+            CFileNode* next = n->next;
+            delete n;
+            n = next;
+        }
+    }
+    fileHead = fileTail = folderHead = folderTail = nullptr;
+}
+
+void CCopyJob::f_xcopy()
+{
+    HWND ownerWindow = OwnerWindow();
+    HWND progress = ownerWindow ? ::GetDlgItem(ownerWindow, IDC_COPY_PROGRESS) : nullptr;
+    int copied = 0, failed = 0;
+    bool aborted = false;
+    DWORD code = Check();
+    if (code) {
+        ShowErrorBox(ownerWindow, code);
+    } else {
+        const bool fileJob = IsFileJob(attributes);
+        Status(fileJob ? L"Copy the source file..." : L"Traversing the source folder...");
+        fileCount = f_traverse(source);
+        if (fileJob) {
+            // A file job's destination takes the file name; the source keeps its folder.
+            if (wchar_t* slash = std::wcsrchr(source, L'\\'))
+                *slash = 0;
+        }
+        if (progress) {
+            ::SendMessageW(progress, PBM_SETRANGE32, 0, fileCount);
+            ::SendMessageW(progress, PBM_SETSTEP, 1, 0);
+            ::SendMessageW(progress, PBM_SETPOS, 0, 0);
+        }
+        int index = 0;
+        for (CFileNode* node = fileHead; node; node = node->next, ++index) {
+            if (flags & kCancel)
+                break;
+            while ((flags & kPause) && !(flags & kCancel))
+                ::Sleep(50);
+            if (flags & kCancel)
+                break;
+            wchar_t target[kPathUnits];
+            NodeDestination(node, target, kPathUnits);
+            if (progress)
+                ::SendMessageW(progress, PBM_STEPIT, 0, 0);
+            wchar_t status[kPathUnits + 200];
+            Format(status, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : %s\r\nError Files : %d",
+                   copied, fileCount, index, node->path, failed);
+            Status(status);
+            int result;
+            if (!target[0]) {
+                // The destination path would not fit: a failure of this file, reported as such.
+                Report(node->path, ERROR_FILENAME_EXCED_RANGE);
+                result = COPY_FAILED_REPORTED;
+            } else {
+                result = node->f_copy(target, this, attributes);
+            }
+            if (result == COPY_DONE)
+                ++copied;
+            else if (result == COPY_FAILED_REPORTED)
+                ++failed;
+            else if (result == COPY_FAILED_BOX) {
+                aborted = true;
+                break;
+            }
+            if (failed) {
+                ::InterlockedExchange(&CopyErrorFlag, 1);
+                break;
+            }
+        }
+        if (!aborted && attributes[kAttrDirection] == L'A' && failed == 0) {
+            Status(L"zipping Files need more times, Please Waiting .....");
+            wchar_t parameters[400];
+            bool packed = Format(parameters, L" A \"%s.bac\" \"%s\" ", backupRoot, backupRoot) &&
+                          RunArchiver(parameters);
+            if (packed) {
+                int deleted = -1;
+                DeleteFolderTree(backupRoot, &deleted);
+                Status(deleted == 0 ? L"zipping Files OK!" : L"zipping Files Fail, Please Try again.");
+            } else {
+                Status(L"zipping Files Fail, Please Try again.");
+            }
+        }
+    }
+
+    if (!aborted) {
+        const bool newer = attributes[kAttrNewer] == L'N', archive = attributes[kAttrArchive] == L'A';
+        const wchar_t* kind = newer && archive ? L"Newer Archive " : newer ? L"Newer " : archive ? L"Archive " : nullptr;
+        if (kind) {
+            wchar_t text[128];
+            if (copied == 0)
+                Format(text, L"No %sFile Copied ", kind);
+            else
+                Format(text, L"Total %d %sFile%s Copied ", copied, kind, copied == 1 ? L"" : L"s");
+            ShowMessage(ownerWindow, text, L"Copy Report", MB_ICONWARNING);
+        }
+    }
+
+    // Listed folders take their source attributes again.
+    for (CFileNode* folder = folderHead; folder; folder = folder->next) {
+        wchar_t target[kPathUnits];
+        if (NodeDestination(folder, target, kPathUnits))
+            ::SetFileAttributesW(target, folder->find.dwFileAttributes);
+    }
+
+    if (report) {
+        std::fclose(report);
+        report = nullptr;
+        Shell.openReport(reportPath);
+    }
+    FreeLists();
+    ::InterlockedExchange(&flags, 0);
+    ::InterlockedExchange(&flags, kDone);
+}
+
+// ---- the progress dialog ----
+
+BEGIN_MESSAGE_MAP(CDialogCopy, CDialog)
+    ON_WM_TIMER()
+    ON_COMMAND(IDC_COPY_CANCEL, OnCancelButton)
+    ON_COMMAND(IDC_COPY_PAUSE, OnPauseButton)
+END_MESSAGE_MAP()
+
+namespace {
+unsigned __stdcall CopyWorker(void* job)
+{
+    static_cast<CCopyJob*>(job)->f_xcopy();
+    return 0;
+}
+}  // namespace
+
+CDialogCopy::CDialogCopy(CCopyJob* job, CWnd* parent) : CDialog(IDD_COPY, parent), m_job(job) {}
+
+CDialogCopy::~CDialogCopy()
+{
+    if (m_worker) {
+        ::WaitForSingleObject(m_worker, INFINITE);
+        ::CloseHandle(m_worker);
+    }
+    m_pause.m_hWnd = nullptr;
+    m_cancel.m_hWnd = nullptr;
+}
+
+BOOL CDialogCopy::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_pause.m_hWnd = GetDlgItem(IDC_COPY_PAUSE);
+    m_cancel.m_hWnd = GetDlgItem(IDC_COPY_CANCEL);
+    ::SetWindowTextW(m_pause.m_hWnd, ChineseTexts() ? L"暂停" : L"Pause");
+    ::SetWindowTextW(m_cancel.m_hWnd, ChineseTexts() ? L"取消" : L"Cancel");
+    ::SetWindowTextW(m_hWnd, m_job->title);
+    SetTimer(2, 500);
+    m_job->owner = this;
+    m_worker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CopyWorker, m_job, 0, nullptr));
+    if (!m_worker) {
+        // Without a worker nothing runs: the job is over at once.
+        m_job->flags = CCopyJob::kDone;
+    }
+    return TRUE;
+}
+
+// Esc and the close box ask the worker to stop; the dialog stays until it has.
+void CDialogCopy::OnCancel()
+{
+    OnCancelButton();
+}
+
+void CDialogCopy::OnCancelButton()
+{
+    ::InterlockedOr(&m_job->flags, CCopyJob::kCancel);
+}
+
+void CDialogCopy::OnPauseButton()
+{
+    if (m_job->flags & CCopyJob::kPause) {
+        ::InterlockedAnd(&m_job->flags, ~LONG(CCopyJob::kPause));
+        ::SetWindowTextW(m_pause.m_hWnd, ChineseTexts() ? L"暂停" : L"Pause");
+    } else {
+        ::InterlockedOr(&m_job->flags, CCopyJob::kPause);
+        ::SetWindowTextW(m_pause.m_hWnd, ChineseTexts() ? L"继续" : L"Continue");
+    }
+}
+
+void CDialogCopy::OnTimer(UINT_PTR id)
+{
+    if (id == 2 && (m_job->flags & CCopyJob::kDone)) {
+        KillTimer(2);
+        EndDialog(0);
+    }
+}

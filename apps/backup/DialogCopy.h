@@ -1,0 +1,104 @@
+// The copy engine: one job of the job table listed, copied under its Newer and Archive rules, reported,
+// optionally packed, with a progress dialog whose worker thread does the work.
+#pragma once
+#include <windows.h>
+
+#include <cstdio>
+
+#include "Controls.h"
+#include "Dialog.h"
+#include "JobTable.h"
+
+class CDialogCopy;
+struct CCopyJob;
+
+// Set when a file copy of the current run failed; cleared by the runner at the start of a run.
+extern volatile LONG CopyErrorFlag;
+
+// Engine error codes and their texts.
+enum : DWORD {
+    ERR_SAME_FOLDER = 0xF0000001,
+    ERR_EMPTY_SOURCE = 0xF0000002,
+    ERR_NO_SOURCE = 0xF0000003,
+    ERR_NO_HID_UTILITY = 0xF0000004,
+    ERR_NO_DEST_DRIVE = 0xF0000005,
+};
+
+// Results of copying one file.
+enum { COPY_FAILED_BOX = 0, COPY_DONE = 1, COPY_SKIPPED = 2, COPY_FAILED_REPORTED = 3 };
+
+enum { kNodePathUnits = 400, kTitleUnits = 512, kReportPathUnits = 100, kBackupRootUnits = 1024 };
+
+struct CFileNode {
+    CFileNode* next;
+    WIN32_FIND_DATAW find;
+    wchar_t path[kNodePathUnits];
+
+    // Copies this file to destination under the rules of attributes.
+    int f_copy(const wchar_t* destination, CCopyJob* job, const wchar_t* attributes);
+};
+
+struct CCopyJob {
+    enum { kDone = 1, kCancel = 2, kPause = 4 };
+
+    volatile LONG flags;
+    int jobIndex;
+    CDialogCopy* owner;
+    FILE* report;
+    wchar_t title[kTitleUnits];
+    wchar_t reportPath[kReportPathUnits];
+    CFileNode* fileHead;
+    CFileNode* fileTail;
+    CFileNode* folderHead;
+    CFileNode* folderTail;
+    int fileCount;
+    wchar_t source[kPathUnits];
+    wchar_t destination[kPathUnits];
+    wchar_t backupRoot[kBackupRootUnits];
+    wchar_t attributes[kAttributeUnits];
+
+    // 0 when the job can run, else an engine error code.
+    DWORD Check();
+    // Lists the files below path (or the one file of a file job); returns their number.
+    int f_traverse(wchar_t* path);
+    // The worker's body: check, list, copy, pack, summary, clean-up.
+    void f_xcopy();
+
+    // The window that owns the engine's boxes (the dialog's, or none).
+    HWND OwnerWindow() const;
+    // Where node goes; false when the path would not fit.
+    bool NodeDestination(const CFileNode* node, wchar_t* out, size_t units) const;
+    // Writes a failure of path into the report, creating it at the first failure of the run.
+    void Report(const wchar_t* path, DWORD error);
+    void Status(const wchar_t* text);
+    void FreeLists();
+};
+
+// The error box: "\n" and the text of code, captioned "Error Message".
+void ShowErrorBox(HWND owner, DWORD code);
+
+// The archiver (Rar.exe beside the program unless replaced); its parameters; true when it was started,
+// has ended and reported success.
+bool RunArchiver(const wchar_t* parameters);
+
+class CDialogCopy : public CDialog {
+public:
+    explicit CDialogCopy(CCopyJob* job, CWnd* parent = nullptr);
+    ~CDialogCopy() override;
+
+    CCopyJob* m_job;
+    CButton m_pause;
+    CButton m_cancel;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+    void OnOK() override {}
+    void OnTimer(UINT_PTR id);
+    void OnCancelButton();
+    void OnPauseButton();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HANDLE m_worker = nullptr;
+};

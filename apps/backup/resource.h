@@ -1,0 +1,134 @@
+// Resource identifiers of OrvBackup.
+#pragma once
+
+// Dialog templates.
+#define IDD_ABOUTBOX 100
+#define IDD_ORVBACKUP_DIALOG 102
+#define IDD_DISK 106
+#define IDD_TASK 107
+#define IDD_COPY 108
+#define IDD_TIMED 132
+#define IDD_WRONGSET 134
+#define IDD_REMIND 135
+
+// Icons.
+#define IDR_MAINFRAME 128
+#define IDI_CLOSE_MAIN 138
+#define IDI_BACK_MAIN 139
+
+// Strings: English 101-133, Chinese 201-234.
+#define IDS_ABOUTBOX 101
+#define IDS_COMPUTER_NAME 102
+#define IDS_TASK_FILE 103
+#define IDS_OPEN 104
+#define IDS_SAVE 105
+#define IDS_DISK_PROPERTIES 106
+#define IDS_EDIT_TASK 107
+#define IDS_ADD 108
+#define IDS_NEW 109
+#define IDS_DELETE 110
+#define IDS_MODIFY 111
+#define IDS_LOADED_TASK_FILE 112
+#define IDS_EXECUTE 113
+#define IDS_EXIT 114
+#define IDS_SOURCE_DIR 115
+#define IDS_DEST_DIR 116
+#define IDS_BROWSE 117
+#define IDS_ATTRIBUTES 118
+#define IDS_ACTIVE 119
+#define IDS_ALL_FILES 120
+#define IDS_NEWER 121
+#define IDS_ARCHIVE 122
+#define IDS_TASK_DIRECTION 123
+#define IDS_BACKUP 124
+#define IDS_RESTORE 125
+#define IDS_COPY 126
+#define IDS_OK 127
+#define IDS_CANCEL 128
+#define IDS_COMPLETE_JOBS 129
+#define IDS_ADVANCE 130
+#define IDS_CLOSE_ORVBACKUP 131
+#define IDS_RETURN_ORVBACKUP 132
+#define IDS_CN_OFFSET 100  // a Chinese string is its English id + 100, up to 229
+#define IDS_CN_COMPLETE_JOBS 230
+#define IDS_CN_CLOSE 231
+#define IDS_CN_RETURN 232
+#define IDS_CN_SCHEDULE 233
+#define IDS_CN_REFRESH 234
+
+// Main dialog.
+#define IDC_JOB_LIST 1000
+#define IDC_DISK_PROPERTIES 1001
+#define IDC_OPEN 1002
+#define IDC_SAVE 1003
+#define IDC_ADD 1004
+#define IDC_NEW 1005
+#define IDC_DELETE 1006
+#define IDC_COMPUTER_NAME 1007
+#define IDC_MODIFY 1008
+#define IDC_TASK_FILE_GROUP 1009
+#define IDC_EDIT_TASK_GROUP 1010
+#define IDC_EXECUTE 1011
+#define IDC_EXIT 1012
+#define IDC_LOADED_TASK_FILE 1020
+#define IDC_LOADED_GROUP 1021
+#define IDC_TASK_FILE_PATH 1024
+#define IDC_SCHEDULE 1028
+#define IDC_COMPUTER_LABEL (-1)  // the "Computer Name:" label, the only control of the template without an id
+
+// About box.
+#define IDC_ABOUT_VERSION 1027
+
+// Edit-task dialog.
+#define IDC_TASK_SOURCE 1014
+#define IDC_TASK_DEST 1016
+#define IDC_TASK_DEST_BROWSE 1017
+#define IDC_TASK_ALL_FILES 1018
+#define IDC_TASK_SOURCE_BROWSE 1019
+#define IDC_TASK_ACTIVE 1020
+#define IDC_TASK_BACKUP 1021
+#define IDC_TASK_RESTORE 1022
+#define IDC_TASK_ATTR_GROUP 1024
+#define IDC_TASK_DIR_GROUP 1025
+#define IDC_TASK_ALL_NOSUB 1030
+#define IDC_TASK_NEWER 1031
+#define IDC_TASK_ARCHIVE 1037
+#define IDC_TASK_COPY 1039
+#define IDC_TASK_BROWSE_KIND 1049
+#define IDC_TASK_SOURCE_LABEL 1058
+#define IDC_TASK_DEST_LABEL 1059
+#define IDC_TASK_ADVANCE 1060
+
+// Copy dialog.
+#define IDC_COPY_STATUS 1033
+#define IDC_COPY_PROGRESS 1034
+#define IDC_COPY_PAUSE 1035
+#define IDC_COPY_CANCEL 1036
+
+// Schedule dialog.
+#define IDC_SUNDAY 1029
+#define IDC_MONDAY 1030
+#define IDC_TUESDAY 1031
+#define IDC_WEDNESDAY 1032
+#define IDC_THURSDAY 1033
+#define IDC_FRIDAY 1034
+#define IDC_SATURDAY 1035
+#define IDC_HOUR 1036
+#define IDC_MINUTE 1037
+#define IDC_MONTHDAY1 1038
+#define IDC_MONTHDAY2 1039
+#define IDC_MONTHDAY3 1040
+#define IDC_BY_WEEK 1043
+#define IDC_BY_MONTH 1044
+#define IDC_WEEKDAY_GROUP 1045
+#define IDC_MONTHDAY_GROUP 1046
+#define IDC_DISABLE 1051
+#define IDC_BACK 1057
+
+// Finished dialog.
+#define IDC_CLOSE_MAIN 1064
+#define IDC_BACK_MAIN 1065
+
+// Disk properties.
+#define IDC_DISK_TREE 1015
+#define IDC_REFRESH 1051

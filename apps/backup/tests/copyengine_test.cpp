@@ -1,0 +1,207 @@
+// The copy engine on real folders: listing, the Newer and Archive rules, failures and their report.
+#include "DialogCopy.h"
+#include "JobRunner.h"
+#include "testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwctype>
+#include <memory>
+
+namespace {
+
+using namespace backup_test;
+
+class CopyEngine : public ::testing::Test {
+protected:
+    // A job as the runner hands it over, run on this thread without a dialog.
+    std::unique_ptr<CCopyJob> Job(const std::wstring& source, const std::wstring& destination, const wchar_t* attr)
+    {
+        std::unique_ptr<CCopyJob> job(new CCopyJob());
+        std::memset(job.get(), 0, sizeof(CCopyJob));
+        job->jobIndex = 7;
+        lstrcpyW(job->title, L"Copy from [src] to [dst]");
+        lstrcpyW(job->source, source.c_str());
+        lstrcpyW(job->destination, destination.c_str());
+        lstrcpyW(job->attributes, attr);
+        return job;
+    }
+    void Run(CCopyJob* job)
+    {
+        CopyErrorFlag = 0;
+        job->f_xcopy();
+        EXPECT_EQ(job->flags, CCopyJob::kDone);
+    }
+
+    ScratchFolder dir_{L"engine"};
+    RecordingShell shell_{dir_.Path()};
+    std::wstring src_ = dir_ / L"src";
+    std::wstring dst_ = dir_ / L"dst";
+};
+
+TEST_F(CopyEngine, NewerCopiesMissingAndOlderDestinationsOnly)
+{
+    WriteFile(src_ + L"\\missing.txt", "new");
+    WriteFile(src_ + L"\\older.txt", "new");
+    WriteFile(src_ + L"\\newer.txt", "new");
+    WriteFile(src_ + L"\\same.txt", "new");
+    WriteFile(dst_ + L"\\older.txt", "old");
+    WriteFile(dst_ + L"\\newer.txt", "old");
+    WriteFile(dst_ + L"\\same.txt", "old");
+    SetWriteTime(src_ + L"\\older.txt", -100);
+    SetWriteTime(dst_ + L"\\older.txt", -200);
+    SetWriteTime(src_ + L"\\newer.txt", -200);
+    SetWriteTime(dst_ + L"\\newer.txt", -100);
+    SetWriteTime(src_ + L"\\same.txt", -100);
+    SetWriteTime(dst_ + L"\\same.txt", -100);
+
+    auto job = Job(src_, dst_, L"BS N E");
+    Run(job.get());
+    EXPECT_EQ(ReadFile(dst_ + L"\\missing.txt"), "new");
+    EXPECT_EQ(ReadFile(dst_ + L"\\older.txt"), "new");
+    EXPECT_EQ(ReadFile(dst_ + L"\\newer.txt"), "old");
+    EXPECT_EQ(ReadFile(dst_ + L"\\same.txt"), "old");
+    ASSERT_EQ(shell_.boxes.size(), 1u) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(shell_.boxes[0].text, L"Total 2 Newer Files Copied ");
+    EXPECT_EQ(shell_.boxes[0].caption, L"Copy Report");
+    EXPECT_EQ(CopyErrorFlag, 0);
+    // The listing made the source a folder path.
+    EXPECT_EQ(std::wstring(job->source), src_ + L"\\");
+}
+
+// The Archive rule reads the attributes the listing found (Wine keeps no archive bit on every file system,
+// so the nodes are made by hand here).
+TEST_F(CopyEngine, ArchiveTakesOnlyArchiveFiles)
+{
+    WriteFile(src_ + L"\\flagged.txt", "a");
+    WriteFile(src_ + L"\\plain.txt", "b");
+    auto job = Job(src_, dst_, L"BS  AE");
+    ::CreateDirectoryW(dst_.c_str(), nullptr);
+    for (const wchar_t* name : {L"flagged.txt", L"plain.txt"}) {
+        CFileNode node = {};
+        lstrcpyW(node.path, (src_ + L"\\" + name).c_str());
+        node.find.dwFileAttributes = name[0] == L'f' ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL;
+        ::GetSystemTimeAsFileTime(&node.find.ftLastWriteTime);
+        int expected = name[0] == L'f' ? COPY_DONE : COPY_SKIPPED;
+        EXPECT_EQ(node.f_copy((dst_ + L"\\" + name).c_str(), job.get(), job->attributes), expected);
+    }
+    EXPECT_TRUE(Exists(dst_ + L"\\flagged.txt"));
+    EXPECT_FALSE(Exists(dst_ + L"\\plain.txt"));
+    // 'O' copies every file whatever the rules say.
+    CFileNode node = {};
+    lstrcpyW(node.path, (src_ + L"\\plain.txt").c_str());
+    EXPECT_EQ(node.f_copy((dst_ + L"\\plain.txt").c_str(), job.get(), L"BSOAAE"), COPY_DONE);
+}
+
+TEST_F(CopyEngine, SubfoldersAreCreatedAndSystemFoldersSkipped)
+{
+    WriteFile(src_ + L"\\top.txt", "t");
+    WriteFile(src_ + L"\\a\\b\\deep.txt", "d");
+    WriteFile(src_ + L"\\RECYCLED\\gone.txt", "x");
+    WriteFile(src_ + L"\\system volume information\\gone.txt", "x");
+    ::SetFileAttributesW((src_ + L"\\a").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
+
+    auto job = Job(src_, dst_ + L"\\x\\y", L"BS   E");
+    Run(job.get());
+    EXPECT_EQ(ReadFile(dst_ + L"\\x\\y\\top.txt"), "t");
+    EXPECT_EQ(ReadFile(dst_ + L"\\x\\y\\a\\b\\deep.txt"), "d");
+    EXPECT_FALSE(Exists(dst_ + L"\\x\\y\\RECYCLED"));
+    EXPECT_FALSE(Exists(dst_ + L"\\x\\y\\system volume information"));
+    // Listed folders take their source attributes (where the file system keeps them).
+    if (::GetFileAttributesW((src_ + L"\\a").c_str()) & FILE_ATTRIBUTE_READONLY) {
+        EXPECT_TRUE(::GetFileAttributesW((dst_ + L"\\x\\y\\a").c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    ::SetFileAttributesW((src_ + L"\\a").c_str(), FILE_ATTRIBUTE_DIRECTORY);
+    ::SetFileAttributesW((dst_ + L"\\x\\y\\a").c_str(), FILE_ATTRIBUTE_DIRECTORY);
+
+    // Without 'S' only the files at the top are taken.
+    DeleteTree(dst_);
+    auto flat = Job(src_, dst_, L"B    E");
+    Run(flat.get());
+    EXPECT_TRUE(Exists(dst_ + L"\\top.txt"));
+    EXPECT_FALSE(Exists(dst_ + L"\\a"));
+}
+
+// Jobs the check refuses show their error, then the summary of their rule with nothing copied.
+TEST_F(CopyEngine, RefusedJobsShowTheirError)
+{
+    WriteFile(src_ + L"\\f.txt", "f");
+    std::wstring upper = src_;
+    for (wchar_t& c : upper)
+        c = wchar_t(std::towupper(c));
+    struct Case {
+        std::wstring source, destination;
+        const wchar_t* attr;
+        const wchar_t* error;
+    } cases[] = {
+        {src_, upper, L"BS N E",
+         L"\nSource-Folder & Destination-Folder can't be same\n"},
+        {L"", dst_, L"BS N E", L"\nSource-Folder can't be empty\n"},
+        {dir_ / L"none", dst_, L"BS N E", L"\nSource-Folder not exist\n"},
+        {src_, L"Q:\\somewhere", L"BS N E", L"\nDestination Drive not exist\n"},
+    };
+    for (const Case& c : cases) {
+        shell_.boxes.clear();
+        auto job = Job(c.source, c.destination, c.attr);
+        Run(job.get());
+        ASSERT_EQ(shell_.boxes.size(), 2u) << shell_.TextsOfBoxes().c_str();
+        EXPECT_EQ(shell_.boxes[0].text, c.error);
+        EXPECT_EQ(shell_.boxes[0].caption, L"Error Message");
+        EXPECT_EQ(shell_.boxes[1].text, L"No Newer File Copied ");
+    }
+}
+
+TEST_F(CopyEngine, FileJobsCopyOneFileAndRefuseOtherDirections)
+{
+    WriteFile(src_ + L"\\one.txt", "1");
+    WriteFile(src_ + L"\\two.txt", "2");
+    auto job = Job(src_ + L"\\one.txt", dst_, L"C    EF");
+    ::CreateDirectoryW(dst_.c_str(), nullptr);
+    Run(job.get());
+    EXPECT_EQ(ReadFile(dst_ + L"\\one.txt"), "1");
+    EXPECT_FALSE(Exists(dst_ + L"\\two.txt"));
+
+    DeleteTree(dst_);
+    auto restore = Job(src_ + L"\\one.txt", dst_, L"R    EF");
+    Run(restore.get());
+    EXPECT_FALSE(Exists(dst_));
+}
+
+// The first file that cannot be copied ends the job, sets the run's error flag and is reported.
+TEST_F(CopyEngine, FirstFailureEndsTheJobWithAReport)
+{
+    WriteFile(src_ + L"\\a.txt", "a");
+    WriteFile(src_ + L"\\b.txt", "b");
+    WriteFile(src_ + L"\\c.txt", "c");
+    // A folder where the file must go: the copy fails.
+    ::CreateDirectoryW(dst_.c_str(), nullptr);
+    ::CreateDirectoryW((dst_ + L"\\a.txt").c_str(), nullptr);
+
+    auto job = Job(src_, dst_, L"BS   E");
+    Run(job.get());
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_FALSE(Exists(dst_ + L"\\b.txt"));
+    EXPECT_FALSE(Exists(dst_ + L"\\c.txt"));
+
+    const std::wstring report = dir_ / L"Error Report of Task 7.TXT";
+    ASSERT_EQ(shell_.reportsOpened, std::vector<std::wstring>{report});
+    std::string bytes = ReadFile(report);
+    ASSERT_GT(bytes.size(), 2u);
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(text.rfind(L"Create date/time : ", 0), 0u);
+    EXPECT_NE(text.find(L"\r\nError Report of Copy from [src] to [dst]\r\n\r\n" + src_ + L"\\a.txt\r\n"),
+              std::wstring::npos)
+        << text.c_str();
+    EXPECT_EQ(text.substr(text.size() - 2), L"\r\n");
+}
+
+TEST(RunnerHelpers, StripAndFind)
+{
+    wchar_t path[16] = L"E:\\\\";
+    StripTrailingBackslashes(path);
+    EXPECT_STREQ(path, L"E:");
+}
+
+}  // namespace

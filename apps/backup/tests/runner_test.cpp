@@ -1,0 +1,146 @@
+// The job runner on real folders with the real copy dialogs and the suite's archiver.
+#include "DialogCopy.h"
+#include "JobRunner.h"
+#include "testing.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace backup_test;
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+        ::InitCommonControlsEx(&controls);
+        ClearJobTable();
+    }
+    void Add(const std::wstring& source, const std::wstring& destination, const wchar_t* attr)
+    {
+        ASSERT_TRUE(StoreJob(JobTable.count, source.c_str(), destination.c_str(), attr));
+        ++JobTable.count;
+    }
+
+    ScratchFolder dir_{L"runner"};
+    RecordingShell shell_{dir_.Path()};
+    std::wstring src_ = dir_ / L"src";
+    std::wstring dst_ = dir_ / L"dst";
+};
+
+TEST_F(Runner, EmptyTableDoesNothing)
+{
+    RunJobs();
+    EXPECT_TRUE(shell_.boxes.empty());
+    EXPECT_TRUE(shell_.finished.empty());
+}
+
+// A backup lands in Backup_Drive_<letter> below the destination with the source's path; the table loses
+// its trailing backslashes; the finished dialog counts every job, the inactive one too.
+TEST_F(Runner, BackupIntoTheDriveFolderThenFinished)
+{
+    WriteFile(src_ + L"\\a.txt", "A");
+    WriteFile(src_ + L"\\sub\\b.txt", "B");
+    Add(dir_ / L"elsewhere", dst_, L"BS    ");  // inactive folder job: skipped silently
+    Add(src_ + L"\\", dst_ + L"\\", L"BS   ED");
+    RunJobs();
+    const std::wstring home = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1) + WithoutDrive(src_);
+    EXPECT_EQ(ReadFile(home + L"\\a.txt"), "A");
+    EXPECT_EQ(ReadFile(home + L"\\sub\\b.txt"), "B");
+    EXPECT_EQ(std::wstring(JobTable.jobs[1].source), src_);
+    EXPECT_EQ(std::wstring(JobTable.jobs[1].destination), dst_);
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(shell_.finished, std::vector<int>{2});
+
+    // A table whose last job is inactive never finishes; nor does one whose run failed.
+    shell_.finished.clear();
+    Add(src_, dst_, L"BS    ");
+    RunJobs();
+    EXPECT_TRUE(shell_.finished.empty());
+}
+
+TEST_F(Runner, SynchronizeRunsBothWaysAndFileJobsNeedAKnownDirection)
+{
+    WriteFile(src_ + L"\\left.txt", "L");
+    WriteFile(dst_ + L"\\right.txt", "R");
+    Add(src_, dst_, L"YS   E");
+    Add(src_ + L"\\left.txt", dst_, L"R    EF");
+    RunJobs();
+    EXPECT_EQ(ReadFile(dst_ + L"\\left.txt"), "L");
+    EXPECT_EQ(ReadFile(src_ + L"\\right.txt"), "R");
+    ASSERT_EQ(shell_.boxes.size(), 1u);
+    EXPECT_EQ(shell_.boxes[0].text, L"Invalid Job");
+    EXPECT_EQ(shell_.boxes[0].caption, L"OrvBackup");
+    EXPECT_TRUE(shell_.finished.empty());
+}
+
+// Advance packs the backup folder and removes it; restore unpacks the archive, copies the backup home
+// and removes what it unpacked, the archive staying.
+TEST_F(Runner, AdvanceThenRestoreRoundTrip)
+{
+    WriteFile(src_ + L"\\keep.txt", "original");
+    WriteFile(src_ + L"\\deep\\more.txt", "deep");
+    Add(src_, dst_, L"AS   E");
+    RunJobs();
+    const std::wstring root = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1);
+    const std::wstring archive = root + L".bac";
+    ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+    EXPECT_FALSE(Exists(root));
+
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+    shell_.finished.clear();
+    WriteFile(src_ + L"\\keep.txt", "changed");
+    DeleteTree(src_ + L"\\deep");
+    ClearJobTable();
+    Add(archive, L"", L"RS   E");
+    RunJobs();
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
+    EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
+    EXPECT_TRUE(Exists(archive));
+    // The unpacked copy is gone: only the archive is left in the destination.
+    EXPECT_FALSE(Exists(dst_ + WithoutDrive(dst_)));
+    EXPECT_EQ(std::wstring(JobTable.jobs[0].destination), src_.substr(0, 2));
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+}
+
+TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)
+{
+    Add(dir_ / L"none.bac", L"", L"RS   E");
+    RunJobs();
+    ASSERT_EQ(shell_.boxes.size(), 1u);
+    EXPECT_EQ(shell_.boxes[0].text, L"Unzip Failed! Please Try again! ");
+
+    // An archive without a Backup_Drive_ folder.
+    shell_.boxes.clear();
+    WriteFile(src_ + L"\\x.txt", "x");
+    std::wstring line = L"\"" + std::wstring(Shell.archiver) + L"\" A \"" + (dir_ / L"plain.bac") + L"\" \"" + src_ + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(::CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+    ::WaitForSingleObject(pi.hProcess, 10000);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    ClearJobTable();
+    Add(dir_ / L"plain.bac", L"", L"RS   E");
+    RunJobs();
+    ASSERT_EQ(shell_.boxes.size(), 1u);
+    EXPECT_EQ(shell_.boxes[0].text, L"Can not find the Backup File! Please Try again!");
+}
+
+TEST(RunnerHelpers, FindBackupFolderSearchesBelow)
+{
+    ScratchFolder dir(L"find");
+    ::CreateDirectoryW((dir / L"a").c_str(), nullptr);
+    ::CreateDirectoryW((dir / L"a\\b").c_str(), nullptr);
+    ::CreateDirectoryW((dir / L"a\\b\\Backup_Drive_D").c_str(), nullptr);
+    wchar_t found[kPathUnits] = {};
+    ASSERT_TRUE(FindBackupFolder(dir.Path().c_str(), found));
+    EXPECT_EQ(std::wstring(found), dir / L"a\\b\\Backup_Drive_D");
+    EXPECT_FALSE(FindBackupFolder((dir / L"a\\b\\Backup_Drive_D").c_str(), found));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// What the backup program's tests share: a scratch folder, file helpers and a shell that answers every
+// box of the program and records it.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "BackupShell.h"
+
+namespace backup_test {
+
+struct Box {
+    std::wstring text;
+    std::wstring caption;
+};
+
+// Replaces the program's shell while it lives: boxes are recorded and answered with OK, reports stay in
+// the scratch folder, the archiver is the suite's Rar.exe, finished runs are counted.
+class RecordingShell {
+public:
+    explicit RecordingShell(const std::wstring& reportFolder);
+    ~RecordingShell();
+
+    std::vector<Box> boxes;
+    std::vector<std::wstring> reportsOpened;
+    std::vector<int> finished;
+    std::wstring TextsOfBoxes() const;
+
+private:
+    BackupShell saved_;
+    std::wstring reportFolder_;
+    std::wstring archiver_;
+};
+
+// A fresh folder below the temp folder, deleted with everything in it at the end.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const wchar_t* name);
+    ~ScratchFolder();
+    const std::wstring& Path() const { return path_; }
+    std::wstring operator/(const std::wstring& rest) const { return path_ + L"\\" + rest; }
+
+private:
+    std::wstring path_;
+};
+
+void WriteFile(const std::wstring& path, const std::string& content);
+// The content, or "<missing>".
+std::string ReadFile(const std::wstring& path);
+bool Exists(const std::wstring& path);
+void SetWriteTime(const std::wstring& path, int secondsFromNow);
+void DeleteTree(const std::wstring& path);
+// The path without its drive ("C:\a\b" -> "\a\b").
+std::wstring WithoutDrive(const std::wstring& path);
+
+}  // namespace backup_test

@@ -1,4 +1,560 @@
 // OrvCryptSetup.exe against a bench enclosure, driven through its windows as a user would.
-#include <gtest/gtest.h>
+#include "resource.h"
+#include "screenshot.h"
+#include "testing.h"
 
-TEST(OrvCryptSetupRun, Placeholder) {}
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <dbt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bench::Bench;
+
+constexpr int kMessageBoxText = 0xFFFF;
+constexpr uint32_t kWritePartition = 0x7E040000;
+constexpr uint32_t kHiddenSector = 0x7D010000;
+const char kCaption[] = "Orvane Setup";
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+}
+
+std::wstring ItemText(HWND dialog, int id)
+{
+    HWND item = ::GetDlgItem(dialog, id);
+    return item ? TextOf(item) : std::wstring(L"<missing>");
+}
+
+// Types text into a field from a thread of its own: the field's change handler may open a message box,
+// and the typing returns only when that box is closed.
+std::thread Type(HWND dialog, int id, const std::wstring& text)
+{
+    HWND field = ::GetDlgItem(dialog, id);
+    return std::thread([field, text] {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 30000,
+                              &result);
+    });
+}
+
+void TypeNow(HWND dialog, int id, const std::wstring& text)
+{
+    Type(dialog, id, text).join();
+}
+
+void Click(HWND dialog, int id)
+{
+    ::PostMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// Pumps this thread's messages (the closer sends WM_CLOSE to our windows) while waiting.
+void Pump(DWORD ms)
+{
+    DWORD start = ::GetTickCount();
+    do {
+        MSG m;
+        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&m);
+        ::Sleep(10);
+    } while (::GetTickCount() - start < ms);
+}
+
+template <class F>
+bool WaitFor(DWORD ms, F done)
+{
+    for (DWORD start = ::GetTickCount();; Pump(20)) {
+        if (done())
+            return true;
+        if (::GetTickCount() - start >= ms)
+            return false;
+    }
+}
+
+struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM param)
+{
+    Search* s = reinterpret_cast<Search*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    wchar_t cls[16] = {};
+    ::GetClassNameW(window, cls, 16);
+    if (pid == s->pid && ::IsWindowVisible(window) && lstrcmpW(cls, L"#32770") == 0)
+        s->found.push_back(window);
+    return TRUE;
+}
+
+std::string TempFolder(const char* name)
+{
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    char folder[MAX_PATH + 64];
+    std::snprintf(folder, sizeof folder, "%sorvsetup-%s-%lu", temp, name, ::GetCurrentProcessId());
+    ::CreateDirectoryA(folder, nullptr);
+    return folder;
+}
+
+// A harmless process under a given image name: the suite's keep-alive program copied there.
+class StandIn {
+public:
+    explicit StandIn(const char* image)
+    {
+        char suite[MAX_PATH] = {};
+        ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, MAX_PATH);
+        path_ = TempFolder("standins") + "\\" + image;
+        ::CopyFileA((std::string(suite) + "\\orvkeepalive.exe").c_str(), path_.c_str(), FALSE);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        ::CreateProcessA(path_.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
+    }
+    ~StandIn()
+    {
+        if (Running())
+            ::TerminateProcess(info_.hProcess, 1);
+        if (info_.hProcess) {
+            ::WaitForSingleObject(info_.hProcess, 5000);
+            ::CloseHandle(info_.hThread);
+            ::CloseHandle(info_.hProcess);
+        }
+        ::DeleteFileA(path_.c_str());
+    }
+    bool Started() const { return info_.hProcess != nullptr; }
+    bool Running() const { return info_.hProcess && ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+    bool WaitEnd(DWORD ms) const { return ::WaitForSingleObject(info_.hProcess, ms) == WAIT_OBJECT_0; }
+
+private:
+    std::string path_;
+    PROCESS_INFORMATION info_ = {};
+};
+
+class OrvCryptSetupRun : public bench::BenchTest {
+protected:
+    void SetUp() override
+    {
+        bench::BenchTest::SetUp();
+        // Language.ini in the folder the program starts from: each text is its key, except the names.
+        folder_ = TempFolder("run");
+        std::string ini = "[English]\r\n";
+        const char* keys[] = {"APP_NAME0", "IDC_TXT_DEVICE7", "IDC_TXT_HDD8",
+                              "IDC_TXT_PUBLIC9", "IDC_TXT_SECURITY10", "ID_BTN_SETUP11",
+                              "SCAN_DETECT_PSW_TOOL13", "HDD_BEEN_ENCRYPTED14", "PARTITION_SIZE_ERROR15",
+                              "SIZE_ERROR16", "SETUP_WARNNING17", "DOWNLOAD_ISO_FAIL19", "SETUP_OK20",
+                              "ID_INTERERROR22"};
+        for (const char* key : keys)
+            ini += std::string(key) + "=" + (std::strcmp(key, "APP_NAME0") == 0 ? kCaption : key) + "\r\n";
+        ini += "ID_PRODUCT5=Orvane AES Crypt Setup\r\nID_COMMANY6=Orvane Technology\r\n";
+        FILE* f = std::fopen((folder_ + "\\Language.ini").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(ini.data(), 1, ini.size(), f);
+        std::fclose(f);
+    }
+
+    void TearDown() override
+    {
+        if (info_.hProcess) {
+            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(info_.hProcess, 1);
+                ::WaitForSingleObject(info_.hProcess, 5000);
+            }
+            ::CloseHandle(info_.hThread);
+            ::CloseHandle(info_.hProcess);
+        }
+        ::DeleteFileA((folder_ + "\\Language.ini").c_str());
+        ::RemoveDirectoryA(folder_.c_str());
+    }
+
+    // A fresh enclosure (no key yet) of 1 GiB unless told otherwise.
+    int AddEnclosure(uint8_t status = bench::kNoDek, const char* password = nullptr, uint64_t sectors = 2097152)
+    {
+        bench::EnclosureSpec spec;
+        spec.status = status;
+        spec.password = password;
+        spec.partitioned = status != bench::kNoDek;
+        spec.diskSectors = sectors;
+        return B().AddEnclosure(spec);
+    }
+
+    // Starts the suite's OrvCryptSetup.exe in the folder of the test's Language.ini.
+    bool Start()
+    {
+        char suite[MAX_PATH] = {};
+        ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+        std::string path = std::string(suite) + "\\OrvCryptSetup.exe";
+        std::string commandLine = "\"" + path + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(),
+                                &startup, &info_) != FALSE;
+    }
+
+    long WaitExit(DWORD ms)
+    {
+        if (::WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        ::GetExitCodeProcess(info_.hProcess, &code);
+        return long(code);
+    }
+
+    std::vector<HWND> Dialogs()
+    {
+        Search s = {info_.dwProcessId, {}};
+        ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
+        return s.found;
+    }
+
+    // The main dialog once it shows the scan's outcome in the status field.
+    HWND WaitMain(DWORD ms = 15000)
+    {
+        HWND main = nullptr;
+        WaitFor(ms, [&] {
+            for (HWND w : Dialogs())
+                if (::GetDlgItem(w, IDC_BTN_SETUP_) && !ItemText(w, IDC_EDIT_SCAN_STATUS).empty())
+                    main = w;
+            return main != nullptr;
+        });
+        return main;
+    }
+
+    HWND WaitMessageBox(DWORD ms = 15000)
+    {
+        HWND box = nullptr;
+        WaitFor(ms, [&] {
+            for (HWND w : Dialogs())
+                if (::GetDlgItem(w, kMessageBoxText))
+                    box = w;
+            return box != nullptr;
+        });
+        return box;
+    }
+
+    HWND WaitProgress(DWORD ms = 15000)
+    {
+        HWND progress = nullptr;
+        WaitFor(ms, [&] {
+            for (HWND w : Dialogs())
+                if (::GetDlgItem(w, IDC_PROGRESS))
+                    progress = w;
+            return progress != nullptr;
+        });
+        return progress;
+    }
+
+    // Waits for a message box, checks its caption, presses button and returns its text.
+    std::wstring Answer(int button, DWORD ms = 15000)
+    {
+        HWND box = WaitMessageBox(ms);
+        if (!box)
+            return L"<no message>";
+        std::wstring text = ItemText(box, kMessageBoxText);
+        EXPECT_EQ(TextOf(box), L"Orvane Setup") << "caption of " << std::string(text.begin(), text.end());
+        Click(box, button);
+        WaitFor(5000, [&] { return !::IsWindow(box) || !::IsWindowVisible(box); });
+        return text;
+    }
+
+    bool NoMessageBox(DWORD ms) { return WaitMessageBox(ms) == nullptr; }
+
+    void SetTimeScale(uint32_t scale)
+    {
+        Bench::Lock s(B());
+        s->timeScale = scale;
+    }
+
+    // Vendor commands since mark whose code is code.
+    int CountCommands(uint32_t mark, uint32_t code)
+    {
+        int n = 0;
+        for (const bench::LogEntry& e : Commands(mark))
+            n += e.code == code;
+        return n;
+    }
+
+    std::string folder_;
+    PROCESS_INFORMATION info_ = {};
+};
+
+// ---- Start-up and the device check ----
+
+TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
+{
+    AddEnclosure();
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
+    EXPECT_EQ(TextOf(main), L"Orvane AES Crypt Setup");
+    EXPECT_EQ(ItemText(main, IDC_LB_PRODUCT), L"Orvane AES Crypt Setup");
+    EXPECT_EQ(ItemText(main, IDC_LB_COMMANY), L"Orvane Technology");
+    EXPECT_EQ(ItemText(main, IDC_BTN_SETUP_), L"ID_BTN_SETUP11");
+    // 1 GiB: 1024 MB in all, 924 MB beside the VCD.
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_VCD_SIZE), L"100");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    {
+        Bench::Lock s(B());
+        EXPECT_EQ(s->enc[0].status, bench::kNoPassword);  // the key was made
+        EXPECT_NE(s->enc[0].keyGeneration, 0u);
+    }
+    Pump(300);
+    testkit::Screenshot("orvcryptsetup-main");
+    // Enter does not close the dialog; the exit button does.
+    ::PostMessageW(main, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(NoMessageBox(500));
+    EXPECT_TRUE(::IsWindowVisible(main));
+    Click(main, IDC_BT_EXIT);
+    EXPECT_EQ(WaitExit(10000), 0);
+}
+
+TEST_F(OrvCryptSetupRun, AnEncryptedDriveEndsTheProgram)
+{
+    for (uint8_t status : {bench::kLocked, bench::kUnlocked}) {
+        SCOPED_TRACE(int(status));
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(status, "secret");
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Answer(IDOK), L"HDD_BEEN_ENCRYPTED14");
+        EXPECT_EQ(WaitExit(10000), 0);
+        ::CloseHandle(info_.hThread);
+        ::CloseHandle(info_.hProcess);
+        info_ = {};
+    }
+}
+
+TEST_F(OrvCryptSetupRun, WithoutADeviceSetupDoesNothingUntilOneArrives)
+{
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_PUBLIC_SIZE)));
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_TRUE(NoMessageBox(700));
+
+    // The enclosure is plugged in: Windows announces its volume and the program looks again.
+    AddEnclosure(bench::kNoPassword);
+    DEV_BROADCAST_VOLUME volume = {};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << ('E' - 'A');
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
+                          SMTO_ABORTIFHUNG, 10000, &result);
+    EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+}
+
+TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
+{
+    AddEnclosure(bench::kNoPassword);
+    StandIn password("OrvPassword.exe");
+    ASSERT_TRUE(password.Started());
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Answer(IDNO), L"SCAN_DETECT_PSW_TOOL13");
+    EXPECT_EQ(WaitExit(10000), 0);
+    EXPECT_TRUE(password.Running());
+    ::CloseHandle(info_.hThread);
+    ::CloseHandle(info_.hProcess);
+    info_ = {};
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Answer(IDYES), L"SCAN_DETECT_PSW_TOOL13");
+    EXPECT_TRUE(password.WaitEnd(5000));
+    EXPECT_NE(WaitMain(), nullptr);
+}
+
+TEST_F(OrvCryptSetupRun, ASecondCopyEndsSilently)
+{
+    HANDLE held = ::CreateMutexA(nullptr, TRUE, "MivelAESPartition");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(WaitExit(10000), 0);
+    ::CloseHandle(held);
+}
+
+// ---- Sizes ----
+
+TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
+{
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(ItemText(main, IDC_ET_CP), L"924");
+
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"300");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"624");
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"200");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"724");
+    // An emptied field counts as 0 while the user types anew.
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
+    EXPECT_TRUE(NoMessageBox(300));
+
+    // More than there is: refused, the other area takes everything.
+    std::thread typing = Type(main, IDC_EDIT_SECURITY_SIZE, L"925");
+    EXPECT_EQ(Answer(IDOK), L"SIZE_ERROR16");
+    typing.join();
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
+    typing = Type(main, IDC_EDIT_PUBLIC_SIZE, L"99999999999999999999999");
+    EXPECT_EQ(Answer(IDOK), L"SIZE_ERROR16");
+    typing.join();
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
+
+    // Two digits, then a letter: one message, then secure 0 and public everything.
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"1");
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"12");
+    typing = Type(main, IDC_EDIT_SECURITY_SIZE, L"12a");
+    EXPECT_EQ(Answer(IDOK), L"ID_INTERERROR22");
+    typing.join();
+    EXPECT_TRUE(NoMessageBox(300));
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
+    typing = Type(main, IDC_EDIT_PUBLIC_SIZE, L"-5");
+    EXPECT_EQ(Answer(IDOK), L"ID_INTERERROR22");
+    typing.join();
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
+}
+
+TEST_F(OrvCryptSetupRun, AreasOf8MbOrLessAreRefusedAndNoAtTheWarningWritesNothing)
+{
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    const uint32_t mark = B().Mark();
+    for (const wchar_t* secure : {L"8", L"916"}) {  // public 916 or 8
+        TypeNow(main, IDC_EDIT_SECURITY_SIZE, secure);
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << secure;
+    }
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"9");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"915");
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+    EXPECT_TRUE(NoMessageBox(300));
+    EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
+    for (const bench::LogEntry& e : Commands(mark))
+        EXPECT_NE(e.code & 0xFFFF0000u, kHiddenSector) << "hidden sector written";
+}
+
+// ---- The set-up ----
+
+TEST_F(OrvCryptSetupRun, SetupLaysOutTheAreasWritesTheMbrsAndTheToolsImage)
+{
+    AddEnclosure();
+    char junk[512];
+    std::memset(junk, 0x5A, sizeof junk);
+    for (uint32_t sector : {0u, 2u, 16u, 99u, 100u})
+        B().WriteHidden(0, sector, junk);
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"400");
+    ASSERT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"524");
+    Click(main, IDC_BTN_SETUP_);
+
+    // The last warning; the device then runs at its own pace so the set-up is seen at work.
+    HWND warning = WaitMessageBox();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(ItemText(warning, kMessageBoxText), L"SETUP_WARNNING17");
+    EXPECT_EQ(::GetDlgItem(warning, IDOK), nullptr);
+    SetTimeScale(1);
+    Click(warning, IDYES);
+    HWND progress = WaitProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(ItemText(progress, IDC_ST_F), L"Please wait.........");
+    const int position = int(::SendMessageW(::GetDlgItem(progress, IDC_PROGRESS), PBM_GETPOS, 0, 0));
+    EXPECT_GE(position, 10);
+    EXPECT_LT(position, 100);
+    HANDLE mutex = ::OpenMutexA(SYNCHRONIZE, FALSE, "Orvane_AES_Password_Single");
+    EXPECT_NE(mutex, nullptr);
+    if (mutex)
+        ::CloseHandle(mutex);
+
+    // While it sets up, the password program and launchers are ended and AutoPlay windows closed.
+    {
+        StandIn password("OrvPassword.exe");
+        StandIn launcher("Launcher.exe");
+        std::vector<HWND> windows;
+        for (const wchar_t* title : {L"AutoPlay", L"Microsoft Windows", L"自動播放", L"自动播放"})
+            windows.push_back(::CreateWindowW(L"STATIC", title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                              nullptr, nullptr));
+        EXPECT_TRUE(password.WaitEnd(2500));
+        EXPECT_TRUE(launcher.WaitEnd(2500));
+        EXPECT_TRUE(WaitFor(2500, [&] {
+            for (HWND w : windows)
+                if (::IsWindow(w))
+                    return false;
+            return true;
+        }));
+    }
+    Pump(100);
+    testkit::Screenshot("orvcryptsetup-progress");
+    SetTimeScale(1000);
+
+    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(WaitExit(10000), 0);
+
+    {
+        Bench::Lock s(B());
+        const bench::Enclosure& e = s->enc[0];
+        EXPECT_EQ(bench::AreaSize(e, 0), 524u * 2048);
+        EXPECT_EQ(bench::AreaSize(e, 1), 400u * 2048);
+        EXPECT_EQ(bench::AreaSize(e, 2), 204800u);
+        EXPECT_EQ(e.partition[45], 1);
+        EXPECT_EQ(e.partition[69], 1);
+        EXPECT_EQ(e.partition[93], 2);
+        EXPECT_TRUE(e.vcdDone);
+    }
+    // Hidden sectors 0-99 are zero; the ones beyond are the user's.
+    char sector[512];
+    const char zero[512] = {};
+    for (uint32_t n : {0u, 2u, 16u, 99u}) {
+        ASSERT_TRUE(B().ReadHidden(0, n, sector));
+        EXPECT_EQ(std::memcmp(sector, zero, 512), 0) << "hidden sector " << n;
+    }
+    ASSERT_TRUE(B().ReadHidden(0, 100, sector));
+    EXPECT_EQ(std::memcmp(sector, junk, 512), 0);
+    // Each disk has one NTFS partition from sector 63 over its whole cylinders.
+    for (uint64_t base : {uint64_t(0), uint64_t(524) * 2048}) {
+        uint8_t mbr[512];
+        ASSERT_TRUE(B().ReadDisk(0, base, 1, mbr));
+        const uint64_t sectors = (base ? 400u : 524u) * 2048ull;
+        uint32_t first = 0, count = 0;
+        std::memcpy(&first, mbr + 454, 4);
+        std::memcpy(&count, mbr + 458, 4);
+        EXPECT_EQ(mbr[450], 7) << base;
+        EXPECT_EQ(first, 63u) << base;
+        EXPECT_EQ(count, sectors / (255 * 63) * (255 * 63) - 63) << base;
+        EXPECT_EQ(mbr[510], 0x55);
+        EXPECT_EQ(mbr[511], 0xAA);
+    }
+    // The tools image is in the VCD.
+    char volume[6] = {};
+    ASSERT_TRUE(B().ReadVcd(0, 32769, 5, volume));
+    EXPECT_STREQ(volume, "CD001");
+}
+
+}  // namespace

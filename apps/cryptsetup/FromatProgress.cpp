@@ -1,9 +1,6 @@
 #include "FromatProgress.h"
 
-#include "DataExchange.h"
 #include "resource.h"
-
-#include <commctrl.h>
 
 namespace {
 const COLORREF kFace = RGB(244, 244, 244);
@@ -25,31 +22,25 @@ BEGIN_MESSAGE_MAP(CFromatProgress, CDialog)
     ON_MESSAGE(WM_CTLCOLORDLG, OnCtlColorDlg)
 END_MESSAGE_MAP()
 
-void CFromatProgress::DoDataExchange(CDataExchange* dx)
-{
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_PROGRESS, m_progress);
-    DDX_Control(dx, IDC_ST_F, m_pleaseWait);
-}
-
 BOOL CFromatProgress::OnInitDialog()
 {
-    m_progress.m_hWnd = nullptr;
-    m_pleaseWait.m_hWnd = nullptr;
     CDialog::OnInitDialog();
-    m_progress.SendMessage(PBM_SETRANGE32, 0, 100);
-    m_progress.SendMessage(PBM_SETBARCOLOR, 0, kBar);
-    m_progress.SendMessage(PBM_SETBKCOLOR, 0, kTrough);
-    m_progress.SendMessage(PBM_SETPOS, WPARAM(m_pos));
+    m_progress.SubclassDlgItem(IDC_PROGRESS, this);
+    m_pleaseWait.SubclassDlgItem(IDC_ST_F, this);
+    m_progress.m_min = 0;
+    m_progress.m_max = 100;
+    m_progress.m_barColor = kBar;
+    m_progress.m_backColor = kTrough;
+    m_pleaseWait.SetColors(RGB(0, 0, 0), kFace, RGB(192, 128, 128), RGB(255, 255, 255));
+    m_progress.SetPos(int(m_pos));
     return TRUE;
 }
 
 void CFromatProgress::SetPos(int pos)
 {
     m_pos = pos;
-    HWND bar = m_hWnd ? m_progress.m_hWnd : nullptr;
-    if (bar && ::IsWindow(bar))
-        ::SendMessageA(bar, PBM_SETPOS, WPARAM(pos), 0);
+    if (m_hWnd && m_progress.m_hWnd && ::IsWindow(m_progress.m_hWnd))
+        m_progress.SetPos(pos);
 }
 
 LRESULT CFromatProgress::OnCtlColorDlg(WPARAM, LPARAM)

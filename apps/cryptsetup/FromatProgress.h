@@ -1,7 +1,9 @@
 // CFromatProgress: the modal "Please wait" dialog with the set-up's progress bar. The main dialog moves
 // the bar; a posted IDCANCEL closes it.
 #pragma once
+#include "CaptionProgressCtrl.h"
 #include "Dialog.h"
+#include "TextControls.h"
 
 class CFromatProgress : public CDialog {
 public:
@@ -13,12 +15,11 @@ public:
     // Back to the opening position (10), before the dialog is run again.
     void Reset() { m_pos = 10; }
 
-    CWnd m_progress;
-    CWnd m_pleaseWait;
+    CCaptionProgressCtrl m_progress;
+    CTintStatic m_pleaseWait;
 
 protected:
     BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* dx) override;
     LRESULT OnCtlColorDlg(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()

@@ -104,7 +104,8 @@ void DDX_Size(CDataExchange* dx, int id, uint64_t& value)
 
 }  // namespace
 
-COrvCryptSetupDlg::COrvCryptSetupDlg(CWnd* parent) : CDialog(IDD_ORVCRYPTSETUP_DIALOG, parent), m_progress(this)
+COrvCryptSetupDlg::COrvCryptSetupDlg(CWnd* parent)
+    : CBackdropDialog(IDD_ORVCRYPTSETUP_DIALOG, parent), m_progress(this)
 {
     std::memset(&m_texts, 0, sizeof m_texts);
     m_hIcon = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
@@ -117,13 +118,9 @@ COrvCryptSetupDlg::~COrvCryptSetupDlg()
         ::WaitForSingleObject(m_closer, 2000);
         ::CloseHandle(m_closer);
     }
-    if (m_logoFont)
-        ::DeleteObject(m_logoFont);
-    if (m_labelFont)
-        ::DeleteObject(m_labelFont);
 }
 
-BEGIN_MESSAGE_MAP(COrvCryptSetupDlg, CDialog)
+BEGIN_MESSAGE_MAP(COrvCryptSetupDlg, CBackdropDialog)
     ON_WM_SYSCOMMAND()
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
@@ -132,8 +129,6 @@ BEGIN_MESSAGE_MAP(COrvCryptSetupDlg, CDialog)
     ON_WM_DESTROY()
     ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
     ON_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColor)
-    ON_MESSAGE(WM_CTLCOLOREDIT, OnCtlColor)
-    ON_MESSAGE(WM_CTLCOLORBTN, OnCtlColor)
     ON_MESSAGE(WM_SETUP_DOWNLOADING, OnDownloadStarted)
     ON_MESSAGE(WM_SETUP_DOWNLOAD_FAILED, OnDownloadFailed)
     ON_MESSAGE(WM_SETUP_END, OnEndSetup)
@@ -204,10 +199,29 @@ int COrvCryptSetupDlg::Message(int n, UINT flags)
 
 // ---- Start-up and texts ----
 
+// The labels in the order of m_labels: logo, product, maker, then the field captions and units.
+const int kLabelIds[] = {IDC_LB_LOGO, IDC_LB_PRODUCT, IDC_LB_COMMANY, IDC_TXT_DEVICE, IDC_TXT_HDD,
+                         IDC_TXT_SECURITY, IDC_TXT_PUBLIC, IDC_ST1, IDC_ST3, IDC_ST4};
+
+void COrvCryptSetupDlg::SubclassControls()
+{
+    m_statusEdit.SubclassDlgItem(IDC_EDIT_SCAN_STATUS, this);
+    m_availableEdit.SubclassDlgItem(IDC_ET_CP, this);
+    m_vcdEdit.SubclassDlgItem(IDC_EDIT_VCD_SIZE, this);
+    m_secureEdit.SubclassDlgItem(IDC_EDIT_SECURITY_SIZE, this);
+    m_publicEdit.SubclassDlgItem(IDC_EDIT_PUBLIC_SIZE, this);
+    m_exitButton.SubclassDlgItem(IDC_BT_EXIT, this);
+    m_minButton.SubclassDlgItem(IDC_MINBUTTON, this);
+    m_setupButton.SubclassDlgItem(IDC_BTN_SETUP_, this);
+    for (int i = 0; i < LABEL_COUNT; ++i)
+        m_labels[i].SubclassDlgItem(kLabelIds[i], this);
+}
+
 BOOL COrvCryptSetupDlg::OnInitDialog()
 {
     ::InterlockedIncrement(&m_exchanging);
-    CDialog::OnInitDialog();
+    SubclassControls();
+    CBackdropDialog::OnInitDialog();
     ::InterlockedDecrement(&m_exchanging);
     if (HMENU system = ::GetSystemMenu(m_hWnd, FALSE)) {
         char about[64] = {};
@@ -245,6 +259,14 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
             return TRUE;
         }
         KillProcessNamed(kPasswordProgram);
+    }
+
+    for (CStyleButton* button : {&m_exitButton, &m_minButton}) {
+        button->m_faceColorIndex = 1;
+        button->m_faceColors[1] = RGB(70, 116, 193);
+        button->m_colors[CStyleButton::BTNST_COLOR_BK_IN] = RGB(255, 0, 0);
+        ::InvalidateRect(button->m_hWnd, nullptr, TRUE);
+        button->SetHoverCursor();
     }
 
     ::SetWindowTextA(m_hWnd, m_texts.text[TXT_PRODUCT]);
@@ -294,16 +316,25 @@ void COrvCryptSetupDlg::LoadBackground()
     if (char* slash = std::strrchr(module, '\\'))
         *slash = 0;
     std::snprintf(m_backgroundPath, sizeof m_backgroundPath, "%s\\BackGround.bmp", module);
-    m_background = HBITMAP(::LoadImageA(nullptr, m_backgroundPath, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    m_mode = MODE_STRETCH;
+    m_background.Load(CString(m_backgroundPath));
 }
 
 void COrvCryptSetupDlg::SetLabelFonts()
 {
-    m_logoFont = ::CreateFontA(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
-    m_labelFont = ::CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
-    ::SendDlgItemMessageA(m_hWnd, IDC_LB_LOGO, WM_SETFONT, WPARAM(m_logoFont), TRUE);
-    ::SendDlgItemMessageA(m_hWnd, IDC_LB_PRODUCT, WM_SETFONT, WPARAM(m_labelFont), TRUE);
-    ::SendDlgItemMessageA(m_hWnd, IDC_LB_COMMANY, WM_SETFONT, WPARAM(m_labelFont), TRUE);
+    // White on the background: the labels paint no face of their own.
+    for (CTextLabel& label : m_labels) {
+        label.m_textColor = RGB(255, 255, 255);
+        ::DeleteObject(label.m_backBrush);
+        label.m_backBrush = HBRUSH(::GetStockObject(NULL_BRUSH));
+    }
+    m_labels[LABEL_LOGO].m_logFont.lfHeight = -40;
+    m_labels[LABEL_LOGO].m_logFont.lfWeight = FW_BOLD;
+    m_labels[LABEL_LOGO].SetFontName("Times New Roman");
+    for (int i : {LABEL_PRODUCT, LABEL_COMPANY}) {
+        m_labels[i].m_logFont.lfHeight = -20;
+        m_labels[i].SetFontName("Arial");
+    }
 }
 
 void COrvCryptSetupDlg::FindLanguage()
@@ -456,22 +487,6 @@ void COrvCryptSetupDlg::OnPaint()
         ::EndPaint(m_hWnd, &ps);
         return;
     }
-    if (m_background) {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT client;
-        ::GetClientRect(m_hWnd, &client);
-        BITMAP info = {};
-        ::GetObjectA(m_background, sizeof info, &info);
-        HDC memory = ::CreateCompatibleDC(dc);
-        HGDIOBJ old = ::SelectObject(memory, m_background);
-        ::SetStretchBltMode(dc, COLORONCOLOR);
-        ::StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteDC(memory);
-        ::EndPaint(m_hWnd, &ps);
-        return;
-    }
     Default();
 }
 
@@ -488,15 +503,17 @@ LRESULT COrvCryptSetupDlg::OnLButtonDown(WPARAM, LPARAM lParam)
 
 LRESULT COrvCryptSetupDlg::OnCtlColor(WPARAM wParam, LPARAM lParam)
 {
+    // Controls that colour themselves do so first.
+    LRESULT own = 0;
+    if (CWnd::ReflectChildNotify(WM_CTLCOLORSTATIC, wParam, lParam, &own))
+        return own;
     char cls[32] = {};
     ::GetClassNameA(HWND(lParam), cls, sizeof cls);
     if (lstrcmpiA(cls, "Static") != 0) {
         Default();
         return 0;
     }
-    HDC dc = HDC(wParam);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(255, 255, 255));
+    ::SetBkMode(HDC(wParam), TRANSPARENT);
     return LRESULT(::GetStockObject(NULL_BRUSH));
 }
 

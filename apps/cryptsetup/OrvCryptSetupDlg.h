@@ -3,16 +3,19 @@
 // own) the MBRs of the new disks and the tools image in the VCD, while the window closer keeps the password
 // program, launchers and AutoPlay out of the way.
 #pragma once
-#include "Dialog.h"
+#include "BackdropDialog.h"
 #include "FromatProgress.h"
 #include "OrvCommon.h"
+#include "RoundButton.h"
 #include "SetupTexts.h"
+#include "StyleButton.h"
+#include "TextControls.h"
 #include "localize.h"
 
 #include <cstdint>
 #include <memory>
 
-class COrvCryptSetupDlg : public CDialog {
+class COrvCryptSetupDlg : public CBackdropDialog {
 public:
     explicit COrvCryptSetupDlg(CWnd* parent = nullptr);
     ~COrvCryptSetupDlg() override;
@@ -72,6 +75,7 @@ protected:
     void Rescan(ApiScanList& list);
     void EnableSizeFields(BOOL enable);
     void SetStatusText(const char* text);
+    void SubclassControls();
 
     DECLARE_MESSAGE_MAP()
 
@@ -101,10 +105,19 @@ protected:
     HANDLE m_setupMutex = nullptr;
     HANDLE m_closer = nullptr;
     char m_backgroundPath[MAX_PATH + 32] = {};
-    HBITMAP m_background = nullptr;
     HICON m_hIcon = nullptr;
-    HFONT m_logoFont = nullptr;
-    HFONT m_labelFont = nullptr;
     std::unique_ptr<LanguageList> m_languages;
     CFromatProgress m_progress;
+
+    // The controls.
+    CHoverEdit m_statusEdit;
+    CHoverEdit m_availableEdit;
+    CTintEdit m_vcdEdit;
+    CHoverEdit m_secureEdit;
+    CHoverEdit m_publicEdit;
+    CStyleButton m_exitButton;
+    CStyleButton m_minButton;
+    CRoundButton m_setupButton;
+    enum { LABEL_LOGO, LABEL_PRODUCT, LABEL_COMPANY, LABEL_COUNT = 10 };
+    CTextLabel m_labels[LABEL_COUNT];
 };

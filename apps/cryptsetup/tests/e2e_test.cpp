@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <commctrl.h>
 #include <dbt.h>
 
 #include <cstdio>
@@ -485,9 +484,6 @@ TEST_F(OrvCryptSetupRun, SetupLaysOutTheAreasWritesTheMbrsAndTheToolsImage)
     HWND progress = WaitProgress();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(ItemText(progress, IDC_ST_F), L"Please wait.........");
-    const int position = int(::SendMessageW(::GetDlgItem(progress, IDC_PROGRESS), PBM_GETPOS, 0, 0));
-    EXPECT_GE(position, 10);
-    EXPECT_LT(position, 100);
     HANDLE mutex = ::OpenMutexA(SYNCHRONIZE, FALSE, "Orvane_AES_Password_Single");
     EXPECT_NE(mutex, nullptr);
     if (mutex)

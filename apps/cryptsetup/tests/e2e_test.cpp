@@ -255,13 +255,13 @@ protected:
     }
 
     // Waits for a message box, checks its caption, presses button and returns its text.
-    std::wstring Answer(int button, DWORD ms = 15000)
+    std::wstring Answer(int button, DWORD ms = 15000, const wchar_t* caption = L"Orvane Setup")
     {
         HWND box = WaitMessageBox(ms);
         if (!box)
             return L"<no message>";
         std::wstring text = ItemText(box, kMessageBoxText);
-        EXPECT_EQ(TextOf(box), L"Orvane Setup") << "caption of " << std::string(text.begin(), text.end());
+        EXPECT_EQ(TextOf(box), caption) << "caption of " << std::string(text.begin(), text.end());
         Click(box, button);
         WaitFor(5000, [&] { return !::IsWindow(box) || !::IsWindowVisible(box); });
         return text;
@@ -312,6 +312,11 @@ TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
     }
     Pump(300);
     testkit::Screenshot("orvcryptsetup-main");
+    // The language command loads the engine's texts; the labels keep those of Language.ini.
+    Click(main, IDC_BTN_FIND_LANG);
+    Pump(300);
+    EXPECT_EQ(ItemText(main, IDC_LB_PRODUCT), L"Orvane AES Crypt Setup");
+    EXPECT_EQ(ItemText(main, IDC_TXT_DEVICE), L"IDC_TXT_DEVICE7");
     // Enter does not close the dialog; the exit button does.
     ::PostMessageW(main, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(NoMessageBox(500));
@@ -434,6 +439,17 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
     typing.join();
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
+
+    // The hidden VCD field: a size that fits empties both areas; one that does not is refused.
+    TypeNow(main, IDC_EDIT_VCD_SIZE, L"50");
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"974");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
+    typing = Type(main, IDC_EDIT_VCD_SIZE, L"975");
+    EXPECT_EQ(Answer(IDOK, 15000, L"OrvCryptSetup"), L"VCD Size Error !");
+    typing.join();
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_VCD_SIZE), L"100");
 }
 
 TEST_F(OrvCryptSetupRun, AreasOf8MbOrLessAreRefusedAndNoAtTheWarningWritesNothing)
@@ -551,6 +567,55 @@ TEST_F(OrvCryptSetupRun, SetupLaysOutTheAreasWritesTheMbrsAndTheToolsImage)
     char volume[6] = {};
     ASSERT_TRUE(B().ReadVcd(0, 32769, 5, volume));
     EXPECT_STREQ(volume, "CD001");
+}
+
+TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
+{
+    AddEnclosure();
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    {
+        // Every write into the VCD fails.
+        Bench::Lock s(B());
+        s->enc[0].faults.failCodeOn = 1;
+        s->enc[0].faults.failCode = 0x80000000;
+        s->enc[0].faults.failMask = 0xFF000000;
+    }
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+    EXPECT_EQ(Answer(IDOK, 60000), L"DOWNLOAD_ISO_FAIL19");
+    EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
+    EXPECT_TRUE(::IsWindowVisible(main));
+    {
+        Bench::Lock s(B());
+        EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 500u * 2048);
+        s->enc[0].faults.failCodeOn = 0;
+    }
+
+    // The window closer has stopped.
+    StandIn launcher("Launcher.exe");
+    EXPECT_FALSE(launcher.WaitEnd(700));
+
+    // A device arrival is looked at again.
+    const uint32_t mark = B().Mark();
+    DEV_BROADCAST_VOLUME volume = {};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << ('E' - 'A');
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
+                          SMTO_ABORTIFHUNG, 10000, &result);
+    EXPECT_GT(CountCommands(mark, 0x7E070000), 0);  // the security status read of the scan
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
+
+    // And Setup can be pressed again.
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+    Click(main, IDC_BT_EXIT);
+    EXPECT_EQ(WaitExit(10000), 0);
 }
 
 }  // namespace

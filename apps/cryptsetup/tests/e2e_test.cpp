@@ -367,6 +367,39 @@ TEST_F(OrvCryptSetupRun, WithoutADeviceSetupDoesNothingUntilOneArrives)
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
 }
 
+TEST_F(OrvCryptSetupRun, ADiskWithoutRoomOrOfNoRealSizeIsRestartedAFewTimesThenLeftAlone)
+{
+    const struct {
+        uint64_t sectors;
+        const wchar_t* status;
+        const wchar_t* available;
+        int restarts;
+    } cases[] = {
+        {204800, L"Please connect device", L"0", 4},                           // 100 MB: all VCD
+        {(10000100ull + 1) * 2048, L"Please connect device", L"0", 4},        // beyond 10,000,000 MB
+        {10000100ull * 2048, L"Scan Device OK!", L"10000000", 0},             // the largest accepted
+        {976773168, L"Scan Device OK!", L"476840", 0},                        // 500 GB: 476,940 MB in all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sectors);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(bench::kNoPassword, nullptr, c.sectors);
+        const uint32_t mark = B().Mark();
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), c.status);
+        EXPECT_EQ(ItemText(main, IDC_ET_CP), c.available);
+        EXPECT_EQ(CountCommands(mark, 0x7E0A0000), c.restarts);  // the restart command
+        Click(main, IDC_BT_EXIT);
+        EXPECT_EQ(WaitExit(10000), 0);
+        ::CloseHandle(info_.hThread);
+        ::CloseHandle(info_.hProcess);
+        info_ = {};
+    }
+}
+
 TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
 {
     AddEnclosure(bench::kNoPassword);

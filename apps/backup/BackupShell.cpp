@@ -1,5 +1,7 @@
 #include "BackupShell.h"
 
+#include "RemindDlg.h"
+
 #include <shellapi.h>
 
 #include <map>
@@ -18,17 +20,20 @@ void OpenWithShell(const wchar_t* path)
     ::ShellExecuteW(nullptr, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void NoFinishedDialog(int) {}
+void FinishedDialog(int count)
+{
+    RunFinishedDialog(count);
+}
 
 }  // namespace
 
-BackupShell Shell = {SystemMessageBox, OpenWithShell, NoFinishedDialog, nullptr, nullptr};
+BackupShell ShellSeam = {SystemMessageBox, OpenWithShell, FinishedDialog, nullptr, nullptr};
 LANGID BackupLanguage = 0;
 HWND MainDialogWindow = nullptr;
 
 int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
 {
-    return Shell.messageBox(owner, text, caption, flags);
+    return ShellSeam.messageBox(owner, text, caption, flags);
 }
 
 void Warn(HWND owner, const wchar_t* text)

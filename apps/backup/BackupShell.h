@@ -17,7 +17,7 @@ struct BackupShell {
     const wchar_t* reportFolder;
 };
 
-extern BackupShell Shell;
+extern BackupShell ShellSeam;
 
 // The process-wide language identifier, read once by the main dialog (0x0804: Chinese texts).
 extern LANGID BackupLanguage;

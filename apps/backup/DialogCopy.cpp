@@ -119,8 +119,8 @@ void ShowErrorBox(HWND owner, DWORD code)
 bool RunArchiver(const wchar_t* parameters)
 {
     wchar_t path[kPathUnits] = {};
-    if (Shell.archiver) {
-        lstrcpynW(path, Shell.archiver, kPathUnits);
+    if (ShellSeam.archiver) {
+        lstrcpynW(path, ShellSeam.archiver, kPathUnits);
     } else {
         DWORD n = ::GetModuleFileNameW(nullptr, path, kPathUnits);
         // The archiver lies beside the program: the program's file name gives way to Rar.exe.
@@ -265,8 +265,8 @@ void CCopyJob::Report(const wchar_t* path, DWORD error)
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
         text.pop_back();
     if (!report) {
-        if (Shell.reportFolder) {
-            Format(reportPath, L"%s\\Error Report of Task %d.TXT", Shell.reportFolder, jobIndex);
+        if (ShellSeam.reportFolder) {
+            Format(reportPath, L"%s\\Error Report of Task %d.TXT", ShellSeam.reportFolder, jobIndex);
         } else {
             wchar_t windows[MAX_PATH] = {};
             ::GetWindowsDirectoryW(windows, MAX_PATH);
@@ -442,7 +442,7 @@ void CCopyJob::f_xcopy()
     if (report) {
         std::fclose(report);
         report = nullptr;
-        Shell.openReport(reportPath);
+        ShellSeam.openReport(reportPath);
     }
     FreeLists();
     ::InterlockedExchange(&flags, 0);

@@ -225,7 +225,7 @@ void RunJobs()
         RunCopyDialog(job.get());
 
         if (i == JobTable.count - 1 && job->Check() == 0 && !CopyErrorFlag)
-            Shell.showFinished(JobTable.count);
+            ShellSeam.showFinished(JobTable.count);
         if (restore && !DeleteFolder(temporary))
             Message(L"Restore Delete File Failed! Please Try again!");
     }

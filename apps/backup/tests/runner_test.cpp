@@ -116,7 +116,7 @@ TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)
     // An archive without a Backup_Drive_ folder.
     shell_.boxes.clear();
     WriteFile(src_ + L"\\x.txt", "x");
-    std::wstring line = L"\"" + std::wstring(Shell.archiver) + L"\" A \"" + (dir_ / L"plain.bac") + L"\" \"" + src_ + L"\"";
+    std::wstring line = L"\"" + std::wstring(ShellSeam.archiver) + L"\" A \"" + (dir_ / L"plain.bac") + L"\" \"" + src_ + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

@@ -27,22 +27,22 @@ void RecordFinished(int count)
 }
 }  // namespace
 
-RecordingShell::RecordingShell(const std::wstring& reportFolder) : saved_(Shell), reportFolder_(reportFolder)
+RecordingShell::RecordingShell(const std::wstring& reportFolder) : saved_(ShellSeam), reportFolder_(reportFolder)
 {
     wchar_t suite[MAX_PATH] = {};
     ::GetEnvironmentVariableW(L"ORV_SUITE_DIR", suite, MAX_PATH);
     archiver_ = std::wstring(suite) + L"\\Rar.exe";
     g_current = this;
-    Shell.messageBox = RecordBox;
-    Shell.openReport = RecordReport;
-    Shell.showFinished = RecordFinished;
-    Shell.archiver = archiver_.c_str();
-    Shell.reportFolder = reportFolder_.c_str();
+    ShellSeam.messageBox = RecordBox;
+    ShellSeam.openReport = RecordReport;
+    ShellSeam.showFinished = RecordFinished;
+    ShellSeam.archiver = archiver_.c_str();
+    ShellSeam.reportFolder = reportFolder_.c_str();
 }
 
 RecordingShell::~RecordingShell()
 {
-    Shell = saved_;
+    ShellSeam = saved_;
     g_current = nullptr;
 }
 

@@ -1,0 +1,478 @@
+#include "OrvBackupDlg.h"
+
+#include "BackupShell.h"
+#include "DataExchange.h"
+#include "DiskDlg.h"
+#include "JobRunner.h"
+#include "JobTable.h"
+#include "Schedule.h"
+#include "TaskDlg.h"
+#include "resource.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <cwchar>
+#include <string>
+
+const wchar_t* COrvBackupDlg::CommandLine = L"";
+
+namespace {
+
+const wchar_t kTitle[] = L"OrvBackup Version v606";
+const wchar_t kRegistryKeyOpen[] = L"SOFTWARE\\ORVANE\\BACKUPAP";
+const wchar_t kRegistryKeyCreate[] = L"SOFTWARE\\Orvane\\BackupAP";
+const wchar_t kDefaultTaskFile[] = L"DefaultTaskFile";
+
+const wchar_t* Text(UINT english, UINT chinese)
+{
+    return LoadText(ChineseTexts() ? chinese : english);
+}
+
+}  // namespace
+
+BOOL CAboutDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ::SetDlgItemTextW(m_hWnd, IDC_ABOUT_VERSION, kTitle);
+    return TRUE;
+}
+
+bool SkinLoader::Load()
+{
+    if (loaded && module)
+        return true;
+    module = ::LoadLibraryW(L"AppFace.dll");
+    if (!module)
+        return false;
+    SkinStart = reinterpret_cast<SkinStartFn>(reinterpret_cast<void*>(::GetProcAddress(module, "SkinStart")));
+    SkinRemove = reinterpret_cast<SkinRemoveFn>(reinterpret_cast<void*>(::GetProcAddress(module, "SkinRemove")));
+    if (!SkinStart || !SkinRemove)
+        return false;
+    loaded = 1;
+    return true;
+}
+
+SkinLoader::~SkinLoader()
+{
+    if (module)
+        ::FreeLibrary(module);
+}
+
+BEGIN_MESSAGE_MAP(COrvBackupDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_COMMAND(IDC_DISK_PROPERTIES, ShowDiskProperties)
+    ON_COMMAND(IDC_ADD, AddJob)
+    ON_COMMAND(IDC_DELETE, DeleteJob)
+    ON_COMMAND(IDC_OPEN, OpenTaskFile)
+    ON_COMMAND(IDC_SAVE, SaveTaskFile)
+    ON_COMMAND(IDC_NEW, NewJobList)
+    ON_COMMAND(IDC_MODIFY, ModifyJob)
+    ON_COMMAND(IDC_EXECUTE, OnExecute)
+    ON_COMMAND(IDC_EXIT, ExitBackupProgram)
+    ON_COMMAND(IDC_LOADED_TASK_FILE, ApplyDefaultTaskFile)
+    ON_COMMAND(IDC_SCHEDULE, StartSchedule)
+END_MESSAGE_MAP()
+
+COrvBackupDlg::COrvBackupDlg(CWnd* parent) : CDialog(IDD_ORVBACKUP_DIALOG, parent)
+{
+    m_skin.Load();
+    m_hIcon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                              0, 0, LR_DEFAULTSIZE));
+}
+
+void COrvBackupDlg::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Text(dx, IDC_COMPUTER_NAME, m_computerName);
+    DDX_Check(dx, IDC_LOADED_TASK_FILE, m_loadedTaskFile);
+    DDX_Text(dx, IDC_TASK_FILE_PATH, m_taskFilePath);
+    DDX_Control(dx, IDC_DISK_PROPERTIES, m_diskButton);
+}
+
+void COrvBackupDlg::SetTexts()
+{
+    struct Label {
+        int id;
+        UINT english, chinese;
+    } labels[] = {
+        {IDC_COMPUTER_LABEL, 102, 202}, {IDC_TASK_FILE_GROUP, 103, 203}, {IDC_OPEN, 104, 204},
+        {IDC_SAVE, 105, 205},           {IDC_EDIT_TASK_GROUP, 107, 207}, {IDC_ADD, 108, 208},
+        {IDC_NEW, 109, 209},            {IDC_DELETE, 110, 210},          {IDC_MODIFY, 111, 211},
+        {IDC_LOADED_GROUP, 112, 212},   {IDC_EXECUTE, 113, 213},         {IDC_EXIT, 114, 214},
+        {IDC_DISK_PROPERTIES, 106, 206},
+    };
+    for (const Label& l : labels)
+        ::SetDlgItemTextW(m_hWnd, l.id, Text(l.english, l.chinese));
+    if (ChineseTexts())
+        ::SetDlgItemTextW(m_hWnd, IDC_SCHEDULE, LoadText(IDS_CN_SCHEDULE));
+}
+
+BOOL COrvBackupDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    const wchar_t* about = LoadText(IDS_ABOUTBOX);
+    if (about[0]) {
+        HMENU system = ::GetSystemMenu(m_hWnd, FALSE);
+        ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(system, MF_STRING, 0x10, about);
+    }
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    BackupLanguage = ::GetSystemDefaultLangID();
+    SetTexts();
+
+    if (::FindWindowW(nullptr, kTitle)) {
+        ShowMessage(m_hWnd, L"This application is already executed", kTitle, MB_ICONEXCLAMATION);
+        EndDialog(0);
+        return TRUE;
+    }
+    ::SetWindowTextW(m_hWnd, kTitle);
+    MainDialogWindow = m_hWnd;
+
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    ::GetVersionExW(&version);
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        ::ShowWindow(m_diskButton.m_hWnd, SW_HIDE);
+
+    wchar_t name[261] = {};
+    DWORD size = 261;
+    ::GetComputerNameW(name, &size);
+    m_computerName = name;
+    UpdateData(FALSE);
+
+    // The table starts with MAX_JOBS empty records: the list shows them until a task file is read.
+    const int startRows = JobTable.count;
+    ClearJobTable();
+    ::SendMessageW(List(), LVM_DELETEALLITEMS, 0, 0);
+    TEXTMETRICW metrics = {};
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    const int w = metrics.tmAveCharWidth;
+    const wchar_t* headers[3] = {L"Source Directory", L"Destination Directory", L"Attribute"};
+    const wchar_t* chinese[3] = {L"源路径", L"目的路径", L"属性"};
+    const int widths[3] = {37 * w, 37 * w, 13 * w};
+    for (int c = 0; c < 3; ++c) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = widths[c];
+        column.pszText = const_cast<wchar_t*>(ChineseTexts() ? chinese[c] : headers[c]);
+        column.iSubItem = c;
+        ::SendMessageW(List(), LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+    }
+    for (int i = 0; i < startRows && i < MAX_JOBS; ++i)
+        SetRow(i, L"", L"", L"", true);
+    ::SetWindowLongW(List(), GWL_STYLE, ::GetWindowLongW(List(), GWL_STYLE) | LVS_EDITLABELS);
+    ::SendMessageW(List(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    UpdateData(FALSE);
+
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegistryKeyOpen, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
+        wchar_t path[kPathUnits] = {};
+        DWORD bytes = sizeof path - sizeof(wchar_t);
+        DWORD type = 0;
+        if (::RegQueryValueExW(key, kDefaultTaskFile, nullptr, &type, reinterpret_cast<BYTE*>(path), &bytes) ==
+                ERROR_SUCCESS &&
+            (type == REG_SZ || type == REG_EXPAND_SZ)) {
+            m_taskFilePath = path;
+            m_loadedTaskFile = 1;
+            UpdateData(FALSE);
+            if (!ReadTaskFile(path)) {
+                CStringW text;
+                text.Format(L"Cannot open file_OnInitDialog %s", path);
+                Warn(m_hWnd, text);
+            }
+            RefreshJobList();
+        }
+        ::RegCloseKey(key);
+    }
+
+    if (std::wcscmp(CommandLine, L"Call From PCB-Button") == 0)
+        PostMessage(WM_COMMAND, IDC_EXECUTE, 0);
+    return TRUE;
+}
+
+void COrvBackupDlg::OnSysCommand(UINT id, LPARAM)
+{
+    if ((id & 0xFFF0) == 0x10) {
+        CAboutDlg about;
+        about.DoModal();
+    }
+    Default();
+}
+
+void COrvBackupDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(dc, x, y, m_hIcon);
+    ::EndPaint(m_hWnd, &paint);
+}
+
+HCURSOR COrvBackupDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+void COrvBackupDlg::RunJobs()
+{
+    ::RunJobs();
+}
+
+void COrvBackupDlg::ShowDiskProperties()
+{
+    disk dialog;
+    dialog.DoModal();
+}
+
+void COrvBackupDlg::StartSchedule()
+{
+    AfxBeginThread<CUIThread>();
+}
+
+void COrvBackupDlg::ExitBackupProgram()
+{
+    if (m_skin.SkinRemove)
+        m_skin.SkinRemove();
+    EndDialog(0);
+}
+
+// ---- the list ----
+
+void COrvBackupDlg::SetRow(int row, const wchar_t* source, const wchar_t* destination, const wchar_t* attributes,
+                           bool insert)
+{
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.pszText = const_cast<wchar_t*>(source);
+    if (insert)
+        ::SendMessageW(List(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    else
+        ::SendMessageW(List(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.pszText = const_cast<wchar_t*>(destination);
+    ::SendMessageW(List(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 2;
+    item.pszText = const_cast<wchar_t*>(attributes);
+    ::SendMessageW(List(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+void COrvBackupDlg::RefreshJobList()
+{
+    ::SendMessageW(List(), LVM_DELETEALLITEMS, 0, 0);
+    for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i) {
+        const JobRecord& job = JobTable.jobs[i];
+        SetRow(i, job.source, job.destination, job.attributes, true);
+    }
+}
+
+int COrvBackupDlg::SelectedRow() const
+{
+    int found = -1;
+    for (int row = -1;;) {
+        row = int(::SendMessageW(List(), LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED));
+        if (row < 0)
+            return found;
+        found = row;
+    }
+}
+
+std::wstring COrvBackupDlg::RowText(int row, int column) const
+{
+    wchar_t text[kPathUnits] = {};
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = kPathUnits - 1;
+    ::SendMessageW(List(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// ---- the edit commands ----
+
+void COrvBackupDlg::AddJob()
+{
+    if (JobTable.count >= MAX_JOBS) {
+        Warn(m_hWnd, L"The task list is full: it holds 50 jobs.");
+        return;
+    }
+    taskDlg dialog;
+    dialog.m_direction = 0;
+    dialog.m_allFiles = 1;
+    dialog.m_allNoSubfolders = 0;
+    dialog.m_active = 1;
+    std::wcscpy(EditAttributes, kTemplateNewJob);
+    dialog.m_attributes = EditAttributes;
+    if (dialog.DoModal() != IDOK)
+        return;
+    std::wstring attributes = std::wstring(dialog.m_attributes) + SourceKindMarker;
+    const int i = JobTable.count;
+    if (!StoreJob(i, dialog.m_source, dialog.m_destination, attributes.c_str())) {
+        Warn(m_hWnd, L"The path is too long for a job.");
+        return;
+    }
+    SetRow(i, dialog.m_source, dialog.m_destination, attributes.c_str(), true);
+    ++JobTable.count;
+}
+
+void COrvBackupDlg::NewJobList()
+{
+    ::SendMessageW(List(), LVM_DELETEALLITEMS, 0, 0);
+    ClearJobTable();
+}
+
+void COrvBackupDlg::DeleteJob()
+{
+    int row = SelectedRow();
+    if (row < 0)
+        return;
+    int job = FindJobBySource(RowText(row, 0).c_str());
+    if (job < 0)
+        return;
+    RemoveJob(job);
+    RefreshJobList();
+}
+
+void COrvBackupDlg::ModifyJob()
+{
+    int row = SelectedRow();
+    if (row < 0)
+        return;
+    taskDlg dialog;
+    std::wstring source = RowText(row, 0);
+    int matches = CountJobsBySource(source.c_str());
+    int index = matches >= 2 ? FindJobBySourceAndDestination(source.c_str(), RowText(row, 1).c_str())
+                             : matches == 1 ? FindJobBySource(source.c_str()) : -1;
+    if (index < 0)
+        return;
+    JobRecord& job = JobTable.jobs[index];
+    dialog.m_source = IsRestoreJob(job) ? ArchivePath(job) : job.source;
+    dialog.m_destination = job.destination;
+    dialog.m_attributes = job.attributes;
+    std::wmemcpy(EditAttributes, job.attributes, kAttributeUnits);
+    const wchar_t* a = job.attributes;
+    dialog.m_direction = a[0] == L'R' ? 1 : a[0] == L'C' ? 2 : (a[0] == L'A' || a[0] == L'Y') ? 3 : 0;
+    dialog.m_allFiles = a[1] == L'S' && a[3] != L'N' && a[4] != L'A';
+    dialog.m_allNoSubfolders = a[2] == L'O';
+    dialog.m_newer = a[3] == L'N';
+    dialog.m_archive = a[4] == L'A';
+    dialog.m_active = a[5] == L'E';
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (!StoreJob(index, dialog.m_source, dialog.m_destination, dialog.m_attributes)) {
+        Warn(m_hWnd, L"The path is too long for a job.");
+        return;
+    }
+    SetRow(row, dialog.m_source, dialog.m_destination, dialog.m_attributes, false);
+}
+
+// ---- task files ----
+
+void COrvBackupDlg::TakeTaskFile(FILE* file, const wchar_t* path)
+{
+    m_taskFilePath = path;
+    UpdateData(FALSE);
+    ReadTaskStream(file);
+    std::fclose(file);
+    RefreshJobList();
+    m_loadedTaskFile = 1;
+    UpdateData(FALSE);
+    ApplyDefaultTaskFile();
+}
+
+void COrvBackupDlg::OpenTaskFile()
+{
+    wchar_t path[kPathUnits] = L"*.orvBackup";
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = L"*.orvBackup\0*.orvBackup\0\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = kPathUnits;
+    ofn.lpstrDefExt = L"orvBackup";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (!::GetOpenFileNameW(&ofn))
+        return;
+    FILE* file = _wfopen(path, L"rb");
+    if (!file) {
+        CStringW text;
+        text.Format(L"Cannot open file %s", path);
+        Warn(m_hWnd, text);
+        return;
+    }
+    TakeTaskFile(file, path);
+}
+
+void COrvBackupDlg::SaveTaskFile()
+{
+    wchar_t path[kPathUnits] = L"orvBackup";
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = L"OrvBackup File (*.OrvBackup)\0*.OrvBackup\0\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = kPathUnits;
+    ofn.lpstrDefExt = L"orvBackup";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (!::GetSaveFileNameW(&ofn))
+        return;
+    WriteTaskFile(path);
+    FILE* file = _wfopen(path, L"rb");
+    if (!file) {
+        CStringW text;
+        text.Format(L"Cannot open file %s", path);
+        Warn(m_hWnd, text);
+        return;
+    }
+    TakeTaskFile(file, path);
+}
+
+void COrvBackupDlg::ApplyDefaultTaskFile()
+{
+    HKEY key = nullptr;
+    const bool opened =
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegistryKeyOpen, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS;
+    UpdateData(TRUE);
+    const wchar_t* problem = nullptr;
+    if (m_loadedTaskFile) {
+        if (m_taskFilePath.IsEmpty()) {
+            problem = L"Please load default task file";
+        } else if (!opened && ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRegistryKeyCreate, 0, nullptr, 0,
+                                                KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+            key = nullptr;
+            problem = L"Could not create the registry key.";
+        } else if (::RegSetValueExW(key, kDefaultTaskFile, 0, REG_EXPAND_SZ,
+                                    reinterpret_cast<const BYTE*>(m_taskFilePath.GetString()),
+                                    DWORD(m_taskFilePath.GetLength() + 1) * sizeof(wchar_t)) != ERROR_SUCCESS) {
+            problem = L"Could not set the default task file.";
+        }
+    } else if (!opened) {
+        problem = L"Could not open the registry key.";
+    } else if (::RegDeleteValueW(key, kDefaultTaskFile) != ERROR_SUCCESS) {
+        problem = L"Could not remove the default task file.";
+    }
+    if (problem) {
+        Warn(m_hWnd, problem);
+        m_loadedTaskFile = 0;
+        UpdateData(FALSE);
+    }
+    if (key)
+        ::RegCloseKey(key);
+}

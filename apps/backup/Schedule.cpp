@@ -1,0 +1,233 @@
+#include "Schedule.h"
+
+#include "BackupShell.h"
+#include "DataExchange.h"
+#include "JobRunner.h"
+#include "resource.h"
+
+#include <cwchar>
+
+StoredSchedule Schedule = {};
+
+namespace {
+
+void LocalClock(SYSTEMTIME* now)
+{
+    ::GetLocalTime(now);
+}
+
+// The notification-area icon of the schedule dialogs.
+NOTIFYICONDATAW g_icon = {};
+
+const int kWeekdayBoxes[7] = {IDC_SUNDAY, IDC_MONDAY, IDC_TUESDAY, IDC_WEDNESDAY, IDC_THURSDAY, IDC_FRIDAY, IDC_SATURDAY};
+const int kDayLists[3] = {IDC_MONTHDAY1, IDC_MONTHDAY2, IDC_MONTHDAY3};
+
+bool NumberText(const wchar_t* text, int highest)
+{
+    size_t n = std::wcslen(text);
+    if (n == 0 || n > 2)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (text[i] < L'0' || text[i] > L'9')
+            return false;
+    if (n == 2 && text[0] == L'0')
+        return false;
+    return std::wcstol(text, nullptr, 10) <= highest;
+}
+
+void PadSingleDigit(wchar_t* text)
+{
+    if (text[0] >= L'0' && text[0] <= L'9' && text[1] == 0) {
+        text[1] = text[0];
+        text[0] = L' ';
+        text[2] = 0;
+    }
+}
+
+}  // namespace
+
+void (*ScheduleClock)(SYSTEMTIME* now) = LocalClock;
+void (*ScheduleRun)() = RunJobs;
+
+bool ValidHourText(const wchar_t* text)
+{
+    return NumberText(text, 23);
+}
+
+bool ValidMinuteText(const wchar_t* text)
+{
+    return NumberText(text, 59);
+}
+
+bool ScheduleDue(StoredSchedule& schedule, const SYSTEMTIME& now)
+{
+    bool day = now.wDayOfWeek < 7 && schedule.weekdays[now.wDayOfWeek];
+    for (int d : schedule.monthDays)
+        day = day || (d != 0 && d == now.wDay);
+    if (!day)
+        return false;
+    PadSingleDigit(schedule.hour);
+    PadSingleDigit(schedule.minute);
+    wchar_t hour[8], minute[8];
+    std::swprintf(hour, 8, L"%2d", now.wHour);
+    std::swprintf(minute, 8, L"%2d", now.wMinute);
+    return !std::wcscmp(schedule.hour, hour) && !std::wcscmp(schedule.minute, minute);
+}
+
+BEGIN_MESSAGE_MAP(TimedRestoreDlg, CDialog)
+    ON_COMMAND(IDC_DISABLE, OnDisable)
+    ON_COMMAND(IDC_BACK, OnBack)
+    ON_COMMAND(IDC_BY_WEEK, OnByWeek)
+    ON_COMMAND(IDC_BY_MONTH, OnByMonth)
+    ON_COMMAND(IDC_SUNDAY, OnNothing)
+    ON_COMMAND(IDC_MONDAY, OnNothing)
+    ON_COMMAND(IDC_WEEKDAY_GROUP, OnNothing)
+    ON_MESSAGE(kIconMessage, OnIcon)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TimedRestoreDlg::TimedRestoreDlg() : CDialog(IDD_TIMED) {}
+
+void TimedRestoreDlg::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Text(dx, IDC_HOUR, m_hour);
+    DDX_Text(dx, IDC_MINUTE, m_minute);
+    for (int i = 0; i < 3; ++i)
+        DDX_Control(dx, kDayLists[i], m_days[i]);
+    for (int i = 0; i < 7; ++i)
+        DDX_Check(dx, kWeekdayBoxes[i], m_weekdays[i]);
+}
+
+BOOL TimedRestoreDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    for (CWnd& list : m_days) {
+        for (int d = 1; d <= 31; ++d) {
+            wchar_t item[4];
+            std::swprintf(item, 4, L"%02d", d);
+            ::SendMessageW(list.m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        }
+    }
+    return TRUE;
+}
+
+void TimedRestoreDlg::EnableWeek(bool week)
+{
+    for (int id : kWeekdayBoxes)
+        ::EnableWindow(GetDlgItem(id), week);
+    for (CWnd& list : m_days)
+        ::EnableWindow(list.m_hWnd, !week);
+}
+
+void TimedRestoreDlg::OnByWeek()
+{
+    EnableWeek(true);
+}
+
+void TimedRestoreDlg::OnByMonth()
+{
+    EnableWeek(false);
+}
+
+void TimedRestoreDlg::AddIcon()
+{
+    g_icon.cbSize = 152;
+    g_icon.hWnd = m_hWnd;
+    g_icon.uID = kIconId;
+    g_icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    g_icon.uCallbackMessage = kIconMessage;
+    g_icon.hIcon = static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
+    lstrcpynW(g_icon.szTip, L"timed restore", 64);
+    ::Shell_NotifyIconW(NIM_ADD, &g_icon);
+}
+
+void TimedRestoreDlg::OnOK()
+{
+    UpdateData(TRUE);
+    bool anyWeekday = false;
+    for (int w : m_weekdays)
+        anyWeekday = anyWeekday || w;
+    int selection[3];
+    bool anyDay = false;
+    for (int i = 0; i < 3; ++i) {
+        selection[i] = int(::SendMessageW(m_days[i].m_hWnd, CB_GETCURSEL, 0, 0));
+        anyDay = anyDay || (selection[i] >= 0 && selection[i] <= 30);
+    }
+    if ((!anyWeekday && !anyDay) || !ValidHourText(m_hour) || !ValidMinuteText(m_minute)) {
+        CWrongSetDlg wrong;
+        wrong.DoModal();
+        return;
+    }
+    AddIcon();
+    ShowWindow(SW_HIDE);
+    for (int i = 0; i < 7; ++i)
+        Schedule.weekdays[i] = m_weekdays[i] != 0;
+    for (int i = 0; i < 3; ++i)
+        Schedule.monthDays[i] = m_monthDays[i] = selection[i] >= 0 && selection[i] <= 30 ? selection[i] + 1 : 0;
+    lstrcpynW(Schedule.hour, m_hour, 8);
+    lstrcpynW(Schedule.minute, m_minute, 8);
+    SetTimer(kTimer, kPeriod);
+}
+
+void TimedRestoreDlg::OnDisable()
+{
+    for (int id : kWeekdayBoxes)
+        ::EnableWindow(GetDlgItem(id), FALSE);
+    for (CWnd& list : m_days)
+        ::EnableWindow(list.m_hWnd, FALSE);
+    ::EnableWindow(GetDlgItem(IDC_HOUR), FALSE);
+    ::EnableWindow(GetDlgItem(IDC_MINUTE), FALSE);
+    g_icon.hWnd = m_hWnd;
+    g_icon.uID = kIconId;
+    ::Shell_NotifyIconW(NIM_DELETE, &g_icon);
+    KillTimer(kTimer);
+    // The thread ends with its dialog.
+    EndDialog(0);
+}
+
+void TimedRestoreDlg::OnBack()
+{
+    AddIcon();
+    ShowWindow(SW_HIDE);
+    m_hour = Schedule.hour;
+    m_minute = Schedule.minute;
+    for (int i = 0; i < 7; ++i)
+        m_weekdays[i] = Schedule.weekdays[i];
+    UpdateData(FALSE);
+    for (int i = 0; i < 3; ++i)
+        ::SendMessageW(m_days[i].m_hWnd, CB_SETCURSEL, WPARAM(Schedule.monthDays[i] - 1), 0);
+}
+
+LRESULT TimedRestoreDlg::OnIcon(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != kIconId)
+        return 1;
+    if (lParam == WM_LBUTTONDBLCLK)
+        ShowWindow(SW_SHOW);
+    return 0;
+}
+
+void TimedRestoreDlg::OnTimer(UINT_PTR id)
+{
+    if (id != kTimer)
+        return;
+    SYSTEMTIME now;
+    ScheduleClock(&now);
+    m_weekdayOfLastTick = now.wDayOfWeek;
+    if (m_running || !ScheduleDue(Schedule, now))
+        return;
+    // The run's copy dialogs keep this thread's messages flowing: its ticks start nothing meanwhile.
+    m_running = true;
+    ScheduleRun();
+    m_running = false;
+}
+
+BOOL CUIThread::InitInstance()
+{
+    // The dialog lives on this thread until Disable ends it; then the thread ends.
+    TimedRestoreDlg* dialog = new TimedRestoreDlg();
+    dialog->DoModal();
+    delete dialog;
+    return FALSE;
+}

@@ -1,0 +1,215 @@
+// OrvBackup.exe started as the button monitor and the user start it, driven through its windows.
+#include "JobTable.h"
+#include "program_driver.h"
+#include "resource.h"
+#include "testing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace backup_test;
+
+const wchar_t kTitle[] = L"OrvBackup Version v606";
+const wchar_t kKey[] = L"SOFTWARE\\Orvane\\BackupAP";
+const wchar_t kValue[] = L"DefaultTaskFile";
+
+// The program's registry value as the test wants it, and as it was afterwards.
+class DefaultTaskFileValue {
+public:
+    DefaultTaskFileValue()
+    {
+        HKEY key;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            wchar_t data[1024] = {};
+            DWORD bytes = sizeof data - 2;
+            had_ = ::RegQueryValueExW(key, kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &bytes) ==
+                   ERROR_SUCCESS;
+            saved_ = data;
+            ::RegCloseKey(key);
+        }
+    }
+    ~DefaultTaskFileValue()
+    {
+        if (had_)
+            Set(saved_);
+        else
+            Remove();
+    }
+    void Set(const std::wstring& path)
+    {
+        HKEY key;
+        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+        ::RegSetValueExW(key, kValue, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                         DWORD(path.size() + 1) * 2);
+        ::RegCloseKey(key);
+    }
+    void Remove()
+    {
+        HKEY key;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+            ::RegDeleteValueW(key, kValue);
+            ::RegCloseKey(key);
+        }
+    }
+    std::wstring Current() const
+    {
+        HKEY key;
+        wchar_t data[1024] = {};
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            DWORD bytes = sizeof data - 2;
+            ::RegQueryValueExW(key, kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &bytes);
+            ::RegCloseKey(key);
+        }
+        return data;
+    }
+
+private:
+    bool had_ = false;
+    std::wstring saved_;
+};
+
+class OrvBackupRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::SetEnvironmentVariableW(L"ORV_APPFACE_LOG", skinLog_.c_str());
+        ClearJobTable();
+    }
+    void TearDown() override { ::SetEnvironmentVariableW(L"ORV_APPFACE_LOG", nullptr); }
+
+    // A task file of one backup job from src to dst, made the default task file.
+    std::wstring DefaultTaskWithOneBackup()
+    {
+        WriteFile(src_ + L"\\report.doc", "quarterly");
+        StoreJob(0, src_.c_str(), dst_.c_str(), L"BS   ED");
+        JobTable.count = 1;
+        std::wstring task = dir_ / L"button.orvBackup";
+        EXPECT_TRUE(WriteTaskFile(task.c_str()));
+        registry_.Set(task);
+        return task;
+    }
+    std::wstring BackedUp(const std::wstring& name) const
+    {
+        return dst_ + L"\\Backup_Drive_" + src_.substr(0, 1) + WithoutDrive(src_) + L"\\" + name;
+    }
+
+    ScratchFolder dir_{L"e2e"};
+    std::wstring src_ = dir_ / L"src";
+    std::wstring dst_ = dir_ / L"dst";
+    std::wstring skinLog_ = dir_ / L"skin.log";
+    DefaultTaskFileValue registry_;
+};
+
+TEST_F(OrvBackupRun, StartsSkinnedWithEmptyRowsAndExitsThroughExit)
+{
+    registry_.Remove();
+    BackupProgram program;
+    ASSERT_TRUE(program.Start());
+    HWND main = program.WaitDialog(kTitle);
+    ASSERT_TRUE(main);
+    HWND list = ::GetDlgItem(main, IDC_JOB_LIST);
+    EXPECT_EQ(ListRows(list), 50);
+    EXPECT_EQ(ItemText(main, IDC_EXECUTE), L"Execute");
+    EXPECT_EQ(::IsDlgButtonChecked(main, IDC_LOADED_TASK_FILE), BST_UNCHECKED);
+    EXPECT_EQ(ReadFile(skinLog_), "SkinStart UiResourceFile1.urf 0 0 0 0\nSkinStart UiResourceFile1.urf 0 0 0 0\n");
+    ::DeleteFileW(skinLog_.c_str());
+
+    // A second start finds the first and leaves.
+    BackupProgram second;
+    ASSERT_TRUE(second.Start());
+    std::wstring caption;
+    EXPECT_EQ(second.Answer(IDOK, 10000, &caption), L"This application is already executed");
+    EXPECT_EQ(caption, kTitle);
+    EXPECT_EQ(second.WaitExit(10000), 0);
+
+    Click(main, IDC_EXIT);
+    EXPECT_EQ(program.WaitExit(10000), 0);
+    const std::string log = ReadFile(skinLog_);
+    EXPECT_EQ(log.substr(log.size() - 11), "SkinRemove\n") << log;
+}
+
+// Started by the button monitor, the program runs its default task file at once and reports the count.
+TEST_F(OrvBackupRun, ButtonStartRunsTheDefaultTaskFile)
+{
+    const std::wstring task = DefaultTaskWithOneBackup();
+    BackupProgram program;
+    ASSERT_TRUE(program.Start(L"Call From PCB-Button"));
+    HWND finished = program.WaitDialog(L"OrvBackup Finished", 20000);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(ReadFile(BackedUp(L"report.doc")), "quarterly");
+    HWND main = program.WaitDialog(kTitle);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(ItemText(main, IDC_TASK_FILE_PATH), task);
+    EXPECT_EQ(::IsDlgButtonChecked(main, IDC_LOADED_TASK_FILE), BST_CHECKED);
+    EXPECT_EQ(ListRows(::GetDlgItem(main, IDC_JOB_LIST)), 1);
+
+    // Close ends the whole program.
+    Click(finished, IDC_CLOSE_MAIN);
+    EXPECT_EQ(program.WaitExit(10000), 0);
+}
+
+TEST_F(OrvBackupRun, OtherCommandLinesDoNotRun)
+{
+    DefaultTaskWithOneBackup();
+    BackupProgram program;
+    ASSERT_TRUE(program.Start(L"call from pcb-button"));
+    HWND main = program.WaitDialog(kTitle);
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(program.WaitDialog(L"OrvBackup Finished", 1500));
+    EXPECT_FALSE(Exists(BackedUp(L"report.doc")));
+
+    // Unchecking "Loaded Task File" when nothing is stored: the box says so and stays clear.
+    const std::wstring task = registry_.Current();
+    registry_.Remove();
+    Click(main, IDC_LOADED_TASK_FILE);
+    EXPECT_EQ(program.Answer(IDOK), L"Could not remove the default task file.");
+    EXPECT_EQ(::IsDlgButtonChecked(main, IDC_LOADED_TASK_FILE), BST_UNCHECKED);
+    // Checking it again stores the task file shown.
+    Click(main, IDC_LOADED_TASK_FILE);
+    for (DWORD start = ::GetTickCount(); registry_.Current().empty() && ::GetTickCount() - start < 5000;)
+        ::Sleep(40);
+    EXPECT_EQ(registry_.Current(), task);
+    Click(main, IDC_EXIT);
+    EXPECT_EQ(program.WaitExit(10000), 0);
+}
+
+// A job added in the edit-task dialog and run with Execute; Back returns to the main dialog.
+TEST_F(OrvBackupRun, AddedJobRunsFromTheDialog)
+{
+    registry_.Remove();
+    WriteFile(src_ + L"\\notes.txt", "typed");
+    BackupProgram program;
+    ASSERT_TRUE(program.Start());
+    HWND main = program.WaitDialog(kTitle);
+    ASSERT_TRUE(main);
+
+    Click(main, IDC_ADD);
+    HWND task = program.WaitDialog(L"Edit Task");
+    ASSERT_TRUE(task);
+    Click(task, IDOK);
+    EXPECT_EQ(program.Answer(IDOK), L"The source directory is empty.");
+    Type(task, IDC_TASK_SOURCE, src_.c_str());
+    Type(task, IDC_TASK_DEST, dst_.c_str());
+    Click(task, IDC_TASK_COPY);
+    Click(task, IDOK);
+    ASSERT_TRUE(program.WaitGone(L"Edit Task"));
+    HWND list = ::GetDlgItem(main, IDC_JOB_LIST);
+    EXPECT_EQ(ListText(list, 0, 0), src_);
+    EXPECT_EQ(ListText(list, 0, 1), dst_);
+    EXPECT_EQ(ListText(list, 0, 2), L"CS   E");
+
+    Click(main, IDC_EXECUTE);
+    HWND finished = program.WaitDialog(L"OrvBackup Finished", 20000);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(ReadFile(dst_ + L"\\notes.txt"), "typed");
+    Click(finished, IDC_BACK_MAIN);
+    ASSERT_TRUE(program.WaitGone(L"OrvBackup Finished"));
+    EXPECT_TRUE(program.Running());
+    Click(main, IDC_EXIT);
+    EXPECT_EQ(program.WaitExit(10000), 0);
+}
+
+}  // namespace

@@ -75,3 +75,275 @@ TEST(DiskNames, FromInstanceTexts)
 }
 
 }  // namespace
+
+// ---- the dialogs on real windows, driven from a second thread while they run modally here ----
+
+#include "JobTable.h"
+#include "RemindDlg.h"
+#include "TaskDlg.h"
+#include "resource.h"
+
+#include <commctrl.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace backup_test;
+
+// Runs dialog modally on this thread while drive works it from another; returns DoModal's result.
+INT_PTR RunDriven(CDialog& dialog, const std::function<void(HWND)>& drive)
+{
+    std::thread driver([&] {
+        for (DWORD start = ::GetTickCount(); !dialog.m_hWnd && ::GetTickCount() - start < 10000;)
+            ::Sleep(10);
+        HWND window = dialog.m_hWnd;
+        if (!window)
+            return;
+        drive(window);
+        // Whatever the steps left open ends here, so that a failed step cannot hang the test.
+        if (::IsWindow(window))
+            ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    });
+    INT_PTR result = dialog.DoModal();
+    driver.join();
+    return result;
+}
+
+void Press(HWND dialog, int id)
+{
+    ::SendMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+void SetText(HWND dialog, int id, const wchar_t* text)
+{
+    ::SendMessageW(::GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+std::wstring ItemTextOf(HWND dialog, int id)
+{
+    wchar_t text[512] = {};
+    ::GetWindowTextW(::GetDlgItem(dialog, id), text, 512);
+    return text;
+}
+
+bool Checked(HWND dialog, int id)
+{
+    return ::SendMessageW(::GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+class Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+        ::InitCommonControlsEx(&controls);
+        BackupLanguage = 0x0409;
+    }
+    void TearDown() override { BackupLanguage = 0; }
+    std::wstring LastBox() const { return shell_.boxes.empty() ? L"" : shell_.boxes.back().text; }
+
+    ScratchFolder dir_{L"dialogs"};
+    RecordingShell shell_{dir_.Path()};
+};
+
+// A new job as Add opens it: the option boxes take turns, Restore empties what does not fit it.
+TEST_F(Dialogs, EditTaskLettersFollowTheClicks)
+{
+    lstrcpyW(EditAttributes, kTemplateNewJob);
+    taskDlg dialog;
+    dialog.m_allFiles = 1;
+    dialog.m_active = 1;
+    dialog.m_attributes = EditAttributes;
+    std::vector<std::wstring> steps;
+    INT_PTR result = RunDriven(dialog, [&](HWND d) {
+        EXPECT_EQ(ItemTextOf(d, IDC_TASK_ADVANCE), L"Advance - Backup and Compress the Source direction to target direction.");
+        Press(d, IDC_TASK_NEWER);
+        steps.push_back(EditAttributes);
+        EXPECT_FALSE(Checked(d, IDC_TASK_ALL_FILES));
+        Press(d, IDC_TASK_ARCHIVE);
+        steps.push_back(EditAttributes);
+        EXPECT_FALSE(Checked(d, IDC_TASK_NEWER));
+        Press(d, IDC_TASK_ACTIVE);
+        steps.push_back(EditAttributes);
+        Press(d, IDC_TASK_ACTIVE);
+        SetText(d, IDC_TASK_SOURCE, L"C:\\data");
+        SetText(d, IDC_TASK_DEST, L"E:\\");
+        Press(d, IDC_TASK_RESTORE);
+        steps.push_back(EditAttributes);
+        EXPECT_EQ(LastBox(), L"Please Select the *.bac file to Restore");
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(d, IDC_TASK_DEST)));
+        EXPECT_EQ(ItemTextOf(d, IDC_TASK_DEST), L"");
+        Press(d, IDOK);
+        EXPECT_EQ(LastBox(), L"The source directory is empty.");
+        SetText(d, IDC_TASK_SOURCE, L"E:\\bk\\data.bac");
+        Press(d, IDOK);
+        EXPECT_EQ(LastBox(), L"Invalid restore source file, please to select ..Backup_Drive_..and *.bac file.");
+        SetText(d, IDC_TASK_SOURCE, L"E:\\bk\\Backup_Drive_C.bac");
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(steps, (std::vector<std::wstring>{L"BS N E", L"BS  AE", L"BS  A ", L"RS   E"}));
+    EXPECT_STREQ(dialog.m_source, L"E:\\bk\\Backup_Drive_C.bac");
+    EXPECT_STREQ(dialog.m_attributes, L"RS   E");
+}
+
+TEST_F(Dialogs, EditTaskChecksBeforeItCloses)
+{
+    // A synchronise job keeps its letter unless a direction is clicked.
+    lstrcpyW(EditAttributes, L"YS   ED");
+    taskDlg sync;
+    sync.m_direction = 3;
+    sync.m_allFiles = 1;
+    sync.m_active = 1;
+    sync.m_attributes = EditAttributes;
+    sync.m_source = L"C:\\a";
+    sync.m_destination = L"C:\\b";
+    EXPECT_EQ(RunDriven(sync, [&](HWND d) {
+                  EXPECT_TRUE(Checked(d, IDC_TASK_ADVANCE));
+                  Press(d, IDOK);
+              }),
+              IDOK);
+    EXPECT_STREQ(sync.m_attributes, L"YS   ED");
+
+    // No option left: refused; a missing destination: refused, in Chinese for 0x0804.
+    lstrcpyW(EditAttributes, kTemplateNewJob);
+    taskDlg bare;
+    bare.m_allFiles = 1;
+    bare.m_active = 1;
+    EXPECT_EQ(RunDriven(bare, [&](HWND d) {
+                  SetText(d, IDC_TASK_SOURCE, L"C:\\a");
+                  SetText(d, IDC_TASK_DEST, L"C:\\b");
+                  Press(d, IDC_TASK_ALL_FILES);
+                  Press(d, IDOK);
+                  EXPECT_EQ(LastBox(),
+                            L"Please select job attribute (All Files+Subdirectory, All Files, Newer, or Archive)!");
+                  BackupLanguage = 0x0804;
+                  SetText(d, IDC_TASK_DEST, L"");
+                  Press(d, IDC_TASK_ALL_FILES);
+                  Press(d, IDOK);
+                  EXPECT_EQ(LastBox(), L"目的路径名不能为空.");
+                  EXPECT_EQ(shell_.boxes.back().caption, L"Warning");
+              }),
+              IDCANCEL);
+}
+
+TEST_F(Dialogs, FinishedShowsTheJobCountInTheLanguage)
+{
+    for (LANGID language : {LANGID(0x0404), LANGID(0x0804)}) {
+        BackupLanguage = language;
+        remind dialog;
+        dialog.m_jobCount = 3;
+        std::wstring text, close;
+        EXPECT_EQ(RunDriven(dialog, [&](HWND d) {
+                      text = ItemTextOf(d, -1);
+                      close = ItemTextOf(d, IDC_CLOSE_MAIN);
+                      Press(d, IDC_BACK_MAIN);
+                  }),
+                  IDCANCEL);
+        if (language == 0x0804) {
+            EXPECT_EQ(text.rfind(L"此备份完成任务个数： 3\r\n", 0), 0u) << text.c_str();
+            EXPECT_EQ(close, L"关闭");
+        } else {
+            EXPECT_EQ(text, L"This task complete job(s): 3 \r\n");
+            EXPECT_EQ(close, L"Close OrvBackup.");
+        }
+    }
+}
+
+// The schedule dialog with a clock of the test's own: refused input, a due tick, a tick on another day.
+TEST_F(Dialogs, ScheduleSetThenRunsWhenDue)
+{
+    static SYSTEMTIME now;
+    static int runs;
+    runs = 0;
+    auto savedClock = ScheduleClock;
+    auto savedRun = ScheduleRun;
+    ScheduleClock = [](SYSTEMTIME* t) { *t = now; };
+    ScheduleRun = [] { ++runs; };
+    Schedule = {};
+
+    TimedRestoreDlg dialog;
+    RunDriven(dialog, [&](HWND d) {
+        // Nothing chosen: the Wrong Set box.
+        ::PostMessageW(::GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+        HWND wrong = nullptr;
+        for (DWORD start = ::GetTickCount(); !wrong && ::GetTickCount() - start < 5000; ::Sleep(20))
+            wrong = ::FindWindowW(L"#32770", L"Wrong Set");
+        ASSERT_TRUE(wrong);
+        Press(wrong, IDOK);
+
+        SetText(d, IDC_HOUR, L"7");
+        SetText(d, IDC_MINUTE, L"5");
+        ::SendMessageW(::GetDlgItem(d, IDC_MONDAY), BM_SETCHECK, BST_CHECKED, 0);
+        ::SendMessageW(::GetDlgItem(d, IDC_MONTHDAY2), CB_SETCURSEL, 14, 0);
+        Press(d, IDOK);
+        EXPECT_FALSE(::IsWindowVisible(d));
+        EXPECT_TRUE(Schedule.weekdays[1]);
+        EXPECT_EQ(Schedule.monthDays[1], 15);
+
+        now = At(1, 9, 7, 5);  // Monday 07:05
+        ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
+        now = At(2, 10, 7, 5);  // Tuesday
+        ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
+        now = At(2, 15, 7, 5);  // the 15th
+        ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
+        // The icon's double-click shows the dialog again.
+        ::SendMessageW(d, TimedRestoreDlg::kIconMessage, TimedRestoreDlg::kIconId, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(::IsWindowVisible(d));
+        Press(d, IDC_DISABLE);
+    });
+    EXPECT_EQ(runs, 2);
+    EXPECT_STREQ(Schedule.hour, L" 7");
+    ScheduleClock = savedClock;
+    ScheduleRun = savedRun;
+}
+
+TEST_F(Dialogs, DiskTreeListsDisksWithTheirVolumes)
+{
+    disk dialog;
+    std::vector<std::wstring> items;
+    RunDriven(dialog, [&](HWND d) {
+        HWND tree = ::GetDlgItem(d, IDC_DISK_TREE);
+        ::SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        dialog.m_disks = {};
+        dialog.m_disks.count = 2;
+        lstrcpyW(dialog.m_disks.disks[0].name, L"[IDE] ST3500418AS");
+        lstrcpyW(dialog.m_disks.disks[1].name, L"[USB] Orvane");
+        dialog.m_volumes = {};
+        dialog.m_volumes.count = 1;
+        auto& v = dialog.m_volumes.volumes[0];
+        v.disk = 1;
+        lstrcpyW(v.displayName, L"Secure (F:)");
+        lstrcpyW(v.fileSystem, L"NTFS");
+        lstrcpyW(v.label, L"Secure");
+        v.totalMB = 476940;
+        v.freeMB = 12;
+        dialog.FillTree();
+        // Depth-first, as the user unfolds it.
+        std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+            for (; item; item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                                            reinterpret_cast<LPARAM>(item)))) {
+                wchar_t text[256] = {};
+                TVITEMW tv = {};
+                tv.mask = TVIF_TEXT;
+                tv.hItem = item;
+                tv.pszText = text;
+                tv.cchTextMax = 256;
+                ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+                items.push_back(std::wstring(size_t(depth) * 2, L' ') + text);
+                walk(reinterpret_cast<HTREEITEM>(
+                         ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+                     depth + 1);
+            }
+        };
+        walk(reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(items, (std::vector<std::wstring>{L"Disk00 - [IDE] ST3500418AS", L"Disk01 - [USB] Orvane",
+                                                L"  Secure (F:)", L"    File System Type: NTFS", L"    Label: Secure",
+                                                L"    Total Size: 476940 MB", L"    Free Size: 12 MB"}));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include "JobTable.h"
 #include "program_driver.h"
 #include "resource.h"
+#include "screenshot.h"
 #include "testing.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,8 @@ TEST_F(OrvBackupRun, ButtonStartRunsTheDefaultTaskFile)
     EXPECT_EQ(ItemText(main, IDC_TASK_FILE_PATH), task);
     EXPECT_EQ(::IsDlgButtonChecked(main, IDC_LOADED_TASK_FILE), BST_CHECKED);
     EXPECT_EQ(ListRows(::GetDlgItem(main, IDC_JOB_LIST)), 1);
+    ::Sleep(200);  // painted before the picture is taken
+    testkit::Screenshot("orvbackup-finished");
 
     // Close ends the whole program.
     Click(finished, IDC_CLOSE_MAIN);

@@ -21,6 +21,9 @@ class IsoOnBench : public DeviceOnBench {
 protected:
     void TearDown() override
     {
+        // The library never waits for its threads, and one that has just published done is still
+        // returning: give it a moment before the fixture closes the library and the process ends.
+        Sleep(50);
         for (const std::string& f : files_) {
             SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(f.c_str());

@@ -1,14 +1,10 @@
 #include "program_driver.h"
 
-#include "resource.h"
-
 #include <dbt.h>
 
-#include <vector>
+namespace testkit {
 
 namespace {
-
-constexpr int kMessageBoxText = 0xFFFF;
 
 struct Search {
     DWORD pid;
@@ -31,34 +27,16 @@ BOOL CALLBACK Collect(HWND window, LPARAM param)
     return TRUE;
 }
 
-std::vector<HWND> Windows(DWORD pid, const wchar_t* className, bool visibleOnly)
-{
-    Search s = {pid, visibleOnly, className, {}};
-    ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
-bool IsMessageBox(HWND window)
-{
-    return ::GetDlgItem(window, kMessageBoxText) != nullptr;
-}
-
-template <class F>
-HWND Poll(DWORD ms, F find)
-{
-    DWORD start = ::GetTickCount();
-    for (;;) {
-        if (HWND w = find())
-            return w;
-        if (::GetTickCount() - start >= ms)
-            return nullptr;
-        ::Sleep(40);
-    }
-}
-
 }  // namespace
 
-PasswordProgram::~PasswordProgram()
+ProgramDriver::ProgramDriver(const wchar_t* image, int mainItem) : image_(image), mainItem_(mainItem) {}
+
+ProgramDriver::~ProgramDriver()
+{
+    Close();
+}
+
+void ProgramDriver::Close()
 {
     if (!info_.hProcess)
         return;
@@ -68,26 +46,30 @@ PasswordProgram::~PasswordProgram()
     }
     ::CloseHandle(info_.hThread);
     ::CloseHandle(info_.hProcess);
+    info_ = {};
 }
 
-bool PasswordProgram::Start()
+bool ProgramDriver::Start(const wchar_t* arguments, const wchar_t* directory)
 {
-    char suite[MAX_PATH] = {};
-    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
-    std::string path = std::string(suite) + "\\OrvPassword.exe";
-    std::string commandLine = "\"" + path + "\"";
-    STARTUPINFOA startup = {};
+    Close();
+    wchar_t suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"ORV_SUITE_DIR", suite, MAX_PATH);
+    std::wstring path = std::wstring(suite) + L"\\" + image_;
+    std::wstring commandLine = L"\"" + path + L"\"";
+    if (arguments && arguments[0])
+        commandLine += std::wstring(L" ") + arguments;
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, suite, &startup,
-                            &info_) != FALSE;
+    return ::CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                            directory ? directory : suite, &startup, &info_) != FALSE;
 }
 
-bool PasswordProgram::Running() const
+bool ProgramDriver::Running() const
 {
     return info_.hProcess && ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-long PasswordProgram::WaitExit(DWORD ms)
+long ProgramDriver::WaitExit(DWORD ms)
 {
     if (::WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
         return -1;
@@ -96,35 +78,65 @@ long PasswordProgram::WaitExit(DWORD ms)
     return long(code);
 }
 
-HWND PasswordProgram::MainWindow() const
+std::vector<HWND> ProgramDriver::Windows(const wchar_t* className, bool visibleOnly) const
 {
-    for (HWND w : Windows(Id(), L"#32770", false))
-        if (::GetDlgItem(w, IDC_DEFAULTBOX))
+    Search s = {Id(), visibleOnly, className, {}};
+    ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+bool ProgramDriver::IsMessageBox(HWND window) const
+{
+    return ::GetDlgItem(window, kMessageBoxText) != nullptr;
+}
+
+HWND ProgramDriver::MainWindow() const
+{
+    for (HWND w : Windows(L"#32770", false))
+        if (::GetDlgItem(w, mainItem_))
             return w;
     return nullptr;
 }
 
-HWND PasswordProgram::WaitDialog(const wchar_t* title, DWORD ms) const
+bool ProgramDriver::WaitMainVisible(bool visible, DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(Id(), L"#32770", true))
+        HWND main = MainWindow();
+        return main && (::IsWindowVisible(main) != FALSE) == visible ? main : nullptr;
+    }) != nullptr;
+}
+
+HWND ProgramDriver::WaitDialog(const wchar_t* title, DWORD ms) const
+{
+    return Poll(ms, [&]() -> HWND {
+        for (HWND w : Windows(L"#32770", true))
             if (!IsMessageBox(w) && TextOf(w) == title)
                 return w;
         return nullptr;
     });
 }
 
-HWND PasswordProgram::WaitMessageBox(DWORD ms) const
+bool ProgramDriver::WaitGone(const wchar_t* title, DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(Id(), L"#32770", true))
+        for (HWND w : Windows(L"#32770", true))
+            if (!IsMessageBox(w) && TextOf(w) == title)
+                return nullptr;
+        return HWND(1);
+    }) != nullptr;
+}
+
+HWND ProgramDriver::WaitMessageBox(DWORD ms) const
+{
+    return Poll(ms, [&]() -> HWND {
+        for (HWND w : Windows(L"#32770", true))
             if (IsMessageBox(w))
                 return w;
         return nullptr;
     });
 }
 
-std::wstring PasswordProgram::Answer(int button, DWORD ms, std::wstring* caption) const
+std::wstring ProgramDriver::Answer(int button, DWORD ms, std::wstring* caption) const
 {
     HWND box = WaitMessageBox(ms);
     if (!box)
@@ -138,20 +150,12 @@ std::wstring PasswordProgram::Answer(int button, DWORD ms, std::wstring* caption
     return text;
 }
 
-HWND PasswordProgram::WaitPopupMenu(DWORD ms) const
+HWND ProgramDriver::WaitPopupMenu(DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
-        std::vector<HWND> menus = Windows(Id(), L"#32768", true);
+        std::vector<HWND> menus = Windows(L"#32768", true);
         return menus.empty() ? nullptr : menus.front();
     });
-}
-
-bool PasswordProgram::WaitMainVisible(bool visible, DWORD ms) const
-{
-    return Poll(ms, [&]() -> HWND {
-        HWND main = MainWindow();
-        return main && (::IsWindowVisible(main) != FALSE) == visible ? main : nullptr;
-    }) != nullptr;
 }
 
 std::wstring TextOf(HWND window)
@@ -203,3 +207,5 @@ void SendVolumeChange(HWND window, WPARAM event)
     ::SendMessageTimeoutW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 10000,
                           &result);
 }
+
+}  // namespace testkit

@@ -1,6 +1,6 @@
 // OrvBackup.exe started as the button monitor and the user start it, driven through its windows.
 #include "JobTable.h"
-#include "backup_program.h"
+#include "program_driver.h"
 #include "resource.h"
 #include "screenshot.h"
 #include "testing.h"
@@ -12,9 +12,6 @@
 namespace {
 
 using namespace backup_test;
-using testkit::Click;
-using testkit::ItemText;
-using testkit::Type;
 
 const wchar_t kTitle[] = L"OrvBackup Version v606";
 const wchar_t kKey[] = L"SOFTWARE\\Orvane\\BackupAP";

@@ -1,9 +1,8 @@
 // OrvHid.exe against bench enclosures, driven through its windows, its tray callback and the events
 // the chip library posts.
+#include "monitor_driver.h"
 #include "orvchipapi.h"
 #include "passhash.h"
-#include "program_driver.h"
-#include "resource.h"
 #include "testing.h"
 
 #include <dbt.h>
@@ -17,29 +16,6 @@
 namespace {
 
 using bench::Bench;
-using testkit::ChooseMenuItem;
-using testkit::Click;
-using testkit::ItemText;
-using testkit::ItemVisible;
-using testkit::TextOf;
-using testkit::Type;
-
-// OrvHid.exe; its main window is the dialog with the LED buttons.
-class MonitorProgram : public testkit::ProgramDriver {
-public:
-    MonitorProgram() : ProgramDriver(L"OrvHid.exe", IDC_LED_ON) {}
-};
-
-// A WM_DEVICECHANGE as Windows sends it when a device arrives or goes (Wine never does).
-void SendDeviceChange(HWND window, WPARAM event)
-{
-    DEV_BROADCAST_HDR header = {};
-    header.dbch_size = sizeof header;
-    header.dbch_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&header), SMTO_ABORTIFHUNG, 10000,
-                          &result);
-}
 
 constexpr UINT kTrayMessage = WM_APP + 0x120;
 constexpr UINT kIconId = 272;
@@ -464,7 +440,7 @@ TEST_F(OrvHidRun, DebugModeShowsTheDeviceListAndDrivesTheLeds)
     CreateDirectoryA(dir.c_str(), nullptr);
     { std::ofstream(dir + "\\DEBUG.TXT") << "debug"; }
     AddEnclosure(bench::kLocked, "pw");
-    ASSERT_TRUE(app.Start(L"", std::wstring(dir.begin(), dir.end()).c_str()));
+    ASSERT_TRUE(app.Start(dir.c_str()));
     ASSERT_TRUE(app.WaitMainVisible(true));
     HWND main = app.MainWindow();
     EXPECT_TRUE(app.NoMessageBox(500));

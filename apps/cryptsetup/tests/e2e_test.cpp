@@ -1,5 +1,4 @@
 // OrvCryptSetup.exe against a bench enclosure, driven through its windows as a user would.
-#include "program_driver.h"
 #include "resource.h"
 #include "screenshot.h"
 #include "testing.h"
@@ -17,13 +16,19 @@
 namespace {
 
 using bench::Bench;
-using testkit::Click;
-using testkit::kMessageBoxText;
-using testkit::TextOf;
 
+constexpr int kMessageBoxText = 0xFFFF;
 constexpr uint32_t kWritePartition = 0x7E040000;
 constexpr uint32_t kHiddenSector = 0x7D010000;
 const char kCaption[] = "Orvane Setup";
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+}
 
 std::wstring ItemText(HWND dialog, int id)
 {
@@ -48,6 +53,11 @@ void TypeNow(HWND dialog, int id, const std::wstring& text)
     Type(dialog, id, text).join();
 }
 
+void Click(HWND dialog, int id)
+{
+    ::PostMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
 // Pumps this thread's messages (the closer sends WM_CLOSE to our windows) while waiting.
 void Pump(DWORD ms)
 {
@@ -69,6 +79,23 @@ bool WaitFor(DWORD ms, F done)
         if (::GetTickCount() - start >= ms)
             return false;
     }
+}
+
+struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM param)
+{
+    Search* s = reinterpret_cast<Search*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    wchar_t cls[16] = {};
+    ::GetClassNameW(window, cls, 16);
+    if (pid == s->pid && ::IsWindowVisible(window) && lstrcmpW(cls, L"#32770") == 0)
+        s->found.push_back(window);
+    return TRUE;
 }
 
 std::string TempFolder(const char* name)
@@ -138,7 +165,14 @@ protected:
 
     void TearDown() override
     {
-        program_.Close();
+        if (info_.hProcess) {
+            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(info_.hProcess, 1);
+                ::WaitForSingleObject(info_.hProcess, 5000);
+            }
+            ::CloseHandle(info_.hThread);
+            ::CloseHandle(info_.hProcess);
+        }
         ::DeleteFileA((folder_ + "\\Language.ini").c_str());
         ::RemoveDirectoryA(folder_.c_str());
     }
@@ -154,13 +188,34 @@ protected:
         return B().AddEnclosure(spec);
     }
 
-    // Starts the suite's OrvCryptSetup.exe in the folder of the test's Language.ini, closing the process of an
-    // earlier start first.
-    bool Start() { return program_.Start(L"", std::wstring(folder_.begin(), folder_.end()).c_str()); }
+    // Starts the suite's OrvCryptSetup.exe in the folder of the test's Language.ini.
+    bool Start()
+    {
+        char suite[MAX_PATH] = {};
+        ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+        std::string path = std::string(suite) + "\\OrvCryptSetup.exe";
+        std::string commandLine = "\"" + path + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(),
+                                &startup, &info_) != FALSE;
+    }
 
-    long WaitExit(DWORD ms) { return program_.WaitExit(ms); }
+    long WaitExit(DWORD ms)
+    {
+        if (::WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        ::GetExitCodeProcess(info_.hProcess, &code);
+        return long(code);
+    }
 
-    std::vector<HWND> Dialogs() { return program_.Windows(L"#32770", true); }
+    std::vector<HWND> Dialogs()
+    {
+        Search s = {info_.dwProcessId, {}};
+        ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
+        return s.found;
+    }
 
     // The main dialog once it shows the scan's outcome in the status field.
     HWND WaitMain(DWORD ms = 15000)
@@ -230,7 +285,7 @@ protected:
     }
 
     std::string folder_;
-    testkit::ProgramDriver program_{L"OrvCryptSetup.exe"};
+    PROCESS_INFORMATION info_ = {};
 };
 
 // ---- Start-up and the device check ----
@@ -280,6 +335,9 @@ TEST_F(OrvCryptSetupRun, AnEncryptedDriveEndsTheProgram)
         ASSERT_TRUE(Start());
         EXPECT_EQ(Answer(IDOK), L"HDD_BEEN_ENCRYPTED14");
         EXPECT_EQ(WaitExit(10000), 0);
+        ::CloseHandle(info_.hThread);
+        ::CloseHandle(info_.hProcess);
+        info_ = {};
     }
 }
 
@@ -297,7 +355,13 @@ TEST_F(OrvCryptSetupRun, WithoutADeviceSetupDoesNothingUntilOneArrives)
 
     // The enclosure is plugged in: Windows announces its volume and the program looks again.
     AddEnclosure(bench::kNoPassword);
-    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    DEV_BROADCAST_VOLUME volume = {};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << ('E' - 'A');
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
+                          SMTO_ABORTIFHUNG, 10000, &result);
     EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
@@ -330,6 +394,9 @@ TEST_F(OrvCryptSetupRun, ADiskWithoutRoomOrOfNoRealSizeIsRestartedAFewTimesThenL
         EXPECT_EQ(CountCommands(mark, 0x7E0A0000), c.restarts);  // the restart command
         Click(main, IDC_BT_EXIT);
         EXPECT_EQ(WaitExit(10000), 0);
+        ::CloseHandle(info_.hThread);
+        ::CloseHandle(info_.hProcess);
+        info_ = {};
     }
 }
 
@@ -342,6 +409,9 @@ TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
     EXPECT_EQ(Answer(IDNO), L"SCAN_DETECT_PSW_TOOL13");
     EXPECT_EQ(WaitExit(10000), 0);
     EXPECT_TRUE(password.Running());
+    ::CloseHandle(info_.hThread);
+    ::CloseHandle(info_.hProcess);
+    info_ = {};
 
     ASSERT_TRUE(Start());
     EXPECT_EQ(Answer(IDYES), L"SCAN_DETECT_PSW_TOOL13");
@@ -563,7 +633,13 @@ TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
 
     // A device arrival is looked at again.
     const uint32_t mark = B().Mark();
-    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    DEV_BROADCAST_VOLUME volume = {};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << ('E' - 'A');
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
+                          SMTO_ABORTIFHUNG, 10000, &result);
     EXPECT_GT(CountCommands(mark, 0x7E070000), 0);  // the security status read of the scan
     EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
 

@@ -15,18 +15,6 @@
 namespace {
 
 using bench::Bench;
-using testkit::ChooseMenuItem;
-using testkit::Click;
-using testkit::ItemText;
-using testkit::ItemVisible;
-using testkit::SendVolumeChange;
-using testkit::Type;
-
-// OrvPassword.exe; its main window is the dialog with the default-box check.
-class PasswordProgram : public testkit::ProgramDriver {
-public:
-    PasswordProgram() : ProgramDriver(L"OrvPassword.exe", IDC_DEFAULTBOX) {}
-};
 
 const wchar_t kDeviceMiss[] = L"Can not find Device.";
 const wchar_t kSetTip[] = L"Would you like to password protect security drive?";

@@ -1,10 +1,14 @@
 #include "program_driver.h"
 
+#include "resource.h"
+
 #include <dbt.h>
 
-namespace testkit {
+#include <vector>
 
 namespace {
+
+constexpr int kMessageBoxText = 0xFFFF;
 
 struct Search {
     DWORD pid;
@@ -27,16 +31,34 @@ BOOL CALLBACK Collect(HWND window, LPARAM param)
     return TRUE;
 }
 
-}  // namespace
-
-ProgramDriver::ProgramDriver(const wchar_t* image, int mainItem) : image_(image), mainItem_(mainItem) {}
-
-ProgramDriver::~ProgramDriver()
+std::vector<HWND> Windows(DWORD pid, const wchar_t* className, bool visibleOnly)
 {
-    Close();
+    Search s = {pid, visibleOnly, className, {}};
+    ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
+    return s.found;
 }
 
-void ProgramDriver::Close()
+bool IsMessageBox(HWND window)
+{
+    return ::GetDlgItem(window, kMessageBoxText) != nullptr;
+}
+
+template <class F>
+HWND Poll(DWORD ms, F find)
+{
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (HWND w = find())
+            return w;
+        if (::GetTickCount() - start >= ms)
+            return nullptr;
+        ::Sleep(40);
+    }
+}
+
+}  // namespace
+
+PasswordProgram::~PasswordProgram()
 {
     if (!info_.hProcess)
         return;
@@ -46,30 +68,26 @@ void ProgramDriver::Close()
     }
     ::CloseHandle(info_.hThread);
     ::CloseHandle(info_.hProcess);
-    info_ = {};
 }
 
-bool ProgramDriver::Start(const wchar_t* arguments, const wchar_t* directory)
+bool PasswordProgram::Start()
 {
-    Close();
-    wchar_t suite[MAX_PATH] = {};
-    ::GetEnvironmentVariableW(L"ORV_SUITE_DIR", suite, MAX_PATH);
-    std::wstring path = std::wstring(suite) + L"\\" + image_;
-    std::wstring commandLine = L"\"" + path + L"\"";
-    if (arguments && arguments[0])
-        commandLine += std::wstring(L" ") + arguments;
-    STARTUPINFOW startup = {};
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+    std::string path = std::string(suite) + "\\OrvPassword.exe";
+    std::string commandLine = "\"" + path + "\"";
+    STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    return ::CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                            directory ? directory : suite, &startup, &info_) != FALSE;
+    return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, suite, &startup,
+                            &info_) != FALSE;
 }
 
-bool ProgramDriver::Running() const
+bool PasswordProgram::Running() const
 {
     return info_.hProcess && ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-long ProgramDriver::WaitExit(DWORD ms)
+long PasswordProgram::WaitExit(DWORD ms)
 {
     if (::WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
         return -1;
@@ -78,65 +96,35 @@ long ProgramDriver::WaitExit(DWORD ms)
     return long(code);
 }
 
-std::vector<HWND> ProgramDriver::Windows(const wchar_t* className, bool visibleOnly) const
+HWND PasswordProgram::MainWindow() const
 {
-    Search s = {Id(), visibleOnly, className, {}};
-    ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
-bool ProgramDriver::IsMessageBox(HWND window) const
-{
-    return ::GetDlgItem(window, kMessageBoxText) != nullptr;
-}
-
-HWND ProgramDriver::MainWindow() const
-{
-    for (HWND w : Windows(L"#32770", false))
-        if (::GetDlgItem(w, mainItem_))
+    for (HWND w : Windows(Id(), L"#32770", false))
+        if (::GetDlgItem(w, IDC_DEFAULTBOX))
             return w;
     return nullptr;
 }
 
-bool ProgramDriver::WaitMainVisible(bool visible, DWORD ms) const
+HWND PasswordProgram::WaitDialog(const wchar_t* title, DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
-        HWND main = MainWindow();
-        return main && (::IsWindowVisible(main) != FALSE) == visible ? main : nullptr;
-    }) != nullptr;
-}
-
-HWND ProgramDriver::WaitDialog(const wchar_t* title, DWORD ms) const
-{
-    return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(L"#32770", true))
+        for (HWND w : Windows(Id(), L"#32770", true))
             if (!IsMessageBox(w) && TextOf(w) == title)
                 return w;
         return nullptr;
     });
 }
 
-bool ProgramDriver::WaitGone(const wchar_t* title, DWORD ms) const
+HWND PasswordProgram::WaitMessageBox(DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(L"#32770", true))
-            if (!IsMessageBox(w) && TextOf(w) == title)
-                return nullptr;
-        return HWND(1);
-    }) != nullptr;
-}
-
-HWND ProgramDriver::WaitMessageBox(DWORD ms) const
-{
-    return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(L"#32770", true))
+        for (HWND w : Windows(Id(), L"#32770", true))
             if (IsMessageBox(w))
                 return w;
         return nullptr;
     });
 }
 
-std::wstring ProgramDriver::Answer(int button, DWORD ms, std::wstring* caption) const
+std::wstring PasswordProgram::Answer(int button, DWORD ms, std::wstring* caption) const
 {
     HWND box = WaitMessageBox(ms);
     if (!box)
@@ -150,12 +138,20 @@ std::wstring ProgramDriver::Answer(int button, DWORD ms, std::wstring* caption) 
     return text;
 }
 
-HWND ProgramDriver::WaitPopupMenu(DWORD ms) const
+HWND PasswordProgram::WaitPopupMenu(DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
-        std::vector<HWND> menus = Windows(L"#32768", true);
+        std::vector<HWND> menus = Windows(Id(), L"#32768", true);
         return menus.empty() ? nullptr : menus.front();
     });
+}
+
+bool PasswordProgram::WaitMainVisible(bool visible, DWORD ms) const
+{
+    return Poll(ms, [&]() -> HWND {
+        HWND main = MainWindow();
+        return main && (::IsWindowVisible(main) != FALSE) == visible ? main : nullptr;
+    }) != nullptr;
 }
 
 std::wstring TextOf(HWND window)
@@ -207,5 +203,3 @@ void SendVolumeChange(HWND window, WPARAM event)
     ::SendMessageTimeoutW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 10000,
                           &result);
 }
-
-}  // namespace testkit

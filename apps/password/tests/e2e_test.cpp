@@ -112,6 +112,17 @@ protected:
         Click(login, IDC_BTN_UNLOCK);
     }
 
+    // After a refused password the program empties the field, hides to the tray, rescans and shows the
+    // login again, emptying the field once more: wait for that to be over before the next try.
+    void LoginShownAgain()
+    {
+        HWND login = app.WaitDialog(L"Login");
+        ASSERT_NE(login, nullptr);
+        for (DWORD start = GetTickCount(); IsWindowVisible(login) && GetTickCount() - start < 1000;)
+            Sleep(5);
+        ASSERT_NE(app.WaitDialog(L"Login"), nullptr);
+    }
+
     PasswordProgram app;
 };
 
@@ -224,6 +235,7 @@ TEST_F(OrvPasswordRun, LoginShowsTheHintAndUnlocksAfterFourWrongPasswords)
     for (int i = 0; i < 4; ++i) {
         TryUnlock(L"wrong-pw");
         EXPECT_EQ(app.Answer(IDOK), kUnlockFail) << "attempt " << i + 1;
+        LoginShownAgain();
     }
     TryUnlock(L"right-pw");
     EXPECT_TRUE(WaitStatus(bench::kUnlocked));
@@ -238,6 +250,7 @@ TEST_F(OrvPasswordRun, FifthWrongPasswordReachesTheLimitAndTheLockedOutBridgeEnd
     for (int i = 0; i < 4; ++i) {
         TryUnlock(L"wrong-pw");
         EXPECT_EQ(app.Answer(IDOK), kUnlockFail) << "attempt " << i + 1;
+        LoginShownAgain();
     }
     TryUnlock(L"wrong-pw");
     EXPECT_EQ(app.Answer(IDOK), kUnlockLimit);

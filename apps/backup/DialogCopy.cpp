@@ -56,17 +56,6 @@ bool SkippedFolder(const wchar_t* name)
            !lstrcmpiW(name, L"System Volume Information");
 }
 
-template <size_t N>
-bool Format(wchar_t (&out)[N], const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int n = _vsnwprintf(out, N, format, args);
-    va_end(args);
-    out[N - 1] = 0;
-    return n >= 0 && size_t(n) < N;
-}
-
 void Append(CFileNode*& head, CFileNode*& tail, CFileNode* node)
 {
     node->next = nullptr;

@@ -14,17 +14,6 @@ namespace {
 
 const wchar_t kBackupFolderMark[] = L"Backup_Drive_";
 
-template <size_t N>
-bool Format(wchar_t (&out)[N], const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int n = _vsnwprintf(out, N, format, args);
-    va_end(args);
-    out[N - 1] = 0;
-    return n >= 0 && size_t(n) < N;
-}
-
 void Message(const wchar_t* text)
 {
     ShowMessage(nullptr, text, L"OrvBackup", MB_OK);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdio>
 
 enum { MAX_JOBS = 50 };
@@ -83,4 +84,16 @@ template <size_t N>
 bool CopyFits(wchar_t (&out)[N], const wchar_t* text)
 {
     return CopyFits(out, N, text);
+}
+
+// Formats into a fixed array, always terminated; false when the text did not fit.
+template <size_t N>
+bool Format(wchar_t (&out)[N], const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = _vsnwprintf(out, N, format, args);
+    va_end(args);
+    out[N - 1] = 0;
+    return n >= 0 && size_t(n) < N;
 }

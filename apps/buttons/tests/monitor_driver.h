@@ -1,53 +1,15 @@
-// Drives a running OrvHid.exe the way a user would: finds its windows and message boxes, types
-// into edits, clicks buttons and walks its popup menus. Every wait polls with a timeout.
+// Drives a running OrvHid.exe the way a user would (see testkit/window_driver.h).
 #pragma once
-#include <windows.h>
+#include "window_driver.h"
 
-#include <string>
+#include "resource.h"
 
-class MonitorProgram {
+using namespace testkit;
+
+class MonitorProgram : public ProgramDriver {
 public:
-    MonitorProgram() = default;
-    ~MonitorProgram();
-    MonitorProgram(const MonitorProgram&) = delete;
-    MonitorProgram& operator=(const MonitorProgram&) = delete;
-
-    // Starts the suite's OrvHid.exe in directory (the suite folder when null); it inherits ORV_BENCH.
-    bool Start(const char* directory = nullptr);
-    bool Running() const;
-    // The exit code once the program has ended, or -1 when it still runs after ms.
-    long WaitExit(DWORD ms);
-
-    // The main window (visible or not), or null.
-    HWND MainWindow() const;
-    // A visible dialog of the program (not a message box) whose title is title.
-    HWND WaitDialog(const wchar_t* title, DWORD ms = 10000) const;
-    // The next visible message box of the program, or null after ms.
-    HWND WaitMessageBox(DWORD ms = 10000) const;
-    // Waits for a message box, presses button (IDOK, IDYES, IDNO) and returns its text; the caption
-    // goes to *caption when asked for. Empty when none came.
-    std::wstring Answer(int button, DWORD ms = 10000, std::wstring* caption = nullptr) const;
-    // True when no message box shows up within ms.
-    bool NoMessageBox(DWORD ms) const { return WaitMessageBox(ms) == nullptr; }
-    // The program's popup menu while it is shown, or null after ms.
-    HWND WaitPopupMenu(DWORD ms = 5000) const;
-
-    // Waits until the main window's visibility is visible (true when reached within ms).
-    bool WaitMainVisible(bool visible, DWORD ms = 10000) const;
-
-    DWORD Id() const { return info_.dwProcessId; }
-
-private:
-    PROCESS_INFORMATION info_ = {};
+    MonitorProgram() : ProgramDriver("OrvHid.exe", IDC_LED_ON) {}
 };
 
-// Window helpers that work across processes.
-std::wstring TextOf(HWND window);
-std::wstring ItemText(HWND dialog, int id);
-void Type(HWND dialog, int id, const wchar_t* text);
-void Click(HWND dialog, int id);
-bool ItemVisible(HWND dialog, int id);
-// Chooses the item at position (0 = first) of a shown popup menu with the keyboard.
-void ChooseMenuItem(HWND menu, int position);
 // A WM_DEVICECHANGE as Windows sends it when a device arrives or goes (Wine never does).
-void SendDeviceChange(HWND window, WPARAM event);
+inline void SendDeviceChange(HWND window, WPARAM event) { SendVolumeChange(window, event); }

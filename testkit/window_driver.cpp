@@ -1,11 +1,10 @@
-#include "program_driver.h"
-
-#include "resource.h"
+#include "window_driver.h"
 
 #include <dbt.h>
 
 #include <vector>
 
+namespace testkit {
 namespace {
 
 constexpr int kMessageBoxText = 0xFFFF;
@@ -58,7 +57,7 @@ HWND Poll(DWORD ms, F find)
 
 }  // namespace
 
-PasswordProgram::~PasswordProgram()
+ProgramDriver::~ProgramDriver()
 {
     if (!info_.hProcess)
         return;
@@ -70,24 +69,24 @@ PasswordProgram::~PasswordProgram()
     ::CloseHandle(info_.hProcess);
 }
 
-bool PasswordProgram::Start()
+bool ProgramDriver::Start(const char* directory)
 {
     char suite[MAX_PATH] = {};
     ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
-    std::string path = std::string(suite) + "\\OrvPassword.exe";
+    std::string path = std::string(suite) + "\\" + program_;
     std::string commandLine = "\"" + path + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, suite, &startup,
+    return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory ? directory : suite, &startup,
                             &info_) != FALSE;
 }
 
-bool PasswordProgram::Running() const
+bool ProgramDriver::Running() const
 {
     return info_.hProcess && ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-long PasswordProgram::WaitExit(DWORD ms)
+long ProgramDriver::WaitExit(DWORD ms)
 {
     if (::WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
         return -1;
@@ -96,15 +95,15 @@ long PasswordProgram::WaitExit(DWORD ms)
     return long(code);
 }
 
-HWND PasswordProgram::MainWindow() const
+HWND ProgramDriver::MainWindow() const
 {
     for (HWND w : Windows(Id(), L"#32770", false))
-        if (::GetDlgItem(w, IDC_DEFAULTBOX))
+        if (::GetDlgItem(w, mainItem_))
             return w;
     return nullptr;
 }
 
-HWND PasswordProgram::WaitDialog(const wchar_t* title, DWORD ms) const
+HWND ProgramDriver::WaitDialog(const wchar_t* title, DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
         for (HWND w : Windows(Id(), L"#32770", true))
@@ -114,7 +113,7 @@ HWND PasswordProgram::WaitDialog(const wchar_t* title, DWORD ms) const
     });
 }
 
-HWND PasswordProgram::WaitMessageBox(DWORD ms) const
+HWND ProgramDriver::WaitMessageBox(DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
         for (HWND w : Windows(Id(), L"#32770", true))
@@ -124,7 +123,7 @@ HWND PasswordProgram::WaitMessageBox(DWORD ms) const
     });
 }
 
-std::wstring PasswordProgram::Answer(int button, DWORD ms, std::wstring* caption) const
+std::wstring ProgramDriver::Answer(int button, DWORD ms, std::wstring* caption) const
 {
     HWND box = WaitMessageBox(ms);
     if (!box)
@@ -138,7 +137,7 @@ std::wstring PasswordProgram::Answer(int button, DWORD ms, std::wstring* caption
     return text;
 }
 
-HWND PasswordProgram::WaitPopupMenu(DWORD ms) const
+HWND ProgramDriver::WaitPopupMenu(DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
         std::vector<HWND> menus = Windows(Id(), L"#32768", true);
@@ -146,7 +145,7 @@ HWND PasswordProgram::WaitPopupMenu(DWORD ms) const
     });
 }
 
-bool PasswordProgram::WaitMainVisible(bool visible, DWORD ms) const
+bool ProgramDriver::WaitMainVisible(bool visible, DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
         HWND main = MainWindow();
@@ -203,3 +202,5 @@ void SendVolumeChange(HWND window, WPARAM event)
     ::SendMessageTimeoutW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 10000,
                           &result);
 }
+
+}  // namespace testkit

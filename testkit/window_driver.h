@@ -1,0 +1,60 @@
+// Drives a running program of the suite the way a user would: finds its windows and message boxes, types
+// into edits, clicks buttons and walks its popup menus. Every wait polls with a timeout.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace testkit {
+
+class ProgramDriver {
+public:
+    // program: its file in the suite folder; mainItem: a control that only its main window has.
+    ProgramDriver(const char* program, int mainItem) : program_(program), mainItem_(mainItem) {}
+    ~ProgramDriver();
+    ProgramDriver(const ProgramDriver&) = delete;
+    ProgramDriver& operator=(const ProgramDriver&) = delete;
+
+    // Starts the program in directory (the suite folder when null); it inherits ORV_BENCH from the test.
+    bool Start(const char* directory = nullptr);
+    bool Running() const;
+    // The exit code once the program has ended, or -1 when it still runs after ms.
+    long WaitExit(DWORD ms);
+
+    // The main window (visible or not), or null.
+    HWND MainWindow() const;
+    // A visible dialog of the program (not a message box) whose title is title.
+    HWND WaitDialog(const wchar_t* title, DWORD ms = 10000) const;
+    // The next visible message box of the program, or null after ms.
+    HWND WaitMessageBox(DWORD ms = 10000) const;
+    // Waits for a message box, presses button (IDOK, IDYES, IDNO) and returns its text; the caption
+    // goes to *caption when asked for. Empty when none came.
+    std::wstring Answer(int button, DWORD ms = 10000, std::wstring* caption = nullptr) const;
+    // True when no message box shows up within ms.
+    bool NoMessageBox(DWORD ms) const { return WaitMessageBox(ms) == nullptr; }
+    // The program's popup menu while it is shown, or null after ms.
+    HWND WaitPopupMenu(DWORD ms = 5000) const;
+
+    // Waits until the main window's visibility is visible (true when reached within ms).
+    bool WaitMainVisible(bool visible, DWORD ms = 10000) const;
+
+    DWORD Id() const { return info_.dwProcessId; }
+
+private:
+    const char* program_;
+    int mainItem_;
+    PROCESS_INFORMATION info_ = {};
+};
+
+// Window helpers that work across processes.
+std::wstring TextOf(HWND window);
+std::wstring ItemText(HWND dialog, int id);
+void Type(HWND dialog, int id, const wchar_t* text);
+void Click(HWND dialog, int id);
+bool ItemVisible(HWND dialog, int id);
+// Chooses the item at position (0 = first) of a shown popup menu with the keyboard.
+void ChooseMenuItem(HWND menu, int position);
+// The WM_DEVICECHANGE that Windows sends when a volume arrives or goes (Wine never does).
+void SendVolumeChange(HWND window, WPARAM event);
+
+}  // namespace testkit

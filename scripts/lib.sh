@@ -3,6 +3,7 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${ORV_BUILD_DIR:-$ROOT/build}
 PRESET=${ORV_PRESET:-default}
+JOBS=${ORV_JOBS:-$(nproc)}   # build and test jobs at once
 export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 say() { printf '%s\n' "$*" >&2; }
@@ -31,7 +32,7 @@ ensure_packages() {
 build() {
     cmake --preset "$PRESET" -B "$BUILD" >"$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; die "cmake configure failed"; }
     # ORV_TARGETS (optional): build only these targets.
-    cmake --build "$BUILD" -j"$(nproc)" ${ORV_TARGETS:+--target orvkeepalive $ORV_TARGETS} >"$BUILD.build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$BUILD.build.log" | head -80; die "build failed (full log: $BUILD.build.log)"; }
+    cmake --build "$BUILD" -j"$JOBS" ${ORV_TARGETS:+--target orvkeepalive $ORV_TARGETS} >"$BUILD.build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$BUILD.build.log" | head -80; die "build failed (full log: $BUILD.build.log)"; }
 }
 
 # A prefix of our own, made once per build tree with the settings that keep tests fast and crashes visible.

@@ -37,6 +37,9 @@ public:
 
     // Waits until the main window's visibility is visible (true when reached within ms).
     bool WaitMainVisible(bool visible, DWORD ms = 10000) const;
+    // True when the main window is hidden once the program has settled - gone idle and back in its message
+    // loop twice, so that whatever its start-up posted has run - and stays hidden for a further ms.
+    bool StaysHidden(DWORD ms = 1500) const;
 
     DWORD Id() const { return info_.dwProcessId; }
 

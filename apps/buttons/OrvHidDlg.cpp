@@ -69,6 +69,7 @@ BEGIN_MESSAGE_MAP(COrvHidDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
     ON_MESSAGE(WM_SIZE, OnSize)
+    ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
     ON_WM_DEVICECHANGE()
     ON_WM_TIMER()
     ON_WM_DESTROY()
@@ -183,6 +184,7 @@ BOOL COrvHidDlg::OnInitDialog()
         m_debug = true;
     } else {
         m_debug = false;
+        m_keepHidden = true;
         PostMessage(WM_SIZE, SIZE_MINIMIZED, 0);
     }
 
@@ -229,6 +231,15 @@ LRESULT COrvHidDlg::OnSize(WPARAM type, LPARAM)
     if (type == SIZE_MINIMIZED)
         ShowWindow(SW_HIDE);
     return 0;
+}
+
+// The dialog manager shows a modal dialog once after WM_INITDIALOG (the template is visible) and again when its
+// queue first runs empty, after the posted minimise has hidden it: without DEBUG.TXT neither show may happen.
+LRESULT COrvHidDlg::OnWindowPosChanging(WPARAM, LPARAM position)
+{
+    if (m_keepHidden)
+        reinterpret_cast<WINDOWPOS*>(position)->flags &= ~SWP_SHOWWINDOW;
+    return DefWindowProc(WM_WINDOWPOSCHANGING, 0, position);
 }
 
 BOOL COrvHidDlg::OnDeviceChange(UINT event, DWORD_PTR data)

@@ -22,6 +22,7 @@ protected:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     LRESULT OnSize(WPARAM type, LPARAM);
+    LRESULT OnWindowPosChanging(WPARAM, LPARAM position);
     BOOL OnDeviceChange(UINT event, DWORD_PTR data);
     void OnTimer(UINT_PTR id);
     void OnDestroy();
@@ -54,6 +55,7 @@ private:
     ChipDeviceList m_devices;
     CString m_debugText;
     bool m_debug = false;
+    bool m_keepHidden = false;  // no DEBUG.TXT: the window is never shown
     CString m_backupPath;
 
     HMENU m_trayMenu = nullptr;

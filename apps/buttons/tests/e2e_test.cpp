@@ -142,11 +142,11 @@ protected:
         return std::memcmp(Enclosure().digest, digest, 32) == 0;
     }
 
-    // Started, with its window hidden in the notification area.
+    // Started, with its window hidden in the notification area once its start-up has run.
     HWND StartSettled()
     {
         EXPECT_TRUE(app.Start());
-        EXPECT_TRUE(app.WaitMainVisible(false));
+        EXPECT_TRUE(app.StaysHidden(0));
         HWND main = app.MainWindow();
         EXPECT_NE(main, nullptr);
         for (DWORD start = GetTickCount(); main && TextOf(main) != kTitle && GetTickCount() - start < 5000;)
@@ -422,6 +422,13 @@ TEST_F(OrvHidRun, ARunningBackupProgramGetsOneNoteAtATime)
     EXPECT_EQ(app.Answer(IDOK), L"The OrvBackup is running!");
     DestroyWindow(running);
     EXPECT_EQ(ReadFile(Log(".backup.log")), "");
+}
+
+TEST_F(OrvHidRun, WithoutDebugTxtTheMainWindowStaysHidden)
+{
+    AddEnclosure(bench::kLocked, "pw");
+    ASSERT_NE(StartSettled(), nullptr);
+    EXPECT_TRUE(app.StaysHidden(2000));
 }
 
 TEST_F(OrvHidRun, AMissingBackupProgramIsReported)

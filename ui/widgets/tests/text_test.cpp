@@ -14,9 +14,12 @@ namespace {
 struct Colours {
     HBRUSH brush;
     COLORREF text, back;
+    int mode;      // background mode
+    HGDIOBJ font;  // selected into the DC
 };
 
-// What the dialog answers for a control's colour message.
+// What the dialog answers for a control's colour message, and what the control did to the DC it is to paint
+// with (a fresh one, in its defaults: opaque, the system font).
 Colours Ask(CHost<>& host, UINT message, HWND control)
 {
     HDC dc = ::CreateCompatibleDC(nullptr);
@@ -24,6 +27,8 @@ Colours Ask(CHost<>& host, UINT message, HWND control)
     c.brush = HBRUSH(host.SendMessage(message, WPARAM(dc), LPARAM(control)));
     c.text = ::GetTextColor(dc);
     c.back = ::GetBkColor(dc);
+    c.mode = ::GetBkMode(dc);
+    c.font = ::GetCurrentObject(dc, OBJ_FONT);
     ::DeleteDC(dc);
     return c;
 }
@@ -136,8 +141,12 @@ TEST(CTextLabel, FlashesTextOrBackgroundOnItsTimer)
         label.m_flashKind = CTextLabel::FLASH_BACKGROUND;
         EXPECT_EQ(Ask(host, WM_CTLCOLORSTATIC, label.m_hWnd).brush, label.m_flashBrush);
         label.SendMessage(WM_TIMER, 1);
-        EXPECT_EQ(Ask(host, WM_CTLCOLORSTATIC, label.m_hWnd).brush, label.m_backBrush);
-        EXPECT_EQ(::GetBkMode(::GetDC(label.m_hWnd)), OPAQUE);  // the label's own DC is left alone
+        // Either phase, the label's text is drawn transparently in its own font and colour over the brush.
+        Colours c = Ask(host, WM_CTLCOLORSTATIC, label.m_hWnd);
+        EXPECT_EQ(c.brush, label.m_backBrush);
+        EXPECT_EQ(c.mode, TRANSPARENT);
+        EXPECT_EQ(c.font, label.m_font.m_hObject);
+        EXPECT_EQ(c.text, label.m_textColor);
     });
 }
 

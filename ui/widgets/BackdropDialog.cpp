@@ -1,5 +1,7 @@
 #include "BackdropDialog.h"
 
+#include <cstdlib>
+
 BEGIN_MESSAGE_MAP(CBackdropDialog, CDialog)
     ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
     ON_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorStatic)
@@ -24,7 +26,8 @@ LRESULT CBackdropDialog::OnEraseBkgnd(WPARAM wParam, LPARAM)
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     const int W = client.right - client.left, H = client.bottom - client.top;
-    const int w = m_background.Header()->biWidth, h = m_background.Header()->biHeight;
+    // A top-down bitmap (negative height) has as many rows as its height's magnitude.
+    const int w = m_background.Header()->biWidth, h = std::abs(int(m_background.Header()->biHeight));
     if (m_mode == MODE_STRETCH) {
         m_background.Stretch(&dc, 0, 0, W, H);
     } else if (m_mode == MODE_CENTRE) {

@@ -21,14 +21,42 @@ ULONGLONG PixelBytes(const BITMAPINFOHEADER& h)
     return AlignedRowBytes(h) * ULONGLONG(std::abs(LONGLONG(h.biHeight)));
 }
 
-// Colour-table entries that drawing reads after the header.
-DWORD TableEntries(const BITMAPINFOHEADER& h)
+bool IsRle(const BITMAPINFOHEADER& h)
+{
+    return h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+}
+
+// Rows of the image, whichever way they are stored (a negative height means top-down rows).
+LONG Rows(const BITMAPINFOHEADER& h)
+{
+    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
+}
+
+// Colour-table entries after the header (and after the colour masks of a BI_BITFIELDS image).
+DWORD ColourEntries(const BITMAPINFOHEADER& h)
 {
     if (h.biClrUsed)
         return h.biClrUsed;
-    if (h.biBitCount <= 8)
-        return 1u << h.biBitCount;
-    return h.biCompression == BI_BITFIELDS ? 3 : 0;
+    return h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
+}
+
+// Everything between the header and the pixels that drawing reads: the three colour masks of a BI_BITFIELDS
+// image, then the colour table.
+DWORD TableEntries(const BITMAPINFOHEADER& h)
+{
+    return (h.biCompression == BI_BITFIELDS ? 3 : 0) + ColourEntries(h);
+}
+
+// The compression each bit depth allows.
+bool CompressionFits(const BITMAPINFOHEADER& h)
+{
+    switch (h.biCompression) {
+    case BI_RGB: return true;
+    case BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;
+    case BI_RLE8: return h.biBitCount == 8 && h.biHeight > 0;  // compressed images are bottom-up only
+    case BI_RLE4: return h.biBitCount == 4 && h.biHeight > 0;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -79,12 +107,22 @@ BOOL CDibImage::Load(CFile& file)
     static const WORD depths[] = {1, 4, 8, 16, 24, 32};
     if (std::find(std::begin(depths), std::end(depths), header.biBitCount) == std::end(depths))
         return Fail("Error:Unsupported bits per pixel\n");
-    if (header.biCompression != BI_RGB && header.biCompression != BI_BITFIELDS)
-        return Fail("Error:Compressed BMP not supported\n");
+    if (!CompressionFits(header))
+        return Fail("Error:Unsupported BMP compression\n");
     DWORD entries = TableEntries(header);
-    if (entries > 256)
+    if (ULONGLONG(header.biClrUsed) > 256 || entries > 256)
         return Fail("Error:Colour table too large\n");
+    // Run-length pixels take the bytes the header declares (or, without that, the rest of the file by its
+    // header); drawing decodes no further than biSizeImage, which is set to what is held.
     ULONGLONG pixelBytes = PixelBytes(header);
+    if (IsRle(header)) {
+        pixelBytes = header.biSizeImage ? header.biSizeImage
+                     : fileHeader.bfSize > fileHeader.bfOffBits ? fileHeader.bfSize - fileHeader.bfOffBits
+                                                                 : 0;
+        if (pixelBytes == 0)
+            return Fail("Error:BMP file shorter than its header declares\n");
+        header.biSizeImage = DWORD(pixelBytes);
+    }
     ULONGLONG tableEnd = sizeof fileHeader + sizeof header + ULONGLONG(entries) * sizeof(RGBQUAD);
     if (fileHeader.bfOffBits < tableEnd || length < 0 || start < 0 ||
         ULONGLONG(start) + fileHeader.bfOffBits + pixelBytes > ULONGLONG(length))
@@ -135,11 +173,13 @@ int CDibImage::Draw(CDC* dc, const RECT* destination, const RECT* source)
     if (!m_info || !m_bits)
         return 0;
     const BITMAPINFOHEADER& h = *Header();
+    // The source's y counts up from the picture's bottom row, however its rows are stored.
+    const int sourceY = Rows(h) - source->bottom;
     HPALETTE previous = SelectPalette(dc);
     int lines = ::SetDIBitsToDevice(dc->m_hDC, destination->left, destination->top,
                                     DWORD(destination->right - destination->left),
                                     DWORD(destination->bottom - destination->top), source->left,
-                                    h.biHeight - source->bottom, 0, UINT(h.biHeight), m_bits,
+                                    sourceY, 0, UINT(Rows(h)), m_bits,
                                     reinterpret_cast<const BITMAPINFO*>(m_info), DIB_RGB_COLORS);
     RestorePalette(dc, previous);
     return lines;
@@ -151,7 +191,7 @@ void CDibImage::Stretch(CDC* dc, int x, int y, int width, int height)
         return;
     const BITMAPINFOHEADER& h = *Header();
     HPALETTE previous = SelectPalette(dc);
-    ::StretchDIBits(dc->m_hDC, x, y, width, height, 0, 0, h.biWidth, h.biHeight, m_bits,
+    ::StretchDIBits(dc->m_hDC, x, y, width, height, 0, 0, h.biWidth, Rows(h), m_bits,
                     reinterpret_cast<const BITMAPINFO*>(m_info), DIB_RGB_COLORS, SRCCOPY);
     RestorePalette(dc, previous);
 }
@@ -159,7 +199,7 @@ void CDibImage::Stretch(CDC* dc, int x, int y, int width, int height)
 void CDibImage::DrawAt(CDC* dc, int x, int y)
 {
     if (m_info)
-        Stretch(dc, x, y, Header()->biWidth, Header()->biHeight);
+        Stretch(dc, x, y, Header()->biWidth, Rows(*Header()));
 }
 
 BOOL CDibImage::Save(CString path)
@@ -176,9 +216,15 @@ BOOL CDibImage::Save(CFile& file)
     if (!m_info || !m_bits || !m_rowsAligned)
         return FALSE;
     BITMAPINFOHEADER& h = *reinterpret_cast<BITMAPINFOHEADER*>(m_info);
-    DWORD entries = h.biBitCount == 1 ? 2 : h.biBitCount == 4 ? 16 : h.biBitCount == 8 ? 256 : 0;
-    h.biSizeImage = 0;
-    DWORD pixelBytes = DWORD(PixelBytes(h));
+    // The whole table of the bit depth, and never less than the header declares, so that the file reads back:
+    // colour masks first for BI_BITFIELDS, and the colours biClrUsed announces for deeper images too.
+    DWORD colours = ColourEntries(h);
+    if (h.biBitCount <= 8)
+        colours = std::max<DWORD>(colours, 1u << h.biBitCount);
+    DWORD entries = (h.biCompression == BI_BITFIELDS ? 3 : 0) + colours;
+    DWORD pixelBytes = IsRle(h) ? h.biSizeImage : DWORD(PixelBytes(h));
+    if (!IsRle(h))
+        h.biSizeImage = 0;
     DWORD infoBytes = h.biSize + entries * sizeof(RGBQUAD);
 
     BITMAPFILEHEADER fileHeader = {};

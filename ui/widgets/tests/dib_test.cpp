@@ -24,8 +24,9 @@ struct Bmp {
         std::vector<BYTE> out(sizeof file + sizeof info);
         std::memcpy(out.data(), &file, sizeof file);
         std::memcpy(out.data() + sizeof file, &info, sizeof info);
-        const BYTE* t = reinterpret_cast<const BYTE*>(table.data());
-        out.insert(out.end(), t, t + table.size() * sizeof(RGBQUAD));
+        out.resize(out.size() + table.size() * sizeof(RGBQUAD));
+        if (!table.empty())
+            std::memcpy(out.data() + sizeof file + sizeof info, table.data(), table.size() * sizeof(RGBQUAD));
         out.insert(out.end(), pixels.begin(), pixels.end());
         return out;
     }
@@ -97,6 +98,184 @@ TEST(CDibImage, LoadsDrawsAndSavesA24BitBitmapWithoutPalette)
     ::DeleteFileA(copy.c_str());
 }
 
+// The same picture stored top-down (negative height).
+Bmp TopDown(Bmp b)
+{
+    const size_t rows = size_t(b.info.biHeight), stride = b.pixels.size() / rows;
+    std::vector<BYTE> flipped;
+    for (size_t r = rows; r-- > 0;)
+        flipped.insert(flipped.end(), b.pixels.begin() + long(r * stride), b.pixels.begin() + long((r + 1) * stride));
+    b.pixels = flipped;
+    b.info.biHeight = -b.info.biHeight;
+    return b;
+}
+
+// The file as it comes back from Save, loaded again.
+bool SavedAndLoaded(CDibImage& image, const std::string& path, CDibImage& again)
+{
+    std::string copy = path + ".saved.bmp";
+    bool ok = image.Save(CString(copy.c_str())) && again.Load(CString(copy.c_str()));
+    ::DeleteFileA(copy.c_str());
+    return ok;
+}
+
+// The four corners of a canvas the image has been stretched over, and of one it has been drawn at (1, 1) on
+// at its own size (the rest of that canvas stays white).
+void ExpectQuadDrawn(CDibImage& image)
+{
+    Canvas stretched(4, 4), placed(4, 4);
+    ::PatBlt(placed.dc(), 0, 0, 4, 4, WHITENESS);
+    CDC dc;
+    dc.Attach(stretched.dc());
+    image.Stretch(&dc, 0, 0, 4, 4);
+    dc.Detach();
+    EXPECT_EQ(stretched.At(0, 0), kA);
+    EXPECT_EQ(stretched.At(3, 0), kB);
+    EXPECT_EQ(stretched.At(0, 3), kC);
+    EXPECT_EQ(stretched.At(3, 3), kD);
+    dc.Attach(placed.dc());
+    image.DrawAt(&dc, 1, 1);
+    dc.Detach();
+    EXPECT_EQ(placed.At(1, 1), kA);
+    EXPECT_EQ(placed.At(2, 1), kB);
+    EXPECT_EQ(placed.At(1, 2), kC);
+    EXPECT_EQ(placed.At(2, 2), kD);
+    EXPECT_EQ(placed.Count(RGB(255, 255, 255), 0, 0, 4, 4), 12);
+}
+
+TEST(CDibImage, TopDownBitmapsDrawTheRightWayUpAndSaveAsTheyCame)
+{
+    const Bmp topDown = TopDown(kQuad);
+    std::string path = WriteFile("topdown.bmp", topDown.Bytes());
+    CDibImage image;
+    ASSERT_TRUE(image.Load(CString(path.c_str())));
+    {
+        SCOPED_TRACE("stretched and at its own size");
+        ExpectQuadDrawn(image);
+    }
+
+    // Draw's source rectangle counts from the top in either storage: the lower row alone.
+    Canvas canvas(2, 1);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    RECT dst = {0, 0, 2, 1}, src = {0, 1, 2, 2};
+    image.Draw(&dc, &dst, &src);
+    dc.Detach();
+    EXPECT_EQ(canvas.At(0, 0), kC);
+    EXPECT_EQ(canvas.At(1, 0), kD);
+
+    CDibImage again;
+    ASSERT_TRUE(SavedAndLoaded(image, path, again));
+    EXPECT_EQ(again.Header()->biHeight, -2);
+    EXPECT_EQ(std::memcmp(again.m_bits, topDown.pixels.data(), topDown.pixels.size()), 0);
+    ::DeleteFileA(path.c_str());
+}
+
+TEST(CDibImage, SaveWritesTheColourMasksAndTheTableTheHeaderDeclares)
+{
+    // 16 bits with 5-6-5 masks; 32 bits with masks and a two-colour table for palette devices; 24 bits with
+    // such a table; 8 bits with three colours in use.
+    auto with = [](WORD bits, DWORD compression, std::vector<RGBQUAD> table, std::vector<BYTE> pixels) {
+        Bmp b;
+        b.info = {sizeof(BITMAPINFOHEADER), 2, 1, 1, bits, compression, 0, 0, 0, 0, 0};
+        b.table = table;
+        b.pixels = pixels;
+        if (compression == BI_RGB)
+            b.info.biClrUsed = DWORD(table.size());
+        else if (table.size() > 3)
+            b.info.biClrUsed = DWORD(table.size() - 3);
+        b.file.bfType = 0x4D42;
+        b.file.bfOffBits = DWORD(sizeof b.file + sizeof b.info + table.size() * sizeof(RGBQUAD));
+        b.file.bfSize = DWORD(b.file.bfOffBits + pixels.size());
+        return b;
+    };
+    auto mask = [](DWORD m) { RGBQUAD q; std::memcpy(&q, &m, 4); return q; };
+    const RGBQUAD grey = {128, 128, 128, 0}, black = {0, 0, 0, 0};
+    const std::vector<std::pair<const char*, Bmp>> cases = {
+        {"16-bit masks", with(16, BI_BITFIELDS, {mask(0xF800), mask(0x07E0), mask(0x001F)}, {0x00, 0xF8, 0x1F, 0x00})},
+        {"32-bit masks and table", with(32, BI_BITFIELDS, {mask(0xFF0000), mask(0xFF00), mask(0xFF), grey, black},
+                                       {0, 0, 255, 0, 255, 0, 0, 0})},
+        {"24-bit table", with(24, BI_RGB, {grey, black}, {0, 0, 255, 255, 0, 0, 0, 0})},
+        {"8-bit three colours", with(8, BI_RGB, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}, {0, 2, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::string path = WriteFile("saved.bmp", c.second.Bytes());
+        CDibImage image, again;
+        ASSERT_TRUE(image.Load(CString(path.c_str())));
+        ASSERT_TRUE(SavedAndLoaded(image, path, again));
+        EXPECT_EQ(std::memcmp(again.Header(), image.Header(), sizeof(BITMAPINFOHEADER)), 0);
+        EXPECT_EQ(std::memcmp(again.ColourTable(), c.second.table.data(), c.second.table.size() * sizeof(RGBQUAD)), 0);
+        EXPECT_EQ(std::memcmp(again.m_bits, c.second.pixels.data(), c.second.pixels.size()), 0);
+        // Both draw red then blue.
+        Canvas canvas(2, 1);
+        CDC dc;
+        dc.Attach(canvas.dc());
+        again.DrawAt(&dc, 0, 0);
+        dc.Detach();
+        EXPECT_EQ(canvas.At(0, 0), RGB(255, 0, 0));
+        EXPECT_EQ(canvas.At(1, 0), RGB(0, 0, 255));
+        ::DeleteFileA(path.c_str());
+    }
+}
+
+TEST(CDibImage, RunLengthBitmapsLoadDrawAndSaveWithTheSizeChecksOfTheOthers)
+{
+    const std::vector<RGBQUAD> table = {{10, 10, 200, 0}, {10, 200, 10, 0}, {200, 10, 10, 0}, {0, 250, 250, 0}};
+    auto rle = [&](WORD bits, DWORD compression, std::vector<BYTE> codes) {
+        Bmp b;
+        b.info = {sizeof(BITMAPINFOHEADER), 2, 2, 1, bits, compression, DWORD(codes.size()), 0, 0, 4, 0};
+        b.table = table;
+        b.pixels = codes;
+        b.file.bfType = 0x4D42;
+        b.file.bfOffBits = DWORD(sizeof b.file + sizeof b.info + table.size() * sizeof(RGBQUAD));
+        b.file.bfSize = DWORD(b.file.bfOffBits + codes.size());
+        return b;
+    };
+    // Bottom row C D, top row A B; each row ends with 00 00, the bitmap with 00 01.
+    const Bmp rle8 = rle(8, BI_RLE8, {1, 2, 1, 3, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1});
+    const Bmp rle4 = rle(4, BI_RLE4, {2, 0x23, 0, 0, 2, 0x01, 0, 0, 0, 1});
+    for (const Bmp* b : {&rle8, &rle4}) {
+        SCOPED_TRACE(b->info.biCompression == BI_RLE8 ? "RLE8" : "RLE4");
+        std::string path = WriteFile("rle.bmp", b->Bytes());
+        CDibImage image;
+        ASSERT_TRUE(image.Load(CString(path.c_str())));
+        ASSERT_NE(image.m_palette, nullptr);
+        ExpectQuadDrawn(image);
+        CDibImage again;
+        ASSERT_TRUE(SavedAndLoaded(image, path, again));
+        EXPECT_EQ(again.Header()->biSizeImage, b->pixels.size());
+        EXPECT_EQ(std::memcmp(again.m_bits, b->pixels.data(), b->pixels.size()), 0);
+        ::DeleteFileA(path.c_str());
+
+        // Without biSizeImage the codes are the rest of the file by its header.
+        Bmp unsized = *b;
+        unsized.info.biSizeImage = 0;
+        path = WriteFile("rle.bmp", unsized.Bytes());
+        ASSERT_TRUE(image.Load(CString(path.c_str())));
+        EXPECT_EQ(image.Header()->biSizeImage, b->pixels.size());
+        ::DeleteFileA(path.c_str());
+
+        const std::vector<std::pair<const char*, void (*)(Bmp&)>> bad = {
+            {"codes past the end", [](Bmp& x) { x.info.biSizeImage += 1; }},
+            {"file size past the end", [](Bmp& x) { x.info.biSizeImage = 0; x.file.bfSize += 1; }},
+            {"no codes", [](Bmp& x) { x.info.biSizeImage = 0; x.file.bfSize = x.file.bfOffBits; }},
+            {"top-down", [](Bmp& x) { x.info.biHeight = -2; }},
+            {"wrong depth", [](Bmp& x) { x.info.biBitCount = 24; }},
+            {"table past the pixels", [](Bmp& x) { x.info.biClrUsed = 16; }},
+        };
+        for (const auto& c : bad) {
+            SCOPED_TRACE(c.first);
+            Bmp spoilt = *b;
+            c.second(spoilt);
+            path = WriteFile("rle-bad.bmp", spoilt.Bytes());
+            EXPECT_FALSE(image.Load(CString(path.c_str())));
+            EXPECT_EQ(image.m_bits, nullptr);
+            ::DeleteFileA(path.c_str());
+        }
+    }
+}
+
 TEST(CDibImage, EightBitBitmapGetsThePaletteOfItsColourTable)
 {
     Bmp b;
@@ -146,7 +325,8 @@ TEST(CDibImage, RejectsFilesWhoseHeadersDoNotMatchTheirContent)
         {"pixels past the end", spoilt([](Bmp& b) { b.file.bfOffBits = 0xFFFFFF00; })},
         {"colour table too large", spoilt([](Bmp& b) { b.info.biClrUsed = 300; })},
         {"odd bit count", spoilt([](Bmp& b) { b.info.biBitCount = 7; })},
-        {"compressed", spoilt([](Bmp& b) { b.info.biCompression = BI_RLE8; })},
+        {"compressed 24 bits", spoilt([](Bmp& b) { b.info.biCompression = BI_RLE8; })},
+        {"masks for 24 bits", spoilt([](Bmp& b) { b.info.biCompression = BI_BITFIELDS; })},
         {"truncated pixels", cut(kQuad.Bytes().size() - 3)},
         {"truncated header", cut(30)},
     };
@@ -183,34 +363,37 @@ void Erase(Backdrop& host, Canvas& canvas)
 
 TEST(CBackdropDialog, PaintsItsBitmapTiledStretchedOrCentred)
 {
-    std::string path = WriteFile("backdrop.bmp", kQuad.Bytes());
-    Backdrop host([&](Backdrop& dlg) {
-        ASSERT_TRUE(dlg.m_background.Load(CString(path.c_str())));
-        SIZE size = ClientSize(dlg.m_hWnd);
-        Canvas canvas(size.cx, size.cy);
+    for (const Bmp& bmp : {kQuad, TopDown(kQuad)}) {
+        SCOPED_TRACE(bmp.info.biHeight < 0 ? "top-down" : "bottom-up");
+        std::string path = WriteFile("backdrop.bmp", bmp.Bytes());
+        Backdrop host([&](Backdrop& dlg) {
+            ASSERT_TRUE(dlg.m_background.Load(CString(path.c_str())));
+            SIZE size = ClientSize(dlg.m_hWnd);
+            Canvas canvas(size.cx, size.cy);
 
-        dlg.m_mode = CBackdropDialog::MODE_TILE;
-        Erase(dlg, canvas);
-        // The bitmap repeats from the top-left corner up to the client edge.
-        const COLORREF tile[2][2] = {{kA, kB}, {kC, kD}};
-        for (POINT p : {POINT{0, 0}, POINT{3, 0}, POINT{4, 5}, POINT{size.cx - 1, size.cy - 1}})
-            EXPECT_EQ(canvas.At(p.x, p.y), tile[p.y % 2][p.x % 2]) << p.x << "," << p.y;
+            dlg.m_mode = CBackdropDialog::MODE_TILE;
+            Erase(dlg, canvas);
+            // The bitmap repeats from the top-left corner up to the client edge.
+            const COLORREF tile[2][2] = {{kA, kB}, {kC, kD}};
+            for (POINT p : {POINT{0, 0}, POINT{3, 0}, POINT{4, 5}, POINT{size.cx - 1, size.cy - 1}})
+                EXPECT_EQ(canvas.At(p.x, p.y), tile[p.y % 2][p.x % 2]) << p.x << "," << p.y;
 
-        dlg.m_mode = CBackdropDialog::MODE_STRETCH;
-        Erase(dlg, canvas);
-        EXPECT_EQ(canvas.At(0, 0), kA);
-        EXPECT_EQ(canvas.At(size.cx - 1, 0), kB);
-        EXPECT_EQ(canvas.At(size.cx - 1, size.cy - 1), kD);
+            dlg.m_mode = CBackdropDialog::MODE_STRETCH;
+            Erase(dlg, canvas);
+            EXPECT_EQ(canvas.At(0, 0), kA);
+            EXPECT_EQ(canvas.At(size.cx - 1, 0), kB);
+            EXPECT_EQ(canvas.At(size.cx - 1, size.cy - 1), kD);
 
-        dlg.m_mode = CBackdropDialog::MODE_CENTRE;
-        Erase(dlg, canvas);
-        const int x = (size.cx - 2) / 2, y = (size.cy - 2) / 2;
-        EXPECT_EQ(canvas.At(x, y), kA);
-        EXPECT_EQ(canvas.At(x + 1, y + 1), kD);
-        EXPECT_EQ(canvas.At(0, 0), ::GetSysColor(COLOR_BTNFACE));
-    });
-    host.DoModal();
-    ::DeleteFileA(path.c_str());
+            dlg.m_mode = CBackdropDialog::MODE_CENTRE;
+            Erase(dlg, canvas);
+            const int x = (size.cx - 2) / 2, y = (size.cy - 2) / 2;
+            EXPECT_EQ(canvas.At(x, y), kA);
+            EXPECT_EQ(canvas.At(x + 1, y + 1), kD);
+            EXPECT_EQ(canvas.At(0, 0), ::GetSysColor(COLOR_BTNFACE));
+        });
+        host.DoModal();
+        ::DeleteFileA(path.c_str());
+    }
 }
 
 TEST(CBackdropDialog, StaticsAndButtonsAreTransparentOverTheBitmapTrackbarsAreNot)

@@ -15,6 +15,7 @@
 #include "model.h"
 
 #include "backend.h"
+#include "Sync.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -30,7 +31,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,7 +95,7 @@ public:
         }
         // A real handle stands for the device, so its value is unique and closing it is harmless.
         HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        std::lock_guard<std::mutex> g(lock_);
+        CSingleLock g(&lock_, TRUE);
         opened_[h] = o;
         return h;
     }
@@ -103,7 +103,7 @@ public:
     BOOL CloseHandle(HANDLE h) override
     {
         {
-            std::lock_guard<std::mutex> g(lock_);
+            CSingleLock g(&lock_, TRUE);
             opened_.erase(h);
         }
         return ::CloseHandle(h);
@@ -114,7 +114,7 @@ public:
     {
         Opened o;
         {
-            std::lock_guard<std::mutex> g(lock_);
+            CSingleLock g(&lock_, TRUE);
             auto it = opened_.find(h);
             if (it == opened_.end())
                 return ::DeviceIoControl(h, code, in, inSize, out, outSize, returned, ov);
@@ -257,7 +257,7 @@ public:
         set->interfaceClass = classGuid ? *classGuid : GUID();
         if (classGuid && (flags & DIGCF_DEVICEINTERFACE))
             set->interfaces = Interfaces(*classGuid);
-        std::lock_guard<std::mutex> g(lock_);
+        CSingleLock g(&lock_, TRUE);
         HDEVINFO h = reinterpret_cast<HDEVINFO>(set.get());
         sets_[h] = std::move(set);
         return h;
@@ -266,7 +266,7 @@ public:
     BOOL SetupDiEnumDeviceInterfaces(HDEVINFO h, PSP_DEVINFO_DATA device, const GUID* interfaceClass, DWORD index,
                                      PSP_DEVICE_INTERFACE_DATA data) override
     {
-        std::lock_guard<std::mutex> g(lock_);
+        CSingleLock g(&lock_, TRUE);
         DeviceInfoSet* set = Set(h);
         if (!set)
             return Error(ERROR_INVALID_HANDLE);
@@ -289,7 +289,7 @@ public:
                                           PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize,
                                           PDWORD required, PSP_DEVINFO_DATA device) override
     {
-        std::lock_guard<std::mutex> g(lock_);
+        CSingleLock g(&lock_, TRUE);
         DeviceInfoSet* set = Set(h);
         if (!set)
             return Error(ERROR_INVALID_HANDLE);
@@ -318,7 +318,7 @@ public:
 
     BOOL SetupDiDestroyDeviceInfoList(HDEVINFO h) override
     {
-        std::lock_guard<std::mutex> g(lock_);
+        CSingleLock g(&lock_, TRUE);
         if (!sets_.erase(h))
             return Error(ERROR_INVALID_HANDLE);
         return TRUE;
@@ -327,7 +327,7 @@ public:
     // Device handles open in this process (tests look for leaks).
     int OpenDevices()
     {
-        std::lock_guard<std::mutex> g(lock_);
+        CSingleLock g(&lock_, TRUE);
         return static_cast<int>(opened_.size());
     }
 
@@ -587,7 +587,7 @@ private:
     }
 
     Bench bench_;
-    std::mutex lock_;
+    CCriticalSection lock_;
     std::map<HANDLE, Opened> opened_;
     std::map<HDEVINFO, std::unique_ptr<DeviceInfoSet>> sets_;
 };

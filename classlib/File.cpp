@@ -32,28 +32,40 @@ BOOL CFile::Write(const void* buffer, UINT count)
     return m_hFile != INVALID_HANDLE_VALUE && ::WriteFile(m_hFile, buffer, count, &done, nullptr) && done == count;
 }
 
+// SetFilePointer and GetFileSize with their high parts (the ...Ex forms are missing before Windows 2000
+// and on 9x). A low part of 0xFFFFFFFF is an error only when GetLastError says so.
 LONGLONG CFile::Seek(LONGLONG offset, UINT from)
 {
-    LARGE_INTEGER distance, position;
-    distance.QuadPart = offset;
-    if (m_hFile == INVALID_HANDLE_VALUE || !::SetFilePointerEx(m_hFile, distance, &position, from))
+    if (m_hFile == INVALID_HANDLE_VALUE)
         return -1;
-    return position.QuadPart;
+    LONG high = LONG(offset >> 32);
+    ::SetLastError(NO_ERROR);
+    DWORD low = ::SetFilePointer(m_hFile, LONG(DWORD(offset)), &high, from);
+    if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
+        return -1;
+    return (LONGLONG(high) << 32) | low;
 }
 
 LONGLONG CFile::GetPosition() const
 {
-    LARGE_INTEGER zero, position;
-    zero.QuadPart = 0;
-    if (m_hFile == INVALID_HANDLE_VALUE || !::SetFilePointerEx(m_hFile, zero, &position, FILE_CURRENT))
+    if (m_hFile == INVALID_HANDLE_VALUE)
         return -1;
-    return position.QuadPart;
+    LONG high = 0;
+    ::SetLastError(NO_ERROR);
+    DWORD low = ::SetFilePointer(m_hFile, 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
+        return -1;
+    return (LONGLONG(high) << 32) | low;
 }
 
 LONGLONG CFile::GetLength() const
 {
-    LARGE_INTEGER size;
-    if (m_hFile == INVALID_HANDLE_VALUE || !::GetFileSizeEx(m_hFile, &size))
+    if (m_hFile == INVALID_HANDLE_VALUE)
         return -1;
-    return size.QuadPart;
+    DWORD high = 0;
+    ::SetLastError(NO_ERROR);
+    DWORD low = ::GetFileSize(m_hFile, &high);
+    if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
+        return -1;
+    return (LONGLONG(high) << 32) | low;
 }

@@ -1,3 +1,4 @@
+#include "File.h"
 #include "FileDialog.h"
 #include "String.h"
 
@@ -31,6 +32,32 @@ TEST(CString, CopiesAssignsFormatsAndAdoptsBuffers)
     g.Empty();
     EXPECT_TRUE(g.IsEmpty());
     EXPECT_EQ(CString(nullptr), "");
+}
+
+// Positions and lengths past 4 GiB carry their high part (a sparse file: nothing but the last byte is written).
+TEST(CFile, SeeksAndMeasuresPastFourGigabytes)
+{
+    char dir[MAX_PATH], path[MAX_PATH];
+    ASSERT_NE(GetTempPathA(MAX_PATH, dir), 0u);
+    ASSERT_NE(GetTempFileNameA(dir, "cfl", 0, path), 0u);
+    const LONGLONG beyond = (5LL << 30) + 3;
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+        DWORD sparse = 0;
+        DeviceIoControl(f.m_hFile, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &sparse, nullptr);
+        EXPECT_EQ(f.Seek(beyond, CFile::begin), beyond);
+        EXPECT_TRUE(f.Write("x", 1));
+        EXPECT_EQ(f.GetPosition(), beyond + 1);
+        EXPECT_EQ(f.GetLength(), beyond + 1);
+        EXPECT_EQ(f.Seek(-2, CFile::end), beyond - 1);
+        EXPECT_EQ(f.Seek(1, CFile::current), beyond);
+        char c = 0;
+        EXPECT_EQ(f.Read(&c, 1), 1u);
+        EXPECT_EQ(c, 'x');
+        EXPECT_EQ(f.Seek(-1, CFile::begin), -1);
+    }
+    DeleteFileA(path);
 }
 
 TEST(CFileDialog, FilterBarsBecomeNulsAndTheEndFitsTheBuffer)

@@ -1,8 +1,10 @@
 # Cross-compiling 32-bit Windows binaries with mingw-w64; they run under Wine here.
+# The win32 thread model: no POSIX-threads runtime, whose imports (GetTickCount64 and others) exist on
+# neither Windows XP nor 98. It has no std::thread or std::mutex; threads and locks are Win32's own.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER  i686-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

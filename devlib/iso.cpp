@@ -48,10 +48,12 @@ bool HasVolumeDescriptor(const char* path)
 
 bool FileSize(HANDLE file, uint64_t* size)
 {
-    LARGE_INTEGER n;
-    if (!::GetFileSizeEx(file, &n))
+    DWORD high = 0;
+    ::SetLastError(NO_ERROR);
+    DWORD low = ::GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
         return false;
-    *size = uint64_t(n.QuadPart);
+    *size = (uint64_t(high) << 32) | low;
     return true;
 }
 

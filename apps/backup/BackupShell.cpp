@@ -1,11 +1,11 @@
 #include "BackupShell.h"
 
 #include "RemindDlg.h"
+#include "Sync.h"
 
 #include <shellapi.h>
 
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -44,9 +44,9 @@ void Warn(HWND owner, const wchar_t* text)
 const wchar_t* LoadText(UINT id)
 {
     // Strings are loaded once and kept: callers hold the pointer.
-    static std::mutex lock;
+    static CCriticalSection lock;
     static std::map<UINT, std::wstring> cache;
-    std::lock_guard<std::mutex> g(lock);
+    CSingleLock g(&lock, TRUE);
     auto it = cache.find(id);
     if (it == cache.end()) {
         const wchar_t* text = nullptr;

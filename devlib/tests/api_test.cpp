@@ -1,5 +1,6 @@
 // API_ORVCOMMON's operations and the registry helpers, through OrvCommon.dll's import library.
 #include "OrvCommon.h"
+#include "thread.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
 // Finds a dialog by caption, lets check() look at it, then sends it the command id.
-std::thread Answer(const char* caption, int command, std::function<void(HWND)> check)
+testkit::Thread Answer(const char* caption, int command, std::function<void(HWND)> check)
 {
-    return std::thread([=] {
+    return testkit::Thread([=] {
         HWND dialog = nullptr;
         for (int i = 0; i < 500 && !dialog; ++i) {
             dialog = FindWindowA("#32770", caption);
@@ -85,7 +85,7 @@ TEST(ApiOrvCommon, AboutShowsOwnerTitleAndBuildStamp)
     ASSERT_EQ(API_ORVCOMMON(API_LOAD, &init), 1);
 
     std::string text, notice;
-    std::thread answer = Answer("About", IDOK, [&](HWND dialog) {
+    testkit::Thread answer = Answer("About", IDOK, [&](HWND dialog) {
         char buffer[256] = {};
         GetDlgItemTextA(dialog, 1004, buffer, sizeof buffer);
         text = buffer;
@@ -93,7 +93,7 @@ TEST(ApiOrvCommon, AboutShowsOwnerTitleAndBuildStamp)
         notice = buffer;
     });
     EXPECT_EQ(API_ORVCOMMON(API_ABOUT, nullptr), IDOK);
-    answer.join();
+    answer.Join();
     EXPECT_EQ(text, "OrvPassword Test\r\nBuild Date/Time : Jan 15 2010/07:25:03");
     EXPECT_FALSE(notice.empty());
     API_ORVCOMMON(API_CLOSE, nullptr);
@@ -108,7 +108,7 @@ TEST(ApiOrvCommon, FileDialogOffersTheKindsFilterAndCancelKeepsThePath)
     std::strcpy(p.path, "unchanged");
     int types = -1;
     std::string first;
-    std::thread answer = Answer("Open", IDCANCEL, [&](HWND dialog) {
+    testkit::Thread answer = Answer("Open", IDCANCEL, [&](HWND dialog) {
         // The file type box: the combo box whose first entry names a filter.
         for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             char cls[32] = {}, buffer[128] = {};
@@ -123,7 +123,7 @@ TEST(ApiOrvCommon, FileDialogOffersTheKindsFilterAndCancelKeepsThePath)
         }
     });
     EXPECT_EQ(API_ORVCOMMON(API_FILE_DIALOG, &p), 0);
-    answer.join();
+    answer.Join();
     EXPECT_STREQ(p.path, "unchanged");
     EXPECT_EQ(types, 1);
     EXPECT_EQ(first, "ISO File (*.ISO)");

@@ -1,11 +1,11 @@
 // Finding enclosures through API_SCAN in both modes, the letter lists and safe removal, against the
 // bench's presentation (physical drives, CD-ROMs, drive letters, USB devices), through OrvCommon.dll.
+#include "Sync.h"
 #include "bench_device.h"
+#include "thread.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace orvtest {
 namespace {
@@ -27,7 +27,7 @@ public:
                   char text[200] = "";
                   GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
                   {
-                      std::lock_guard<std::mutex> g(lock_);
+                      CSingleLock g(&lock_, TRUE);
                       texts_.push_back(text);
                   }
                   SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
@@ -40,11 +40,11 @@ public:
     ~BoxAnswerer()
     {
         stop_ = true;
-        thread_.join();
+        thread_.Join();
     }
     std::vector<std::string> Texts()
     {
-        std::lock_guard<std::mutex> g(lock_);
+        CSingleLock g(&lock_, TRUE);
         return texts_;
     }
 
@@ -71,9 +71,9 @@ private:
     }
 
     std::atomic<bool> stop_{false};
-    std::mutex lock_;
+    CCriticalSection lock_;
     std::vector<std::string> texts_;
-    std::thread thread_;
+    testkit::Thread thread_;
 };
 
 class ScanOnBench : public DeviceOnBench {

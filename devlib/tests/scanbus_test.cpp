@@ -2,8 +2,7 @@
 #include "ScanBusDlg.h"
 #include "bench_device.h"
 #include "internal.h"
-
-#include <thread>
+#include "thread.h"
 
 namespace {
 
@@ -13,14 +12,14 @@ TEST_F(ScanBusOnBench, EndsWithTheCountOnceTheEnclosureIsFound)
 {
     CScanBusDlg dialog;
     volatile int* tries = &dialog.m_Tries;
-    std::thread plug([&] {
+    testkit::Thread plug([&] {
         // Plugged in after the first tick has found nothing.
         for (int i = 0; i < 1000 && *tries < 1; ++i)
             Sleep(10);
         B().AddEnclosure();
     });
     INT_PTR result = dialog.DoModal();
-    plug.join();
+    plug.Join();
     EXPECT_EQ(result, 1);
     EXPECT_GE(dialog.m_Tries, 1);
     EXPECT_EQ(g_devices.count, 1);

@@ -82,11 +82,11 @@ TEST(DiskNames, FromInstanceTexts)
 #include "RemindDlg.h"
 #include "TaskDlg.h"
 #include "resource.h"
+#include "thread.h"
 
 #include <commctrl.h>
 
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -95,7 +95,7 @@ using namespace backup_test;
 // Runs dialog modally on this thread while drive works it from another; returns DoModal's result.
 INT_PTR RunDriven(CDialog& dialog, const std::function<void(HWND)>& drive)
 {
-    std::thread driver([&] {
+    testkit::Thread driver([&] {
         for (DWORD start = ::GetTickCount(); !dialog.m_hWnd && ::GetTickCount() - start < 10000;)
             ::Sleep(10);
         HWND window = dialog.m_hWnd;
@@ -107,7 +107,7 @@ INT_PTR RunDriven(CDialog& dialog, const std::function<void(HWND)>& drive)
             ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
     });
     INT_PTR result = dialog.DoModal();
-    driver.join();
+    driver.Join();
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "resource.h"
 #include "screenshot.h"
 #include "testing.h"
+#include "thread.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -38,10 +38,10 @@ std::wstring ItemText(HWND dialog, int id)
 
 // Types text into a field from a thread of its own: the field's change handler may open a message box,
 // and the typing returns only when that box is closed.
-std::thread Type(HWND dialog, int id, const std::wstring& text)
+testkit::Thread Type(HWND dialog, int id, const std::wstring& text)
 {
     HWND field = ::GetDlgItem(dialog, id);
-    return std::thread([field, text] {
+    return testkit::Thread([field, text] {
         DWORD_PTR result = 0;
         ::SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 30000,
                               &result);
@@ -50,7 +50,7 @@ std::thread Type(HWND dialog, int id, const std::wstring& text)
 
 void TypeNow(HWND dialog, int id, const std::wstring& text)
 {
-    Type(dialog, id, text).join();
+    Type(dialog, id, text).Join();
 }
 
 void Click(HWND dialog, int id)
@@ -447,14 +447,14 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
     EXPECT_TRUE(NoMessageBox(300));
 
     // More than there is: refused, the other area takes everything.
-    std::thread typing = Type(main, IDC_EDIT_SECURITY_SIZE, L"925");
+    testkit::Thread typing = Type(main, IDC_EDIT_SECURITY_SIZE, L"925");
     EXPECT_EQ(Answer(IDOK), L"SIZE_ERROR16");
-    typing.join();
+    typing.Join();
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
     typing = Type(main, IDC_EDIT_PUBLIC_SIZE, L"99999999999999999999999");
     EXPECT_EQ(Answer(IDOK), L"SIZE_ERROR16");
-    typing.join();
+    typing.Join();
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
 
@@ -463,13 +463,13 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"12");
     typing = Type(main, IDC_EDIT_SECURITY_SIZE, L"12a");
     EXPECT_EQ(Answer(IDOK), L"ID_INTERERROR22");
-    typing.join();
+    typing.Join();
     EXPECT_TRUE(NoMessageBox(300));
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
     typing = Type(main, IDC_EDIT_PUBLIC_SIZE, L"-5");
     EXPECT_EQ(Answer(IDOK), L"ID_INTERERROR22");
-    typing.join();
+    typing.Join();
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
 
@@ -480,7 +480,7 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
     typing = Type(main, IDC_EDIT_VCD_SIZE, L"975");
     EXPECT_EQ(Answer(IDOK, 15000, L"OrvCryptSetup"), L"VCD Size Error !");
-    typing.join();
+    typing.Join();
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
     EXPECT_EQ(ItemText(main, IDC_EDIT_VCD_SIZE), L"100");
 }

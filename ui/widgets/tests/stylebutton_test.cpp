@@ -3,10 +3,10 @@
 #include "StyleButton.h"
 #include "WinApp.h"
 #include "harness.h"
+#include "thread.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace widgets_test;
 
@@ -226,9 +226,9 @@ TEST(CStyleButton, DropDownMenuPostsTheChosenCommandToItsOwner)
         ASSERT_TRUE(button.m_menu.LoadMenu(300u));
         button.m_menuOwner = host.m_hWnd;
 
-        std::thread chooser(ChooseSecondItemOfOpenMenu);
+        testkit::Thread chooser(ChooseSecondItemOfOpenMenu);
         button.SendMessage(BM_CLICK);
-        chooser.join();
+        chooser.Join();
         EXPECT_FALSE(button.m_menuShown);
         ASSERT_TRUE(WaitFor([&] {
             for (WPARAM c : host.commands)

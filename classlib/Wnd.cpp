@@ -20,7 +20,43 @@ void CWnd::SetDlgItemText(int id, const char* text)
 namespace {
 // The window property that names the object subclassing a window.
 const char kObjectProperty[] = "OrvWndObject";
+
+// The UTF-16 forms of the window procedure calls are found by name when an object first needs them: 8-bit
+// programs never do, and the button monitor, which also runs on Windows 9x (where user32 has them only as
+// stubs that fail), must not import them.
+typedef LRESULT(WINAPI* CallProcW)(WNDPROC, HWND, UINT, WPARAM, LPARAM);
+typedef LRESULT(WINAPI* DefProcW)(HWND, UINT, WPARAM, LPARAM);
+typedef LONG(WINAPI* SetLongW)(HWND, int, LONG);
+CallProcW g_callWindowProcW = nullptr;
+DefProcW g_defWindowProcW = nullptr;
+SetLongW g_setWindowLongW = nullptr;
+
+template <class F>
+F UserWide(F* slot, const char* name)
+{
+    if (!*slot) {
+        HMODULE user = ::GetModuleHandleA("user32.dll");
+        *slot = reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(user, name)));
+    }
+    return *slot;
 }
+
+LRESULT CallWindowProcWide(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return UserWide(&g_callWindowProcW, "CallWindowProcW")(proc, hwnd, message, wParam, lParam);
+}
+
+LRESULT DefWindowProcWide(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return UserWide(&g_defWindowProcW, "DefWindowProcW")(hwnd, message, wParam, lParam);
+}
+
+LONG_PTR SetWindowProc(HWND hwnd, LONG_PTR proc, bool unicode)
+{
+    return unicode ? UserWide(&g_setWindowLongW, "SetWindowLongW")(hwnd, GWLP_WNDPROC, LONG(proc))
+                   : ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, proc);
+}
+}  // namespace
 
 CWnd::~CWnd()
 {
@@ -36,8 +72,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd)
     PreSubclassWindow();
     ::SetPropA(hwnd, kObjectProperty, this);
     LONG_PTR proc = reinterpret_cast<LONG_PTR>(&SubclassProc);
-    m_prevProc = reinterpret_cast<WNDPROC>(m_unicode ? ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, proc)
-                                                     : ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, proc));
+    m_prevProc = reinterpret_cast<WNDPROC>(SetWindowProc(hwnd, proc, m_unicode));
     if (!m_prevProc) {
         ::RemovePropA(hwnd, kObjectProperty);
         return FALSE;
@@ -56,11 +91,7 @@ HWND CWnd::UnsubclassWindow()
     if (!m_prevProc)
         return nullptr;
     if (::IsWindow(hwnd)) {
-        LONG_PTR proc = reinterpret_cast<LONG_PTR>(m_prevProc);
-        if (m_unicode)
-            ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, proc);
-        else
-            ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, proc);
+        SetWindowProc(hwnd, reinterpret_cast<LONG_PTR>(m_prevProc), m_unicode);
         ::RemovePropA(hwnd, kObjectProperty);
     }
     m_prevProc = nullptr;
@@ -117,9 +148,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_prevProc)
-        return m_unicode ? ::CallWindowProcW(m_prevProc, m_hWnd, message, wParam, lParam)
+        return m_unicode ? CallWindowProcWide(m_prevProc, m_hWnd, message, wParam, lParam)
                          : ::CallWindowProcA(m_prevProc, m_hWnd, message, wParam, lParam);
-    return m_unicode ? ::DefWindowProcW(m_hWnd, message, wParam, lParam)
+    return m_unicode ? DefWindowProcWide(m_hWnd, message, wParam, lParam)
                      : ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
@@ -127,7 +158,7 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 {
     CWnd* self = FromHandlePermanent(hwnd);
     if (!self)
-        return ::IsWindowUnicode(hwnd) ? ::DefWindowProcW(hwnd, message, wParam, lParam)
+        return ::IsWindowUnicode(hwnd) ? DefWindowProcWide(hwnd, message, wParam, lParam)
                                        : ::DefWindowProcA(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         LRESULT result = self->WindowProc(message, wParam, lParam);

@@ -40,7 +40,20 @@ public:
     BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size,
                              PDWORD returned) override
     {
-        return ::GetTokenInformation(token, infoClass, info, size, returned);
+        // Windows 9x has no tokens and its advapi32 lacks the function, so it is found by name (the button
+        // monitor, which links this seam, must load there).
+        typedef BOOL(WINAPI * Query)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
+        HMODULE advapi = ::GetModuleHandleA("advapi32.dll");
+        if (!advapi)
+            advapi = ::LoadLibraryA("advapi32.dll");
+        Query query = advapi ? reinterpret_cast<Query>(
+                                   reinterpret_cast<void*>(::GetProcAddress(advapi, "GetTokenInformation")))
+                             : nullptr;
+        if (!query) {
+            ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+            return FALSE;
+        }
+        return query(token, infoClass, info, size, returned);
     }
     void Sleep(DWORD ms) override { ::Sleep(ms); }
     CONFIGRET CM_Get_DevNode_Status(PULONG status, PULONG problem, DEVINST devInst, ULONG flags) override

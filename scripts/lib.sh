@@ -16,6 +16,8 @@ as_root() {
 # Installs what is missing; says nothing when everything is there.
 ensure_packages() {
     native="g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 cmake ninja-build googletest xvfb xauth imagemagick"
+    # Fonts the prefix maps the dialogs' faces onto (see prefix_fonts).
+    native="$native fonts-wqy-zenhei fonts-arphic-uming fonts-liberation"
     missing=""
     for p in $native wine wine32:i386; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -37,15 +39,41 @@ build() {
 
 # A prefix of our own, made once per build tree with the settings that keep tests fast and crashes visible.
 ensure_prefix() {
-    [ -f "$WINEPREFIX/.orv-ready" ] && return 0
-    say "creating the Wine prefix $WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || die "wineboot failed"
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    if [ ! -f "$WINEPREFIX/.orv-ready" ]; then
+        say "creating the Wine prefix $WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1 || die "wineboot failed"
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+        cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+        wineserver -w
+        touch "$WINEPREFIX/.orv-ready"
+    fi
+    # Its own marker, so that prefixes made before the font mapping get it too.
+    [ -f "$WINEPREFIX/.orv-fonts-1" ] || prefix_fonts
+}
+
+# The faces the dialogs and language files name, mapped onto Debian's fonts of the same metrics: the Song and
+# Ming faces (9 points: 12 pixels high, Latin letters 6 wide) onto AR PL UMing, Arial, Times New Roman and
+# Courier New onto Liberation. The system fonts of title bars, menus and message boxes (Tahoma and its bold
+# face, which Wine ships) draw Chinese through font links to WenQuanYi Zen Hei and AR PL UMing.
+prefix_fonts() {
+    reg="$WINEPREFIX/orv-fonts.reg"
+    links='hex(7):'$(printf 'wqy-zenhei.ttc,WenQuanYi Zen Hei\000uming.ttc,AR PL UMing CN\000\000' | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,$//')
+    {
+        printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+        printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
+        for face in 宋体 SimSun 新宋体 NSimSun; do printf '"%s"="AR PL UMing CN"\r\n' "$face"; done
+        for face in 新細明體 PMingLiU 細明體 MingLiU; do printf '"%s"="AR PL UMing TW"\r\n' "$face"; done
+        printf '"Arial"="Liberation Sans"\r\n"Times New Roman"="Liberation Serif"\r\n"Courier New"="Liberation Mono"\r\n'
+        printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
+        for face in Tahoma "Tahoma Bold" "MS Shell Dlg" "MS Shell Dlg 2" "MS Sans Serif" "Microsoft Sans Serif" "Liberation Sans"; do
+            printf '"%s"=%s\r\n' "$face" "$links"
+        done
+    } | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$reg"
+    wine regedit /S "$reg" >/dev/null 2>&1 || die "writing the font mapping into the Wine prefix failed"
     wineserver -w
-    touch "$WINEPREFIX/.orv-ready"
+    touch "$WINEPREFIX/.orv-fonts-1"
 }
 
 XVFB_PID=""

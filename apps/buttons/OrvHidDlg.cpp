@@ -54,6 +54,16 @@ HMENU NewNotifyingPopup(ULONG_PTR data)
     return menu;
 }
 
+// The position of the item with command id in menu, or -1.
+int MenuPosition(HMENU menu, UINT id)
+{
+    const int count = menu ? ::GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < count; ++i)
+        if (::GetMenuItemID(menu, i) == id)
+            return i;
+    return -1;
+}
+
 ULONG_PTR MenuData(HMENU menu)
 {
     MENUINFO info = {};
@@ -339,9 +349,16 @@ LRESULT COrvHidDlg::OnTrayNotify(WPARAM icon, LPARAM mouse)
             return 0;
         RefreshDeviceList();
         if (BuildTrayMenu()) {
-            ::TrackPopupMenu(m_trayMenu, TPM_BOTTOMALIGN | TPM_RIGHTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd,
-                             nullptr);
+            // On Windows 9x the menu returns the chosen item's id. Windows 98 reports a choice in WM_MENUCOMMAND
+            // by id and position, the NT family (and a 9x version shown by a compatibility layer) by position
+            // alone: the id is what every one of them gives back the same.
+            const UINT flags = TPM_BOTTOMALIGN | TPM_RIGHTALIGN | TPM_RIGHTBUTTON | (g_win9x ? TPM_RETURNCMD : 0);
+            const UINT chosen = UINT(::TrackPopupMenu(m_trayMenu, flags, at.x, at.y, 0, m_hWnd, nullptr));
             PostMessage(WM_NULL);
+            if (g_win9x && chosen) {
+                MenuChoiceWin9x(chosen);
+                DestroyTrayMenu();
+            }
         }
     } else if (mouse == WM_LBUTTONDBLCLK && icon == kTrayIconId && m_debug) {
         ShowWindow(SW_SHOWNORMAL);
@@ -463,9 +480,9 @@ bool COrvHidDlg::BuildTrayMenu()
 LRESULT COrvHidDlg::OnMenuCommand(WPARAM wParam, LPARAM lParam)
 {
     HMENU menu = reinterpret_cast<HMENU>(lParam);
-    if (g_win9x) {
-        MenuCommandWin9x(wParam, menu);
-    } else if (menu && menu == m_trayMenu) {
+    if (g_win9x)
+        return 0;  // the 9x menu returns its choice to OnTrayNotify
+    if (menu && menu == m_trayMenu) {
         const int position = int(wParam);
         if (position == 0)
             OnSysCommand(IDM_ABOUTBOX, 0);
@@ -478,9 +495,8 @@ LRESULT COrvHidDlg::OnMenuCommand(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void COrvHidDlg::MenuCommandWin9x(WPARAM wParam, HMENU menu)
+void COrvHidDlg::MenuChoiceWin9x(UINT id)
 {
-    const UINT id = LOWORD(wParam), position = HIWORD(wParam);
     if (id == kTrayAboutId) {
         OnSysCommand(IDM_ABOUTBOX, 0);
         return;
@@ -490,9 +506,10 @@ void COrvHidDlg::MenuCommandWin9x(WPARAM wParam, HMENU menu)
         return;
     }
     const UINT slot = id & 0x0FFF;
-    if (m_devices.count == 0 && Aspi().Found()) {
+    const int position = MenuPosition(m_submenus[0], id);
+    if (m_devices.count == 0 && Aspi().Found() && position >= 0) {
         char text[16];
-        std::snprintf(text, sizeof text, "%u", position);
+        std::snprintf(text, sizeof text, "%d", position);
         if (std::strchr(text, '0')) {
             PlainBox(m_hWnd, text);
             PostMessage(WM_DEVICE_EVENT, 0, EVT_AUTO_BACKUP);

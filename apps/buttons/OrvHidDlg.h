@@ -45,7 +45,7 @@ private:
     HMENU BuildAspiMenu();
     void DestroyTrayMenu();
     void DispatchWin9x(uint32_t code);
-    void MenuCommandWin9x(WPARAM wParam, HMENU menu);
+    void MenuChoiceWin9x(UINT id);
     void DisableSecurity(uint32_t device);
     void EraseDrive(uint32_t device, bool askUnlockOnNo);
     void StartRetrospect();

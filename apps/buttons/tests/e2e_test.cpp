@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -509,6 +510,62 @@ TEST_F(OrvHidWin9x, ButtonsArePolledThroughAspiAndStartTheOutsideBackupProduct)
     for (const bench::LogEntry& e : Since(0))
         acknowledged = acknowledged || (e.code == 0x020024 && e.ok && e.data[3] == 16);
     EXPECT_TRUE(acknowledged);
+}
+
+// Windows 98 reports a menu choice by item id and position, Wine's 98 setting by position alone: either way
+// each item does what it says.
+TEST_F(OrvHidWin9x, TrayMenuItemsDoWhatTheySay)
+{
+    AddEnclosure(bench::kNoPassword);  // every item of the ASPI submenu enabled
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    auto openMenu = [&] {
+        PostMessageW(main, kTrayMessage, kIconId, WM_RBUTTONDOWN);
+        return app.WaitPopupMenu();
+    };
+
+    HWND menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 0);
+    HWND about = app.WaitDialog(L"About OrvHid");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(app.NoMessageBox(300));  // nothing started beside it
+    Click(about, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(about); }));
+
+    // The ASPI submenu (About, the enclosure, Exit): its items by position, the boxes the path shows first,
+    // then the dialog of the item.
+    const struct {
+        int position;
+        std::vector<std::wstring> boxes;
+        const wchar_t* dialog;
+    } items[] = {
+        {1, {L"20480"}, L"Set Password"},
+        {2, {L"2", L"16384"}, L"Unlock Device"},
+    };
+    for (const auto& item : items) {
+        menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
+        Sleep(300);
+        for (int i = 0; i < item.position; ++i)
+            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        for (const std::wstring& box : item.boxes)
+            EXPECT_EQ(app.Answer(IDOK), box) << item.dialog;
+        HWND dialog = app.WaitDialog(item.dialog);
+        ASSERT_NE(dialog, nullptr) << item.dialog;
+        Click(dialog, IDCANCEL);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    }
+
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 2);  // Exit: separators are skipped
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    EXPECT_EQ(ReadFile(Log(".backup.log")), "");
 }
 
 TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)

@@ -113,6 +113,16 @@ HWND ProgramDriver::WaitDialog(const wchar_t* title, DWORD ms) const
     });
 }
 
+HWND ProgramDriver::WaitDialogWith(int item, DWORD ms) const
+{
+    return Poll(ms, [&]() -> HWND {
+        for (HWND w : Windows(Id(), L"#32770", true))
+            if (!IsMessageBox(w) && ::GetDlgItem(w, item))
+                return w;
+        return nullptr;
+    });
+}
+
 HWND ProgramDriver::WaitMessageBox(DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {

@@ -25,6 +25,8 @@ public:
     HWND MainWindow() const;
     // A visible dialog of the program (not a message box) whose title is title.
     HWND WaitDialog(const wchar_t* title, DWORD ms = 10000) const;
+    // A visible dialog of the program (not a message box) that has the control item.
+    HWND WaitDialogWith(int item, DWORD ms = 10000) const;
     // The next visible message box of the program, or null after ms.
     HWND WaitMessageBox(DWORD ms = 10000) const;
     // Waits for a message box, presses button (IDOK, IDYES, IDNO) and returns its text; the caption

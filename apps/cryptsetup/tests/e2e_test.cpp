@@ -3,6 +3,7 @@
 #include "screenshot.h"
 #include "testing.h"
 #include "thread.h"
+#include "window_driver.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,31 +11,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using bench::Bench;
+using testkit::Click;
+using testkit::ItemText;
+using testkit::TextOf;
 
 constexpr int kMessageBoxText = 0xFFFF;
 constexpr uint32_t kWritePartition = 0x7E040000;
 constexpr uint32_t kHiddenSector = 0x7D010000;
 const char kCaption[] = "Orvane Setup";
-
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[1024] = {};
-    DWORD_PTR copied = 0;
-    ::SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
-    return text;
-}
-
-std::wstring ItemText(HWND dialog, int id)
-{
-    HWND item = ::GetDlgItem(dialog, id);
-    return item ? TextOf(item) : std::wstring(L"<missing>");
-}
 
 // Types text into a field from a thread of its own: the field's change handler may open a message box,
 // and the typing returns only when that box is closed.
@@ -51,11 +42,6 @@ testkit::Thread Type(HWND dialog, int id, const std::wstring& text)
 void TypeNow(HWND dialog, int id, const std::wstring& text)
 {
     Type(dialog, id, text).Join();
-}
-
-void Click(HWND dialog, int id)
-{
-    ::PostMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
 // Pumps this thread's messages (the closer sends WM_CLOSE to our windows) while waiting.
@@ -79,23 +65,6 @@ bool WaitFor(DWORD ms, F done)
         if (::GetTickCount() - start >= ms)
             return false;
     }
-}
-
-struct Search {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK Collect(HWND window, LPARAM param)
-{
-    Search* s = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(window, &pid);
-    wchar_t cls[16] = {};
-    ::GetClassNameW(window, cls, 16);
-    if (pid == s->pid && ::IsWindowVisible(window) && lstrcmpW(cls, L"#32770") == 0)
-        s->found.push_back(window);
-    return TRUE;
 }
 
 std::string TempFolder(const char* name)
@@ -165,14 +134,7 @@ protected:
 
     void TearDown() override
     {
-        if (info_.hProcess) {
-            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(info_.hProcess, 1);
-                ::WaitForSingleObject(info_.hProcess, 5000);
-            }
-            ::CloseHandle(info_.hThread);
-            ::CloseHandle(info_.hProcess);
-        }
+        program_.reset();
         ::DeleteFileA((folder_ + "\\Language.ini").c_str());
         ::RemoveDirectoryA(folder_.c_str());
     }
@@ -188,86 +150,48 @@ protected:
         return B().AddEnclosure(spec);
     }
 
-    // Starts the suite's OrvCryptSetup.exe in the folder of the test's Language.ini.
+    // Starts the suite's OrvCryptSetup.exe in the folder of the test's Language.ini (a program of an
+    // earlier start is ended first).
     bool Start()
     {
-        char suite[MAX_PATH] = {};
-        ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
-        std::string path = std::string(suite) + "\\OrvCryptSetup.exe";
-        std::string commandLine = "\"" + path + "\"";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(),
-                                &startup, &info_) != FALSE;
+        program_.reset();
+        program_ = std::make_unique<testkit::ProgramDriver>("OrvCryptSetup.exe", IDC_BTN_SETUP_);
+        return program_->Start(folder_.c_str());
     }
 
-    long WaitExit(DWORD ms)
-    {
-        if (::WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
-            return -1;
-        DWORD code = 0;
-        ::GetExitCodeProcess(info_.hProcess, &code);
-        return long(code);
-    }
-
-    std::vector<HWND> Dialogs()
-    {
-        Search s = {info_.dwProcessId, {}};
-        ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
-        return s.found;
-    }
+    long WaitExit(DWORD ms) { return program_->WaitExit(ms); }
 
     // The main dialog once it shows the scan's outcome in the status field.
     HWND WaitMain(DWORD ms = 15000)
     {
         HWND main = nullptr;
         WaitFor(ms, [&] {
-            for (HWND w : Dialogs())
-                if (::GetDlgItem(w, IDC_BTN_SETUP_) && !ItemText(w, IDC_EDIT_SCAN_STATUS).empty())
-                    main = w;
-            return main != nullptr;
+            main = program_->MainWindow();
+            return main && ::IsWindowVisible(main) && !ItemText(main, IDC_EDIT_SCAN_STATUS).empty();
         });
-        return main;
+        return main && ::IsWindowVisible(main) ? main : nullptr;
     }
 
-    HWND WaitMessageBox(DWORD ms = 15000)
-    {
-        HWND box = nullptr;
-        WaitFor(ms, [&] {
-            for (HWND w : Dialogs())
-                if (::GetDlgItem(w, kMessageBoxText))
-                    box = w;
-            return box != nullptr;
-        });
-        return box;
-    }
+    HWND WaitMessageBox(DWORD ms = 15000) { return program_->WaitMessageBox(ms); }
+    HWND WaitProgress(DWORD ms = 15000) { return program_->WaitDialogWith(IDC_PROGRESS, ms); }
+    bool NoMessageBox(DWORD ms) { return program_->NoMessageBox(ms); }
 
-    HWND WaitProgress(DWORD ms = 15000)
+    // Types text into a field whose change handler answers with a message box; presses button there.
+    std::wstring TypeAndAnswer(HWND dialog, int id, const wchar_t* text, int button, DWORD ms = 15000,
+                               const wchar_t* caption = L"Orvane Setup")
     {
-        HWND progress = nullptr;
-        WaitFor(ms, [&] {
-            for (HWND w : Dialogs())
-                if (::GetDlgItem(w, IDC_PROGRESS))
-                    progress = w;
-            return progress != nullptr;
-        });
-        return progress;
+        testkit::Thread typing = Type(dialog, id, text);
+        return Answer(button, ms, caption);
     }
 
     // Waits for a message box, checks its caption, presses button and returns its text.
     std::wstring Answer(int button, DWORD ms = 15000, const wchar_t* caption = L"Orvane Setup")
     {
-        HWND box = WaitMessageBox(ms);
-        if (!box)
-            return L"<no message>";
-        std::wstring text = ItemText(box, kMessageBoxText);
-        EXPECT_EQ(TextOf(box), caption) << "caption of " << std::string(text.begin(), text.end());
-        Click(box, button);
-        WaitFor(5000, [&] { return !::IsWindow(box) || !::IsWindowVisible(box); });
+        std::wstring shown;
+        std::wstring text = program_->Answer(button, ms, &shown);
+        EXPECT_EQ(shown, caption) << "caption of " << std::string(text.begin(), text.end());
         return text;
     }
-
-    bool NoMessageBox(DWORD ms) { return WaitMessageBox(ms) == nullptr; }
 
     void SetTimeScale(uint32_t scale)
     {
@@ -285,7 +209,7 @@ protected:
     }
 
     std::string folder_;
-    PROCESS_INFORMATION info_ = {};
+    std::unique_ptr<testkit::ProgramDriver> program_;
 };
 
 // ---- Start-up and the device check ----
@@ -335,9 +259,6 @@ TEST_F(OrvCryptSetupRun, AnEncryptedDriveEndsTheProgram)
         ASSERT_TRUE(Start());
         EXPECT_EQ(Answer(IDOK), L"HDD_BEEN_ENCRYPTED14");
         EXPECT_EQ(WaitExit(10000), 0);
-        ::CloseHandle(info_.hThread);
-        ::CloseHandle(info_.hProcess);
-        info_ = {};
     }
 }
 
@@ -355,13 +276,7 @@ TEST_F(OrvCryptSetupRun, WithoutADeviceSetupDoesNothingUntilOneArrives)
 
     // The enclosure is plugged in: Windows announces its volume and the program looks again.
     AddEnclosure(bench::kNoPassword);
-    DEV_BROADCAST_VOLUME volume = {};
-    volume.dbcv_size = sizeof volume;
-    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
-    volume.dbcv_unitmask = 1u << ('E' - 'A');
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
-                          SMTO_ABORTIFHUNG, 10000, &result);
+    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
     EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
@@ -394,9 +309,6 @@ TEST_F(OrvCryptSetupRun, ADiskWithoutRoomOrOfNoRealSizeIsRestartedAFewTimesThenL
         EXPECT_EQ(CountCommands(mark, 0x7E0A0000), c.restarts);  // the restart command
         Click(main, IDC_BT_EXIT);
         EXPECT_EQ(WaitExit(10000), 0);
-        ::CloseHandle(info_.hThread);
-        ::CloseHandle(info_.hProcess);
-        info_ = {};
     }
 }
 
@@ -409,9 +321,6 @@ TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
     EXPECT_EQ(Answer(IDNO), L"SCAN_DETECT_PSW_TOOL13");
     EXPECT_EQ(WaitExit(10000), 0);
     EXPECT_TRUE(password.Running());
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
-    info_ = {};
 
     ASSERT_TRUE(Start());
     EXPECT_EQ(Answer(IDYES), L"SCAN_DETECT_PSW_TOOL13");
@@ -447,29 +356,21 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
     EXPECT_TRUE(NoMessageBox(300));
 
     // More than there is: refused, the other area takes everything.
-    testkit::Thread typing = Type(main, IDC_EDIT_SECURITY_SIZE, L"925");
-    EXPECT_EQ(Answer(IDOK), L"SIZE_ERROR16");
-    typing.Join();
+    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_SECURITY_SIZE, L"925", IDOK), L"SIZE_ERROR16");
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
-    typing = Type(main, IDC_EDIT_PUBLIC_SIZE, L"99999999999999999999999");
-    EXPECT_EQ(Answer(IDOK), L"SIZE_ERROR16");
-    typing.Join();
+    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_PUBLIC_SIZE, L"99999999999999999999999", IDOK), L"SIZE_ERROR16");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
 
     // Two digits, then a letter: one message, then secure 0 and public everything.
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"1");
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"12");
-    typing = Type(main, IDC_EDIT_SECURITY_SIZE, L"12a");
-    EXPECT_EQ(Answer(IDOK), L"ID_INTERERROR22");
-    typing.Join();
+    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_SECURITY_SIZE, L"12a", IDOK), L"ID_INTERERROR22");
     EXPECT_TRUE(NoMessageBox(300));
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
-    typing = Type(main, IDC_EDIT_PUBLIC_SIZE, L"-5");
-    EXPECT_EQ(Answer(IDOK), L"ID_INTERERROR22");
-    typing.Join();
+    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_PUBLIC_SIZE, L"-5", IDOK), L"ID_INTERERROR22");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
 
@@ -478,9 +379,7 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"974");
     EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
-    typing = Type(main, IDC_EDIT_VCD_SIZE, L"975");
-    EXPECT_EQ(Answer(IDOK, 15000, L"OrvCryptSetup"), L"VCD Size Error !");
-    typing.Join();
+    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_VCD_SIZE, L"975", IDOK, 15000, L"OrvCryptSetup"), L"VCD Size Error !");
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
     EXPECT_EQ(ItemText(main, IDC_EDIT_VCD_SIZE), L"100");
 }
@@ -633,13 +532,7 @@ TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
 
     // A device arrival is looked at again.
     const uint32_t mark = B().Mark();
-    DEV_BROADCAST_VOLUME volume = {};
-    volume.dbcv_size = sizeof volume;
-    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
-    volume.dbcv_unitmask = 1u << ('E' - 'A');
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
-                          SMTO_ABORTIFHUNG, 10000, &result);
+    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
     EXPECT_GT(CountCommands(mark, 0x7E070000), 0);  // the security status read of the scan
     EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
 

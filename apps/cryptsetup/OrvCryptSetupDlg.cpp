@@ -26,12 +26,16 @@ const uint64_t kVcdMb = 100;
 const uint64_t kMinAreaMb = 8;               // an area must be larger than this
 const uint64_t kLargestAvailableMb = 10000000;
 const uint64_t kSectorsPerMb = 2048;
+// Each area becomes a disk of its own with one MBR partition, whose sector count has 32 bits.
+const uint64_t kLargestAreaMb = 0xFFFFFFFFull / kSectorsPerMb;
 
 // How long the set-up waits for what it cannot hurry: the enclosure's drives after the restart and its
 // CD-ROM before the download (in tries one second apart), and restarts of a device whose size is unusable.
 const int kDriveWaitTries = 120;
 const int kCdromWaitTries = 120;
 const int kUnusableSizeRestarts = 3;
+// Key commands sent to a drive that has no data key before it counts as one that cannot make its key.
+const int kKeyTries = 3;
 
 // Messages the threads post to the dialog: the download started (start the timer), the download was
 // refused or never got going (wParam 1: end the program, 0: stay), a device check found an encrypted drive.
@@ -371,31 +375,51 @@ void COrvCryptSetupDlg::SetStatusText(const char* text)
     ::SetDlgItemTextA(m_hWnd, IDC_EDIT_SCAN_STATUS, text);
 }
 
+void COrvCryptSetupDlg::ForgetDevices()
+{
+    m_device = nullptr;
+    m_firstDisk = nullptr;
+    m_deviceCount = m_diskCount = m_cdromCount = 0;
+}
+
+void COrvCryptSetupDlg::NoteDevices(const ApiScanList& list)
+{
+    m_device = list.device[list.count - 1];
+    m_deviceCount = list.count;
+    for (int i = 0; i < list.count && i < 16; ++i) {
+        const char* path = list.device[i]->GetDevName();
+        if (std::strstr(path, "PhysicalDrive") && m_diskCount < 4) {
+            m_disks[m_diskCount++] = list.device[i];
+            if (!m_firstDisk)
+                m_firstDisk = list.device[i];
+        }
+        if (std::strstr(path, "CdRom") && m_cdromCount < 4)
+            m_cdroms[m_cdromCount++] = list.device[i];
+    }
+}
+
 void COrvCryptSetupDlg::ScanDevice()
 {
     ApiScanList list;
     Rescan(list);
     int restarts = 0;
+    int keyTries = 0;
     while (list.count > 0) {
-        m_device = list.device[list.count - 1];
-        m_deviceCount = list.count;
+        NoteDevices(list);
         char status[4] = {};
         m_device->ReadSecurityStatus(status);
-        for (int i = 0; i < list.count && i < 16; ++i) {
-            const char* path = list.device[i]->GetDevName();
-            if (std::strstr(path, "PhysicalDrive") && m_diskCount < 4) {
-                m_disks[m_diskCount++] = list.device[i];
-                if (!m_firstDisk)
-                    m_firstDisk = list.device[i];
-            }
-            if (std::strstr(path, "CdRom") && m_cdromCount < 4)
-                m_cdroms[m_cdromCount++] = list.device[i];
-        }
         if (uint8_t(status[0]) == SEC_NO_DEK) {
+            // The drive makes its key and is looked at anew; one that keeps refusing cannot be set up.
+            if (++keyTries > kKeyTries) {
+                ForgetDevices();
+                if (!m_setupUnderWay)
+                    Message(TXT_AES_INIT_FAIL, MB_ICONERROR);
+                break;
+            }
             m_device->SetDEK();
             hw::Sleep(1000);
-            ScanDevice();
-            return;
+            Rescan(list);
+            continue;
         }
         if (uint8_t(status[0]) == SEC_UNLOCKED || uint8_t(status[0]) == SEC_LOCKED) {
             Message(TXT_HDD_BEEN_ENCRYPTED, MB_ICONERROR);
@@ -416,9 +440,7 @@ void COrvCryptSetupDlg::ScanDevice()
         m_secureSize = m_publicSize = m_vcdSize = 0;
         m_device->RestartDev();
         if (++restarts > kUnusableSizeRestarts) {
-            m_device = nullptr;
-            m_firstDisk = nullptr;
-            m_deviceCount = m_diskCount = m_cdromCount = 0;
+            ForgetDevices();
             break;
         }
         hw::Sleep(1000);
@@ -622,12 +644,25 @@ void COrvCryptSetupDlg::OnPublicSizeChange()
 
 void COrvCryptSetupDlg::RunSetup()
 {
+    // One set-up at a time: the progress dialog may have been closed while its set-up goes on.
+    if (m_setupUnderWay)
+        return;
     ReadValues();
     if (!m_device)
         return;
+    // The enclosure as it is now: an earlier set-up or a device that came or went since the last look
+    // leaves the device list of then behind.
+    ScanDevice();
+    if (!m_device || m_ending)
+        return;
     m_vcdSize = kVcdMb;
-    if (m_secureSize <= kMinAreaMb || m_publicSize <= kMinAreaMb) {
+    if (m_secureSize <= kMinAreaMb || m_publicSize <= kMinAreaMb || m_secureSize > kLargestAreaMb ||
+        m_publicSize > kLargestAreaMb) {
         Message(TXT_PARTITION_SIZE_ERROR, MB_ICONQUESTION);
+        return;
+    }
+    if (m_secureSize > m_availableSize || m_publicSize > m_availableSize - m_secureSize) {
+        Message(TXT_SIZE_ERROR, MB_ICONERROR);
         return;
     }
     Sole_Partition_info publicArea = {0, m_publicSize * kSectorsPerMb, 0, 1, 0};
@@ -638,8 +673,20 @@ void COrvCryptSetupDlg::RunSetup()
         return;
     m_setupUnderWay = 1;
 
-    if (m_firstDisk)
+    if (m_firstDisk) {
         m_firstDisk->CleanPartitionTable();
+        // Without its layout the enclosure shows one disk: the second disk and the VCD are gone, and with
+        // them the devices of the list. The writes go to the device that the enclosure shows now.
+        ApiScanList list;
+        Rescan(list);
+        if (list.count > 0)
+            NoteDevices(list);
+    }
+    if (!m_device) {
+        m_setupUnderWay = 0;
+        Message(TXT_PARTITION_SIZE_ERROR, MB_ICONQUESTION);
+        return;
+    }
     char zero[512] = {};
     for (int sector = 0; sector < 100; ++sector)
         m_device->WriteHiddenSector(zero, sector);

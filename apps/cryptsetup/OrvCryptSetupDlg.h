@@ -73,6 +73,10 @@ protected:
     int Message(int n, UINT flags);
     // Clears the device pointers and counts, then lists the devices (mode 1).
     void Rescan(ApiScanList& list);
+    // Notes the devices of a list that holds at least one: the selected one, the disks and CD-ROMs.
+    void NoteDevices(const ApiScanList& list);
+    // No device selected or noted.
+    void ForgetDevices();
     void EnableSizeFields(BOOL enable);
     void SetStatusText(const char* text);
     void SubclassControls();

@@ -121,7 +121,7 @@ protected:
         const char* keys[] = {"APP_NAME0", "IDC_TXT_DEVICE7", "IDC_TXT_HDD8",
                               "IDC_TXT_PUBLIC9", "IDC_TXT_SECURITY10", "ID_BTN_SETUP11",
                               "SCAN_DETECT_PSW_TOOL13", "HDD_BEEN_ENCRYPTED14", "PARTITION_SIZE_ERROR15",
-                              "SIZE_ERROR16", "SETUP_WARNNING17", "DOWNLOAD_ISO_FAIL19", "SETUP_OK20",
+                              "AES_INIT_FAIL12", "SIZE_ERROR16", "SETUP_WARNNING17", "DOWNLOAD_ISO_FAIL19", "SETUP_OK20",
                               "ID_INTERERROR22"};
         for (const char* key : keys)
             ini += std::string(key) + "=" + (std::strcmp(key, "APP_NAME0") == 0 ? kCaption : key) + "\r\n";
@@ -193,18 +193,27 @@ protected:
         return text;
     }
 
+    // Every vendor command whose code & mask is code fails (code 0: none).
+    void FailCommands(uint32_t code, uint32_t mask = 0xFFFF0000)
+    {
+        Bench::Lock s(B());
+        s->enc[0].faults.failCodeOn = code != 0;
+        s->enc[0].faults.failCode = code;
+        s->enc[0].faults.failMask = mask;
+    }
+
     void SetTimeScale(uint32_t scale)
     {
         Bench::Lock s(B());
         s->timeScale = scale;
     }
 
-    // Vendor commands since mark whose code is code.
-    int CountCommands(uint32_t mark, uint32_t code)
+    // Vendor commands since mark whose code & mask is code.
+    int CountCommands(uint32_t mark, uint32_t code, uint32_t mask = 0xFFFFFFFF)
     {
         int n = 0;
         for (const bench::LogEntry& e : Commands(mark))
-            n += e.code == code;
+            n += (e.code & mask) == code;
         return n;
     }
 
@@ -312,6 +321,28 @@ TEST_F(OrvCryptSetupRun, ADiskWithoutRoomOrOfNoRealSizeIsRestartedAFewTimesThenL
     }
 }
 
+TEST_F(OrvCryptSetupRun, ADriveThatCannotMakeItsKeyIsToldAndTheDialogStaysUsable)
+{
+    AddEnclosure();
+    FailCommands(0x7E030000);  // the key command
+    const uint32_t mark = B().Mark();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Answer(IDOK), L"AES_INIT_FAIL12");
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    EXPECT_EQ(CountCommands(mark, 0x7E030000), 3);
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_TRUE(NoMessageBox(500));
+
+    // Plugged in again, the drive makes its key.
+    FailCommands(0);
+    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+}
+
 TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
 {
     AddEnclosure(bench::kNoPassword);
@@ -404,6 +435,128 @@ TEST_F(OrvCryptSetupRun, AreasOf8MbOrLessAreRefusedAndNoAtTheWarningWritesNothin
     EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
     for (const bench::LogEntry& e : Commands(mark))
         EXPECT_NE(e.code & 0xFFFF0000u, kHiddenSector) << "hidden sector written";
+}
+
+TEST_F(OrvCryptSetupRun, AnAreaThatNoPartitionTableCanHoldIsRefusedBeforeAnythingIsWritten)
+{
+    // 3 TiB: 3,145,628 MB beside the VCD; one MBR partition holds at most 2^32 - 1 sectors (2,097,151 MB).
+    AddEnclosure(bench::kNoPassword, nullptr, 3ull << 31);
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(ItemText(main, IDC_ET_CP), L"3145628");
+    const uint32_t mark = B().Mark();
+    for (const wchar_t* secure : {L"2097152", L"1048476"}) {  // public 1,048,476 or 2,097,152
+        TypeNow(main, IDC_EDIT_SECURITY_SIZE, secure);
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << secure;
+    }
+    EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
+    EXPECT_EQ(CountCommands(mark, kHiddenSector, 0xFFFF0000), 0);
+
+    // The largest area that fits gets its partition.
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"2097151");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"1048477");
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(WaitExit(10000), 0);
+    uint8_t mbr[512];
+    ASSERT_TRUE(B().ReadDisk(0, 1048477ull * 2048, 1, mbr));
+    uint32_t count = 0;
+    std::memcpy(&count, mbr + 458, 4);
+    EXPECT_EQ(mbr[450], 7);
+    EXPECT_EQ(count, 2097151ull * 2048 / (255 * 63) * (255 * 63) - 63);
+}
+
+TEST_F(OrvCryptSetupRun, ARefusedPartitionWriteIsToldAndLeavesTheDialogUsable)
+{
+    AddEnclosure();
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    FailCommands(kWritePartition);
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+    EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15");
+    EXPECT_EQ(WaitProgress(300), nullptr);
+    EXPECT_EQ(::OpenMutexA(SYNCHRONIZE, FALSE, "Orvane_AES_Password_Single"), nullptr);
+    FailCommands(0);
+
+    // No set-up under way: a device arrival is looked at, and Setup asks again.
+    const uint32_t mark = B().Mark();
+    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_GT(CountCommands(mark, 0x7E070000), 0);  // the security status read of the scan
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(WaitExit(10000), 0);
+}
+
+TEST_F(OrvCryptSetupRun, AMissingOrInvalidToolsImageEndsTheSetupWithItsMessage)
+{
+    // The program and what it loads in a folder of their own, beside no image or a file that is none.
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, MAX_PATH);
+    const std::string copy = TempFolder("suite");
+    const char* files[] = {"OrvCryptSetup.exe", "OrvCommon.dll", "OrvPassUsb.dll", "OrvScsiPass.DLL", "OrvBench.dll",
+                           "BackGround.bmp"};
+    for (const char* f : files)
+        ASSERT_TRUE(::CopyFileA((std::string(suite) + "\\" + f).c_str(), (copy + "\\" + f).c_str(), FALSE)) << f;
+    const std::string image = copy + "\\ZEB_CryptKit.iso";
+    ::SetEnvironmentVariableA("ORV_SUITE_DIR", copy.c_str());
+    for (bool present : {false, true}) {
+        SCOPED_TRACE(present ? "no ISO 9660 volume" : "no image");
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure();
+        if (present) {
+            std::string junk(65536, 'x');
+            FILE* f = std::fopen(image.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(junk.data(), 1, junk.size(), f);
+            std::fclose(f);
+        }
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+        EXPECT_EQ(Answer(IDOK, 60000), L"DOWNLOAD_ISO_FAIL19");
+        EXPECT_EQ(WaitExit(10000), 0);
+        Bench::Lock s(B());
+        EXPECT_FALSE(s->enc[0].vcdDone);
+    }
+    ::SetEnvironmentVariableA("ORV_SUITE_DIR", suite);
+    program_.reset();
+    for (const char* f : files)
+        ::DeleteFileA((copy + "\\" + f).c_str());
+    ::DeleteFileA(image.c_str());
+    ::RemoveDirectoryA(copy.c_str());
+}
+
+TEST_F(OrvCryptSetupRun, DrivesThatNeverComeBackEndTheWaitsWithTheDownloadMessage)
+{
+    AddEnclosure();
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    Click(main, IDC_BTN_SETUP_);
+    // The device runs at its own pace until it has restarted; then it is gone for good.
+    HWND warning = WaitMessageBox();
+    ASSERT_NE(warning, nullptr);
+    SetTimeScale(1);
+    Click(warning, IDYES);
+    ASSERT_NE(WaitProgress(), nullptr);
+    B().Unplug(0);
+    SetTimeScale(1000);
+    EXPECT_EQ(Answer(IDOK, 90000), L"DOWNLOAD_ISO_FAIL19");
+    EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
+    EXPECT_TRUE(::IsWindowVisible(main));
+    EXPECT_TRUE(program_->Running());
 }
 
 // ---- The set-up ----
@@ -542,6 +695,46 @@ TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
     EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
     Click(main, IDC_BT_EXIT);
     EXPECT_EQ(WaitExit(10000), 0);
+}
+
+TEST_F(OrvCryptSetupRun, SetupRunsOnceAtATimeAndASecondOneAfterAFailedDownloadCompletes)
+{
+    AddEnclosure();
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    FailCommands(0x80000000, 0xFF000000);  // every write into the VCD
+    Click(main, IDC_BTN_SETUP_);
+    HWND warning = WaitMessageBox();
+    ASSERT_NE(warning, nullptr);
+    SetTimeScale(1);
+    Click(warning, IDYES);
+    HWND progress = WaitProgress();
+    ASSERT_NE(progress, nullptr);
+
+    // Escape closes the progress dialog, not the set-up; Setup does not start another one on top.
+    ::PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
+    EXPECT_TRUE(WaitFor(5000, [&] { return ::IsWindowEnabled(main) != FALSE; }));
+    const uint32_t mark = B().Mark();
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_TRUE(NoMessageBox(700));
+    SetTimeScale(1000);
+    EXPECT_EQ(Answer(IDOK, 60000), L"DOWNLOAD_ISO_FAIL19");
+    EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
+
+    // With no device change since, a second set-up acts on the enclosure as it shows itself now.
+    FailCommands(0);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"300");
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(WaitExit(10000), 0);
+    Bench::Lock s(B());
+    EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 300u * 2048);
+    EXPECT_EQ(bench::AreaSize(s->enc[0], 1), 624u * 2048);
+    EXPECT_TRUE(s->enc[0].vcdDone);
 }
 
 }  // namespace

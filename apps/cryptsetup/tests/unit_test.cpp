@@ -3,14 +3,17 @@
 #include "DiskOperate.h"
 #include "Processes.h"
 #include "SetupTexts.h"
+#include "hw.h"
 #include "testing.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winioctl.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -158,6 +161,51 @@ TEST_F(DiskOperateTest, RefusedPathsAndCountsLeaveTheDiskAlone)
     ReadMbr(bench::kPublicDisk, after);
     EXPECT_EQ(std::memcmp(before, after, 512), 0);
     EXPECT_TRUE(disk.RefreshDisk("\\\\.\\PhysicalDrive3"));
+}
+
+// The cylinder-head-sector bytes of the written entry, worked out here from the disk's geometry as the
+// system reports it: the first sector (63) and the last one of the partition, the largest address
+// (cylinder 1023, last head, last sector) for sectors beyond cylinder 1023.
+TEST_F(DiskOperateTest, TheEntryCarriesTheChsAddressesOfItsFirstAndLastSector)
+{
+    for (uint64_t sectors : {2097152ull, 1024ull * 255 * 63, 1025ull * 255 * 63, 976773168ull}) {
+        SCOPED_TRACE(sectors);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(sectors, false);
+        DISK_GEOMETRY g = {};
+        HANDLE h = hw::CreateFileA("\\\\.\\PhysicalDrive3", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD got = 0;
+        ASSERT_TRUE(hw::DeviceIoControl(h, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g, &got, nullptr));
+        hw::CloseHandle(h);
+        const uint64_t heads = g.TracksPerCylinder, perTrack = g.SectorsPerTrack;
+        ASSERT_GT(heads * perTrack, 0u);
+        auto chs = [&](uint64_t lba, uint8_t* out) {
+            uint64_t c = lba / (heads * perTrack), hd = lba / perTrack % heads, sc = lba % perTrack + 1;
+            if (c > 1023) {
+                c = 1023;
+                hd = heads - 1;
+                sc = perTrack;
+            }
+            out[0] = uint8_t(hd);
+            out[1] = uint8_t(sc | (c >> 8) << 6);
+            out[2] = uint8_t(c & 0xFF);
+        };
+
+        CDiskOperate disk;
+        ASSERT_TRUE(disk.InitDisk("\\\\.\\PhysicalDrive3"));
+        uint8_t mbr[512];
+        ReadMbr(bench::kPublicDisk, mbr);
+        const MbrEntry e = EntryOf(mbr, 0);
+        ASSERT_EQ(uint64_t(e.count), uint64_t(g.Cylinders.QuadPart) * heads * perTrack - 63);
+        uint8_t first[3], last[3];
+        chs(63, first);
+        chs(63 + uint64_t(e.count) - 1, last);
+        EXPECT_EQ(std::memcmp(mbr + 447, first, 3), 0) << int(mbr[447]) << " " << int(mbr[448]) << " " << int(mbr[449]);
+        EXPECT_EQ(std::memcmp(mbr + 451, last, 3), 0) << int(mbr[451]) << " " << int(mbr[452]) << " " << int(mbr[453]);
+    }
 }
 
 TEST_F(DiskOperateTest, TheVcdIsNoDiskToPartition)

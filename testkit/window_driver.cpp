@@ -2,6 +2,9 @@
 
 #include <dbt.h>
 
+#include <cstring>
+
+#include <string>
 #include <vector>
 
 namespace testkit {
@@ -232,6 +235,128 @@ void SendVolumeChange(HWND window, WPARAM event)
     DWORD_PTR result = 0;
     ::SendMessageTimeoutW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 10000,
                           &result);
+}
+
+}  // namespace testkit
+
+namespace testkit {
+
+std::vector<std::wstring> TextsThatDoNotFit(HWND dialog)
+{
+    const std::wstring title = TextOf(dialog);
+    auto fail = [&](const wchar_t* why) { return std::vector<std::wstring>{L"\"" + title + L"\": " + why}; };
+    static HMODULE hook = ::LoadLibraryA("orvtexts.dll");
+    HOOKPROC proc = nullptr;
+    if (hook)
+        proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(hook, "OrvTextsHook@12")));
+    if (!proc)
+        return fail(L"orvtexts.dll, which measures the texts, is missing");
+    const DWORD thread = ::GetWindowThreadProcessId(dialog, nullptr);
+    const DWORD bytes = 64 * 1024;
+    const std::wstring name = L"OrvTextsFit-" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, name.c_str());
+    wchar_t* view = mapping ? static_cast<wchar_t*>(::MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, bytes)) : nullptr;
+    if (!view) {
+        if (mapping)
+            ::CloseHandle(mapping);
+        return fail(L"no shared memory for the report");
+    }
+    std::memset(view, 0, bytes);
+    HHOOK installed = ::SetWindowsHookExW(WH_CALLWNDPROC, proc, hook, thread);
+    DWORD_PTR result = 0;
+    if (installed)
+        ::SendMessageTimeoutW(dialog, ::RegisterWindowMessageW(L"OrvTextsFit"), ::GetCurrentProcessId(), 0,
+                              SMTO_ABORTIFHUNG, 10000, &result);
+    if (installed)
+        ::UnhookWindowsHookEx(installed);
+    std::vector<std::wstring> lines;
+    if (view[bytes / sizeof(wchar_t) - 1] != L'.') {
+        lines = fail(L"the program did not measure its texts");
+    } else {
+        std::wstring report(view);
+        for (size_t start = 0, end; (end = report.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+            lines.push_back(L"\"" + title + L"\": " + report.substr(start, end - start));
+    }
+    ::UnmapViewOfFile(view);
+    ::CloseHandle(mapping);
+    return lines;
+}
+
+namespace {
+
+// Writes a bitmap as PNG through GDI+, looked up at run time so that tests link nothing more.
+bool SavePng(HBITMAP bitmap, const std::wstring& path)
+{
+    struct StartupInput {
+        UINT32 version = 1;
+        void* callback = nullptr;
+        BOOL noBackgroundThread = FALSE;
+        BOOL noCodecs = FALSE;
+    };
+    using Startup = int(WINAPI*)(ULONG_PTR*, const StartupInput*, void*);
+    using FromHbitmap = int(WINAPI*)(HBITMAP, HPALETTE, void**);
+    using SaveToFile = int(WINAPI*)(void*, const WCHAR*, const CLSID*, const void*);
+    using Dispose = int(WINAPI*)(void*);
+    static HMODULE gdiplus = ::LoadLibraryA("gdiplus.dll");
+    if (!gdiplus)
+        return false;
+    auto startup = reinterpret_cast<Startup>(reinterpret_cast<void*>(::GetProcAddress(gdiplus, "GdiplusStartup")));
+    auto fromHbitmap =
+        reinterpret_cast<FromHbitmap>(reinterpret_cast<void*>(::GetProcAddress(gdiplus, "GdipCreateBitmapFromHBITMAP")));
+    auto save = reinterpret_cast<SaveToFile>(reinterpret_cast<void*>(::GetProcAddress(gdiplus, "GdipSaveImageToFile")));
+    auto dispose = reinterpret_cast<Dispose>(reinterpret_cast<void*>(::GetProcAddress(gdiplus, "GdipDisposeImage")));
+    static ULONG_PTR token = 0;
+    StartupInput input;
+    if (!startup || !fromHbitmap || !save || !dispose || (!token && startup(&token, &input, nullptr) != 0))
+        return false;
+    static const CLSID png = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+    void* image = nullptr;
+    if (fromHbitmap(bitmap, nullptr, &image) != 0)
+        return false;
+    bool ok = save(image, path.c_str(), &png, nullptr) == 0;
+    dispose(image);
+    return ok;
+}
+
+}  // namespace
+
+std::string Snapshot(HWND window, const std::string& name)
+{
+    RECT r;
+    if (!::IsWindow(window) || !::GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top)
+        return std::string();
+    // Drawn through before the picture is taken.
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    ::Sleep(100);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = ::SelectObject(mem, bitmap);
+    ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+    ::SelectObject(mem, old);
+
+    wchar_t dir[MAX_PATH] = L".";
+    DWORD n = ::GetEnvironmentVariableW(L"ORV_ARTIFACTS", dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        lstrcpyW(dir, L".");
+    std::wstring folder = std::wstring(dir) + L"\\gallery";
+    ::CreateDirectoryW(dir, nullptr);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end()) + L".png";
+    bool ok = SavePng(bitmap, path);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    return ok ? std::string(path.begin(), path.end()) : std::string();
+}
+
+std::vector<std::wstring> Look(HWND window, const std::string& name)
+{
+    Snapshot(window, name);
+    return TextsThatDoNotFit(window);
 }
 
 }  // namespace testkit

@@ -3,7 +3,10 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 namespace testkit {
 
@@ -61,5 +64,23 @@ bool ItemVisible(HWND dialog, int id);
 void ChooseMenuItem(HWND menu, int position);
 // The WM_DEVICECHANGE that Windows sends when a volume arrives or goes (Wine never does).
 void SendVolumeChange(HWND window, WPARAM event);
+
+// The static texts, button captions and check-box labels of a dialog (of this process or another) that do not
+// fit their controls, measured inside the program in each control's own font against its client rectangle
+// once the program has set its texts: one line each, naming the window, the control and the text.
+std::vector<std::wstring> TextsThatDoNotFit(HWND dialog);
+// The window as the display shows it, saved as <artifacts>/gallery/<name>.png; the path, or empty.
+std::string Snapshot(HWND window, const std::string& name);
+// Both: the window's picture for the gallery, then what does not fit in it.
+std::vector<std::wstring> Look(HWND window, const std::string& name);
+
+}  // namespace testkit
+
+// In a test: a failure for every text of the window that does not fit, after its picture went to the gallery.
+#define EXPECT_LOOKS_RIGHT(window, name)                                    \
+    for (const std::wstring& misfit_ : ::testkit::Look((window), (name))) \
+    ADD_FAILURE() << misfit_
+
+namespace testkit {
 
 }  // namespace testkit

@@ -452,6 +452,7 @@ TEST_F(OrvHidRun, DebugModeShowsTheDeviceListAndDrivesTheLeds)
     ASSERT_TRUE(app.WaitMainVisible(true));
     HWND main = app.MainWindow();
     EXPECT_TRUE(app.NoMessageBox(500));
+    EXPECT_LOOKS_RIGHT(main, "orvhid-en-main-debug");
     const std::wstring text = ItemText(main, 1001);
     EXPECT_EQ(text.rfind(L"Device count = 1\r\n\r\nDevice[0]\r\n", 0), 0u) << text.c_str();
     EXPECT_NE(text.find(L"Status : Lock"), std::wstring::npos);
@@ -579,6 +580,7 @@ TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
     EXPECT_EQ(app.Answer(IDOK), L"20480");
     HWND set = app.WaitDialog(L"Set Password");
     ASSERT_NE(set, nullptr);
+    EXPECT_LOOKS_RIGHT(set, "orvhid-en-9x-set-password");
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(set, 1007)));  // no password yet
     Type(set, 111, L"new9x");
     Type(set, 112, L"new9x");
@@ -598,6 +600,7 @@ TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
     EXPECT_EQ(app.Answer(IDOK), L"16384");
     HWND unlock = app.WaitDialog(L"Unlock Device");
     ASSERT_NE(unlock, nullptr);
+    EXPECT_LOOKS_RIGHT(unlock, "orvhid-en-9x-unlock");
     Type(unlock, 110, L"wrong");
     Click(unlock, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"Unlock is fail");
@@ -613,5 +616,60 @@ TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
     EXPECT_TRUE(app.NoMessageBox(500));  // the bus reset went through
     EXPECT_EQ(Enclosure(0).status, bench::kUnlocked);
 }
+
+}  // namespace
+
+namespace {
+
+// Every dialog of the monitor as the user sees it, in the gallery and with its texts whole (English only: its
+// texts are the same under every language).
+struct MonitorDialog {
+    const char* name;
+    uint8_t status;
+    uint32_t event;  // 0: About from the notification menu
+    const wchar_t* title;
+    bool askedFirst;  // a question comes before the dialog: answered Yes
+};
+
+class OrvHidScreens : public OrvHidRun, public ::testing::WithParamInterface<MonitorDialog> {};
+
+TEST_P(OrvHidScreens, ShowTheirTextsWhole)
+{
+    const MonitorDialog& d = GetParam();
+    AddEnclosure(d.status, d.status == bench::kNoPassword ? nullptr : "pw");
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    if (d.event) {
+        Event(main, d.event);
+    } else {
+        PostMessageW(main, kTrayMessage, kIconId, WM_LBUTTONDOWN);
+        HWND menu = app.WaitPopupMenu();
+        ASSERT_NE(menu, nullptr);
+        ChooseMenuItem(menu, 0);
+    }
+    if (d.askedFirst) {
+        EXPECT_FALSE(app.Answer(IDYES).empty());
+    }
+    HWND dialog = app.WaitDialog(d.title);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LOOKS_RIGHT(dialog, d.name);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, OrvHidScreens,
+    ::testing::Values(MonitorDialog{"orvhid-en-about", bench::kUnlocked, 0, L"About OrvHid", false},
+                      MonitorDialog{"orvhid-en-unlock", bench::kLocked, 0x4000, L"Unlock Device", false},
+                      MonitorDialog{"orvhid-en-set-password", bench::kNoPassword, 0x5000, L"Set Password", false},
+                      MonitorDialog{"orvhid-en-change-password", bench::kUnlocked, 0x5000, L"Set Password", false},
+                      MonitorDialog{"orvhid-en-disable-security", bench::kUnlocked, 0x6000, L"Disable Security", true}),
+    [](const ::testing::TestParamInfo<MonitorDialog>& info) {
+        std::string name = info.param.name + 7;  // without "orvhid-"
+        for (char& c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // API_ORVCOMMON's operations and the registry helpers, through OrvCommon.dll's import library.
 #include "OrvCommon.h"
 #include "thread.h"
+#include "window_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,9 @@ TEST(ApiOrvCommon, AboutShowsOwnerTitleAndBuildStamp)
     ASSERT_EQ(API_ORVCOMMON(API_LOAD, &init), 1);
 
     std::string text, notice;
+    std::vector<std::wstring> misfits;
     testkit::Thread answer = Answer("About", IDOK, [&](HWND dialog) {
+        misfits = testkit::Look(dialog, "orvcommon-en-about");
         char buffer[256] = {};
         GetDlgItemTextA(dialog, 1004, buffer, sizeof buffer);
         text = buffer;
@@ -95,6 +98,8 @@ TEST(ApiOrvCommon, AboutShowsOwnerTitleAndBuildStamp)
     EXPECT_EQ(API_ORVCOMMON(API_ABOUT, nullptr), IDOK);
     answer.Join();
     EXPECT_EQ(text, "OrvPassword Test\r\nBuild Date/Time : Jan 15 2010/07:25:03");
+    for (const std::wstring& misfit : misfits)
+        ADD_FAILURE() << misfit;
     EXPECT_FALSE(notice.empty());
     API_ORVCOMMON(API_CLOSE, nullptr);
     DestroyWindow(owner);

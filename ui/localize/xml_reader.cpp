@@ -60,6 +60,20 @@ bool DecodeEscapes(char* s)
     return true;
 }
 
+// The ">" that closes the start tag at tag, or null when the tag is unclosed: a "<" comes first or
+// the document ends. Stopping at the next "<" keeps every search inside its own tag, so reading all
+// the tags of a document costs one pass over it, however many of them never close.
+const char* StartTagEnd(const char* tag, const char* end)
+{
+    for (const char* p = tag + 1; p < end; ++p) {
+        if (*p == '>')
+            return p;
+        if (*p == '<')
+            return nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool XmlMatchPrefix(const char* text, const char* end, const char* prefix)
@@ -98,9 +112,9 @@ char* XmlGetAttribute(const char* tag, const char* end, const char* name, char* 
     buffer[0] = '\0';
     if (!tag || tag >= end || *tag != '<')
         return nullptr;
-    const char* tagEnd = FindByte(tag, end, '>');
+    const char* tagEnd = StartTagEnd(tag, end);
     if (!tagEnd)
-        return nullptr;  // the document ends inside the tag
+        return nullptr;  // unclosed: the next tag or the document's end comes first
     const size_t n = std::strlen(name);
     if (n == 0)
         return nullptr;
@@ -132,9 +146,9 @@ bool XmlGetText(const char* tag, const char* end, char* buffer, size_t size)
     buffer[0] = '\0';
     if (!tag || tag >= end || *tag != '<')
         return true;
-    const char* tagEnd = FindByte(tag, end, '>');
+    const char* tagEnd = StartTagEnd(tag, end);
     if (!tagEnd)
-        return true;
+        return true;  // an unclosed tag has no text
     const char* text = tagEnd + 1;
     const char* textEnd = FindByte(text, end, '<');
     if (!textEnd)

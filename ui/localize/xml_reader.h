@@ -1,7 +1,9 @@
 // The small XML reader of the localisation engine.
 //
 // Documents are byte ranges [begin, end) that need not be zero-terminated;
-// no function reads at or past end. The reader understands just what the
+// no function reads at or past end. A start tag ends at its first ">"; one
+// that meets another "<" or the document's end first is unclosed, and has
+// neither attributes nor text. The reader understands just what the
 // language documents use: start tags found by name, attributes written as
 // name="value" (with at most one blank on each side of "="), element text up
 // to the next "<" with three entities and backslash escapes.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guarded_bytes.h"
+#include "xml_reader.h"
 #include "localize.h"
 #include "localize_testing.h"
 
@@ -131,6 +132,8 @@ TEST_F(Localize, EmbeddedDocumentTexts)
         {"tab after element name", "<string\tkey=\"A\">x</string>", "A", nullptr, 1},
         {"key is case-sensitive", "<string key=\"a\">x</string>", "A", nullptr, 1},
         {"unterminated key", "<string key=\"A>x</string>", "A", nullptr, 1},
+        {"unclosed tag", "<string key=\"A\" <string key=\"B\">b</string>", "A", nullptr, 1},
+        {"element after an unclosed tag", "<string key=\"A\" <string key=\"B\">b</string>", "B", L"b", 1},
         {"backslash-x fails the load", "<string key=\"A\">bad\\x</string>", "A", nullptr, 0},
         {"backslash at the end fails", "<string key=\"B\">ok</string><string key=\"A\">x\\</string>", "B", L"ok", 0},
         {"text too long is empty", nullptr, "A", L"", 1},
@@ -403,6 +406,86 @@ TEST_F(Localize, LanguageListNamesEveryDocument)
     auto list = GetLanguageList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(*list, (LanguageList{{L"English", "en"}, {L"\x7E41\x9AD4\x4E2D\x6587", "zh-ft"}}));
+}
+
+// Every row of the table as one line: the key (or "#" and the identifier) and the text as UTF-8, with
+// CR, LF and tab spelt out; font rows show their face and size.
+std::string DumpTable()
+{
+    std::string out;
+    const TextTable& table = GetTextTable();
+    for (int i = 0; i <= table.last; ++i) {
+        const TextEntry& row = table.rows[i];
+        out += row.key ? std::string(row.key) : "#" + std::to_string(row.id);
+        out += " = ";
+        std::wstring text;
+        if (row.key && std::string(row.key).rfind("font_", 0) == 0) {
+            const auto* font = reinterpret_cast<const FontSpec*>(row.text);
+            text = (font->face ? std::wstring(font->face) : L"(none)") + L" " + std::to_wstring(font->size);
+        } else {
+            text = row.text;
+        }
+        char utf8[4 * kXmlValueBytes];
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+        for (const char* c = utf8; *c; ++c) {
+            if (*c == '\r')
+                out += "\\r";
+            else if (*c == '\n')
+                out += "\\n";
+            else if (*c == '\t')
+                out += "\\t";
+            else
+                out += *c;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// A well-formed pair of documents that uses every form the engine reads (declaration, comments, the
+// blank forms around "=", a ">" inside a value, entities, escapes, UTF-8, a language file that
+// overrides) loads into exactly these rows.
+TEST_F(Localize, WellFormedDocumentsLoadIntoExactlyTheseRows)
+{
+    Embed("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- embedded -->\r\n<PasswordSecurity>\r\n"
+          "<localization prog-version=\"1.0\">\r\n"
+          "<language langid=\"en\" name=\"English\" en-name=\"English\" version=\"1.0\" translators=\"Orvane\"/>\r\n"
+          "<font lang=\"en\" class=\"normal\" size=\"9\" face=\"default\"/>\r\n"
+          "<font lang=\"en\" class=\"title\" size = \"10\" face= \"\xE5\xAE\x8B\xE4\xBD\x93\"/>\r\n"
+          "<font class=\"bold\"/>\r\n"
+          "<control lang=\"en\" key=\"IDC_BTN_UNLOCK\">Unlock</control>\r\n"
+          "<control lang=\"en\" key =\"IDOK\" note=\"a>b\">OK</control>\r\n"
+          "<control key=\"IDC_EMPTY\"></control>\r\n"
+          "<string lang=\"en,zh-ft\" key=\"MSG\">one\\ntwo\\tthree \\\\ &lt;4&gt; &amp; &quot;5&quot;</string>\r\n"
+          "<string lang=\"en\" key=\"CJK\">\xE7\x99\xBB\xE5\x85\xA5 caf\xC3\xA9</string>\r\n"
+          "<!-- <string key=\"IN_COMMENT\">seen</string> -->\r\n"
+          "<string key=\"MSG2\">first</string><string key=\"MSG2\">second</string>\r\n"
+          "<string\tkey=\"TAB\">not an element</string>\r\n"
+          "</localization>\r\n</PasswordSecurity>\r\n");
+    WriteLangFile(L"a_other.xml", Doc("<string lang=\"zh-ft\" key=\"MSG\">ft</string>", "zh-ft", "Other"));
+    WriteLangFile(L"b_en.xml", Doc("<font lang=\"en\" class=\"normal\" size=\"8\" face=\"Tahoma\"/>\r\n"
+                                   "<control lang=\"en\" key=\"IDC_BTN_UNLOCK\">Open</control>\r\n"
+                                   "<string lang=\"zh-ft\" key=\"MSG\">skipped</string>\r\n"
+                                   "<string key=\"NO_LANG\">skipped</string>\r\n"
+                                   "<string lang=\"en\" key=\"FILE_ONLY\">from &lt;file&gt;</string>"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_EQ(DumpTable(),
+              "font_normal = Tahoma 8\n"
+              "font_title = \xE5\xAE\x8B\xE4\xBD\x93 10\n"
+              "font_bold = (none) 0\n"
+              "IDC_BTN_UNLOCK = Open\n"
+              "IDOK = b\">OK\n"  // a tag ends at its first ">", even inside a value
+              "IDC_EMPTY = \n"
+              "MSG = one\\r\\ntwo\\tthree \\ <4> & &quot;5&quot;\n"
+              "CJK = \xE7\x99\xBB\xE5\x85\xA5 caf\xC3\xA9\n"
+              "IN_COMMENT = seen\n"
+              "MSG2 = second\n"
+              "FILE_ONLY = from <file>\n"
+              "#1 = b\">OK\n"
+              "#2 = [?]IDCANCEL[?]\n"
+              "#8 = [?]IDCLOSE[?]\n"
+              "#9 = [?]IDHELP[?]\n"
+              "#1140 = Open\n");
 }
 
 TEST(LocalizeChoice, LanguageCodeFromSystemLanguage)

@@ -28,6 +28,9 @@ TEST(XmlReader, AttributeForms)
         {"<a en-name=\"E\" name=\"N\">", "name", "N"},
         {"<a key=\"v>", "key", nullptr},          // the closing quote lies past the tag's end
         {"<a key=\"v\" lang=\"en\"", "key", nullptr},  // the document ends inside the tag
+        {"<a key=\"v\" <b>", "key", nullptr},          // the next tag comes before a ">"
+        {"<a <b key=\"v\">", "key", nullptr},          // so the next tag's attributes are not a's
+        {"<a note=\"x>y\" key=\"v\">", "key", nullptr},  // a tag ends at its first ">"
         {"a key=\"v\">", "key", nullptr},         // not a tag
         {"<a key=\"a b\" other=\"c\">", "other", "c"},
     };
@@ -105,6 +108,7 @@ TEST(XmlReader, TextDecoding)
         {"<s>end\\</s>", false, ""},
         {"<s>runs to the end", true, "runs to the end"},
         {"<s", true, ""},   // the document ends inside the tag
+        {"<s <t>x</t>", true, ""},  // the next tag comes before a ">": no text of its own
         {"s>x</s>", true, ""},  // not a tag
     };
     for (const auto& c : cases) {

@@ -48,6 +48,9 @@ int Load(ApiInitParam* p)
     HMODULE library = ::LoadLibraryA("OrvScsiPass.DLL");
     if (!library)
         return 0;
+    // Loaded again: the newer handle is kept, the older reference dropped, so that one API_CLOSE frees it.
+    if (g_transport.passThrough)
+        ::FreeLibrary(g_transport.passThrough);
     g_transport.passThrough = library;
     g_transport.apiSa = reinterpret_cast<ApiSaEntry>(::GetProcAddress(library, "API_SA"));
     return 1;
@@ -163,7 +166,6 @@ extern "C" int API_ORVCOMMON(int op, void* record)
     case API_FILE_DIALOG:
         return record ? FileDialog(static_cast<ApiFileDialogParam*>(record)) : 1;
     case API_CLOSE:
-        CloseSecondTransport();
         CloseTransport();
         return 1;
     default:
@@ -184,6 +186,8 @@ extern "C" LONG gf_ReadFromRegistry(const char* subKey, const char* valueName, B
 
 extern "C" bool gf_WriteToRegistry(const char* subKey, const char* valueName, DWORD type, const BYTE* data)
 {
+    if (!data)
+        return false;  // neither a string nor a number to write
     DWORD size;
     if (type == REG_SZ)
         size = DWORD(std::strlen(reinterpret_cast<const char*>(data)));

@@ -16,7 +16,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         theApp.m_hInstance = instance;
         return theApp.InitInstance();
     }
-    // Unloaded by FreeLibrary: release what API_CLOSE releases. At process exit nothing needs freeing.
+    // Unloaded by FreeLibrary: release what API_CLOSE releases (both transport libraries and the device
+    // table). At process exit nothing needs freeing.
     if (reason == DLL_PROCESS_DETACH && !reserved)
         CloseTransport();
     return TRUE;

@@ -222,7 +222,8 @@ bool COrvaneDevice::SetDEK()
 bool COrvaneDevice::GetPartitionInformation(char* out)
 {
     uint8_t s = m_SecurityStatus[0];
-    if (s == SEC_UNLOCK_EXPIRED || s == SEC_LOCKED || s == SEC_NO_DEK)
+    // Without a block to read into there is nothing to read or check: refused like a wrong status.
+    if (!out || s == SEC_UNLOCK_EXPIRED || s == SEC_LOCKED || s == SEC_NO_DEK)
         return false;
     TraceHeader("Get Partition information\r\n");
     bool ok = TracedRead(m_DevName, out, kPartitionBlockSize, VC_READ_PARTITION);

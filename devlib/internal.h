@@ -20,7 +20,8 @@ struct TransportState {
 };
 extern TransportState g_transport;
 
-// Frees the pass-through library and every device of the table (API_CLOSE and unload).
+// Frees both transport libraries (OrvScsiPass.DLL and OrvPassUsb.dll) and every device of the table,
+// closing the USB hub handles they hold (API_CLOSE and unload).
 void CloseTransport();
 
 // ---- Device table ----
@@ -38,7 +39,8 @@ void ClearDeviceTable();
 
 // Loads OrvPassUsb.dll by name and binds its entry (null when it is missing).
 void BindSecondTransport();
-// Closes the USB hub handles of the table's devices and frees OrvPassUsb.dll.
+// Unbinds the entry and frees OrvPassUsb.dll. The hub handles stay with their devices, which close
+// them when the table is cleared (ClearDeviceTable).
 void CloseSecondTransport();
 // Closes a device's USB hub handle, when it has one.
 void ReleaseUsbAddress(COrvaneDevice* device);

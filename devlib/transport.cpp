@@ -16,6 +16,7 @@ void ClearDeviceTable()
 
 void CloseTransport()
 {
+    CloseSecondTransport();
     if (g_transport.passThrough) {
         ::FreeLibrary(g_transport.passThrough);
         g_transport.passThrough = nullptr;

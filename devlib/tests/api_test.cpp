@@ -39,6 +39,34 @@ TEST(ApiOrvCommon, NullRecordsAndUnknownOperations)
     EXPECT_EQ(API_ORVCOMMON(API_CLOSE, nullptr), 1);
 }
 
+// The pass-through library is looked for along the library search path; without it the load fails,
+// the programs end, and any plain command returns false without a transport.
+TEST(ApiOrvCommon, LoadFailsWithoutThePassThroughLibrary)
+{
+    ASSERT_EQ(API_ORVCOMMON(API_CLOSE, nullptr), 1);
+    ASSERT_EQ(GetModuleHandleA("OrvScsiPass.DLL"), nullptr);
+    char path[32768];
+    DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
+    ASSERT_TRUE(n > 0 && n < sizeof path);
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    SetEnvironmentVariableA("PATH", system);  // the suite folder, where the library lies, is no longer on it
+
+    ApiInitParam init = {};
+    EXPECT_EQ(API_ORVCOMMON(API_LOAD, &init), 0);
+    EXPECT_EQ(GetModuleHandleA("OrvScsiPass.DLL"), nullptr);
+    COrvaneDevice device;
+    char status[4] = {};
+    EXPECT_FALSE(device.ReadSecurityStatus(status));
+    char drive[] = "\\\\.\\PhysicalDrive1";
+    EXPECT_FALSE(device.CheckOrvaneDevice(drive));
+
+    SetEnvironmentVariableA("PATH", path);
+    EXPECT_EQ(API_ORVCOMMON(API_LOAD, &init), 1);
+    EXPECT_NE(GetModuleHandleA("OrvScsiPass.DLL"), nullptr);
+    EXPECT_EQ(API_ORVCOMMON(API_CLOSE, nullptr), 1);
+}
+
 TEST(ApiOrvCommon, DeviceChangeTellsVolumesAndInterfaces)
 {
     struct Case {
@@ -152,6 +180,8 @@ TEST(Registry, WritesAndReadsStringsAndNumbers)
     DWORD number = 0x12345678;
     EXPECT_TRUE(gf_WriteToRegistry(key, "Number", REG_DWORD, reinterpret_cast<const BYTE*>(&number)));
     EXPECT_FALSE(gf_WriteToRegistry(key, "Other", REG_BINARY, reinterpret_cast<const BYTE*>(&number)));
+    EXPECT_FALSE(gf_WriteToRegistry(key, "NoText", REG_SZ, nullptr));
+    EXPECT_FALSE(gf_WriteToRegistry(key, "NoNumber", REG_DWORD, nullptr));
 
     char text[16] = {};
     EXPECT_EQ(gf_ReadFromRegistry(key, "Text", reinterpret_cast<BYTE*>(text), sizeof text), ERROR_SUCCESS);
@@ -161,6 +191,7 @@ TEST(Registry, WritesAndReadsStringsAndNumbers)
     EXPECT_EQ(read, number);
     char small[2];
     EXPECT_EQ(gf_ReadFromRegistry(key, "Text", reinterpret_cast<BYTE*>(small), sizeof small), ERROR_MORE_DATA);
+    EXPECT_EQ(gf_ReadFromRegistry(key, "NoText", reinterpret_cast<BYTE*>(text), sizeof text), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(gf_ReadFromRegistry("Software\\Orvane\\NoSuchKey", "Text", reinterpret_cast<BYTE*>(text), 16),
               ERROR_FILE_NOT_FOUND);
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);

@@ -170,6 +170,9 @@ TEST_F(DeviceOnBench, RefusedPreconditionsSendAndWaitNothing)
         {4, [&] { return device.GetPartitionInformation(buffer); }},
         {4, [&] { return device.EraseDek(); }},           {3, [&] { return device.MountVCD(); }},
         {1, [&] { return device.MountVCD(); }},
+        // No block to read into: nothing to read, nothing to check.
+        {0, [&] { return device.GetPartitionInformation(nullptr); }},
+        {2, [&] { return device.GetPartitionInformation(nullptr); }},
     };
     for (const Case& c : cases) {
         device.m_SecurityStatus[0] = c.stored;

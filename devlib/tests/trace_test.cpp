@@ -162,6 +162,40 @@ TEST_F(TraceFile, LockDriveHasOneHeaderAndTwoEntriesAndRefusalsLeaveNoTrace)
                      "CDB:   3B   05   7E   0A   00   00   00   00   00   00   25   C9   " + ok));
 }
 
+// Without the tests' redirection the trace goes to the fixed file of the field. The library does not
+// make its folder; the test does when the machine lacks it, and leaves the machine as it found it.
+TEST_F(TraceFile, WrittenToTheFixedFile)
+{
+    if (!InChild()) {
+        EXPECT_TRUE(RunInChild());
+        return;
+    }
+    SetTracePathForTest(nullptr);
+    const std::string fixed = "C:\\Documents and Settings\\User\\Debug.txt";
+    std::vector<std::string> made;
+    for (const char* dir : {"C:\\Documents and Settings", "C:\\Documents and Settings\\User"})
+        if (CreateDirectoryA(dir, nullptr))
+            made.push_back(dir);
+    const std::string before = ReadFile(fixed);
+    const bool existed = GetFileAttributesA(fixed.c_str()) != INVALID_FILE_ATTRIBUTES;
+
+    char nothing[] = "\\\\.\\PhysicalDrive7";
+    EXPECT_FALSE(device.CheckOrvaneDevice(nothing));
+    const std::string after = ReadFile(fixed);
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_EQ(after.compare(0, before.size(), before), 0);
+    EXPECT_EQ(WithoutStamps(after.substr(before.size())),
+              OnDisk("<time>Device Name = \\\\.\\PhysicalDrive7\r\n"
+                     "CDB:   3C   01   00   00   00   00   00   00   40   00   25   C9   \r\nRTN:   FAIL\r\n\r\n\r\n"));
+
+    if (existed)
+        std::ofstream(fixed, std::ios::binary | std::ios::trunc) << before;
+    else
+        DeleteFileA(fixed.c_str());
+    for (auto dir = made.rbegin(); dir != made.rend(); ++dir)
+        RemoveDirectoryA(dir->c_str());
+}
+
 // The ISO threads' headers and command blocks, in order: one header per chunk, the download's VCD-done.
 TEST_F(TraceFile, IsoThreadsTraceEachChunk)
 {

@@ -15,7 +15,7 @@ as_root() {
 
 # Installs what is missing; says nothing when everything is there.
 ensure_packages() {
-    native="g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 cmake ninja-build googletest xvfb xauth imagemagick"
+    native="g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 cmake ninja-build googletest xvfb xauth imagemagick xorriso"
     # Fonts the prefix maps the dialogs' faces onto (see prefix_fonts).
     native="$native fonts-wqy-zenhei fonts-arphic-uming fonts-liberation"
     missing=""

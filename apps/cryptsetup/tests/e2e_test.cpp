@@ -1,4 +1,5 @@
 // OrvCryptSetup.exe against a bench enclosure, driven through its windows as a user would.
+#include "OrvCommon.h"
 #include "resource.h"
 #include "screenshot.h"
 #include "testing.h"
@@ -9,6 +10,7 @@
 #include <windows.h>
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -109,6 +111,48 @@ private:
     std::string path_;
     PROCESS_INFORMATION info_ = {};
 };
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<uint8_t> out;
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return out;
+    out.resize(::GetFileSize(f, nullptr));
+    DWORD got = 0;
+    if (!out.empty())
+        ::ReadFile(f, out.data(), DWORD(out.size()), &got, nullptr);
+    out.resize(got);
+    ::CloseHandle(f);
+    return out;
+}
+
+// The whole VCD as a PC's device library reads it back: the last device of a scan, dumped into a file.
+std::vector<uint8_t> DumpVcd()
+{
+    std::vector<uint8_t> out;
+    ApiInitParam init = {};
+    if (API_ORVCOMMON(API_LOAD, &init) != 1)
+        return out;
+    ApiScanList list = {};
+    list.mode = 1;
+    API_ORVCOMMON(API_SCAN, &list);
+    if (list.count > 0) {
+        COrvaneDevice* device = list.device[list.count - 1];
+        std::string target = TempFolder("dump") + "\\vcd.iso";
+        device->DumpISOFile(&target[0]);
+        for (DWORD start = ::GetTickCount(); !__atomic_load_n(&device->m_DumpDone, __ATOMIC_ACQUIRE) &&
+                                             ::GetTickCount() - start < 60000;)
+            ::Sleep(20);
+        if (__atomic_load_n(&device->m_DumpSuccess, __ATOMIC_ACQUIRE))
+            out = FileBytes(target);
+        ::Sleep(50);  // the dump thread is still returning
+        ::DeleteFileA(target.c_str());
+        ::RemoveDirectoryA(target.substr(0, target.rfind('\\')).c_str());
+    }
+    API_ORVCOMMON(API_CLOSE, nullptr);
+    return out;
+}
 
 class OrvCryptSetupRun : public bench::BenchTest {
 protected:
@@ -648,10 +692,14 @@ TEST_F(OrvCryptSetupRun, SetupLaysOutTheAreasWritesTheMbrsAndTheToolsImage)
         EXPECT_EQ(mbr[510], 0x55);
         EXPECT_EQ(mbr[511], 0xAA);
     }
-    // The tools image is in the VCD.
-    char volume[6] = {};
-    ASSERT_TRUE(B().ReadVcd(0, 32769, 5, volume));
-    EXPECT_STREQ(volume, "CD001");
+    // The VCD holds the tools CD image that lies beside the program, byte for byte.
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+    const std::vector<uint8_t> image = FileBytes(std::string(suite) + "\\ZEB_CryptKit.iso");
+    ASSERT_GT(image.size(), 32774u);
+    const std::vector<uint8_t> vcd = DumpVcd();
+    ASSERT_EQ(vcd.size(), 204800u * 512);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), vcd.begin()));
 }
 
 TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)

@@ -72,11 +72,11 @@ ProgramDriver::~ProgramDriver()
     ::CloseHandle(info_.hProcess);
 }
 
-bool ProgramDriver::Start(const char* directory)
+bool ProgramDriver::Start(const char* directory, const char* folder)
 {
     char suite[MAX_PATH] = {};
     ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
-    std::string path = std::string(suite) + "\\" + program_;
+    std::string path = std::string(folder ? folder : suite) + "\\" + program_;
     std::string commandLine = "\"" + path + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

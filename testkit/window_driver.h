@@ -19,7 +19,8 @@ public:
     ProgramDriver& operator=(const ProgramDriver&) = delete;
 
     // Starts the program in directory (the suite folder when null); it inherits ORV_BENCH from the test.
-    bool Start(const char* directory = nullptr);
+    // folder: where the program's file lies, the suite folder when null.
+    bool Start(const char* directory = nullptr, const char* folder = nullptr);
     bool Running() const;
     // The exit code once the program has ended, or -1 when it still runs after ms.
     long WaitExit(DWORD ms);

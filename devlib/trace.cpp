@@ -33,10 +33,11 @@ void Append(const std::string& text)
     std::fclose(f);
 }
 
-void AppendHex(std::string& out, const char* format, unsigned value)
+// A byte as two hex digits and the column's three spaces.
+void AppendHex(std::string& out, unsigned value)
 {
     char piece[16];
-    std::snprintf(piece, sizeof piece, format, value);
+    std::snprintf(piece, sizeof piece, "%02X   ", value);
     out += piece;
 }
 
@@ -80,7 +81,7 @@ std::string TraceEntry(const char* stamp, const char* path, const void* data, ui
                              uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code), uint8_t(length >> 16),
                              uint8_t(length >> 8), uint8_t(length), 0x00, 0x25, 0xC9};
     for (uint8_t b : cdb)
-        AppendHex(out, "%02X   ", b);
+        AppendHex(out, b);
 
     if (!result) {
         out += "\r\nRTN:   FAIL\r\n";
@@ -92,9 +93,10 @@ std::string TraceEntry(const char* stamp, const char* path, const void* data, ui
         for (uint32_t offset = 0, row = 0; offset < length; offset += 16, ++row) {
             if (row)
                 out += "\r\n       ";
-            AppendHex(out, "0x%02X   ", row);
+            out += "0x";
+            AppendHex(out, row);
             for (uint32_t i = offset; i < length && i < offset + 16; ++i)
-                AppendHex(out, "%02X   ", p[i]);
+                AppendHex(out, p[i]);
         }
     }
     out += "\r\n\r\n";

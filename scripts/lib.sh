@@ -32,7 +32,10 @@ ensure_packages() {
 }
 
 build() {
-    cmake --preset "$PRESET" -B "$BUILD" >"$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; die "cmake configure failed"; }
+    # A cache made with another toolchain file keeps its old compilers: start it afresh.
+    fresh=""
+    [ "$ROOT/cmake/toolchain-i686-mingw.cmake" -nt "$BUILD/CMakeCache.txt" ] && [ -f "$BUILD/CMakeCache.txt" ] && fresh=--fresh
+    cmake --preset "$PRESET" -B "$BUILD" $fresh >"$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; die "cmake configure failed"; }
     # ORV_TARGETS (optional): build only these targets.
     cmake --build "$BUILD" -j"$JOBS" ${ORV_TARGETS:+--target orvkeepalive $ORV_TARGETS} >"$BUILD.build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$BUILD.build.log" | head -80; die "build failed (full log: $BUILD.build.log)"; }
 }

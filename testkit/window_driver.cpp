@@ -126,6 +126,16 @@ HWND ProgramDriver::WaitDialogWith(int item, DWORD ms) const
     });
 }
 
+HWND ProgramDriver::WaitDialogShowing(int item, DWORD ms) const
+{
+    return Poll(ms, [&]() -> HWND {
+        for (HWND w : Windows(Id(), L"#32770", true))
+            if (!IsMessageBox(w) && ItemVisible(w, item))
+                return w;
+        return nullptr;
+    });
+}
+
 HWND ProgramDriver::WaitMessageBox(DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
@@ -325,18 +335,35 @@ std::string Snapshot(HWND window, const std::string& name)
     RECT r;
     if (!::IsWindow(window) || !::GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top)
         return std::string();
-    // Drawn through before the picture is taken.
+    // Above everything for the picture (Wine's stand-in notification area is a topmost window of its own), and
+    // drawn through before it is taken.
+    const bool wasTopmost = (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, keep);
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     DWORD_PTR result = 0;
     ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
-    ::Sleep(100);
     const int w = r.right - r.left, h = r.bottom - r.top;
     HDC screen = ::GetDC(nullptr);
     HDC mem = ::CreateCompatibleDC(screen);
     HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = ::SelectObject(mem, bitmap);
-    ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
-    ::SelectObject(mem, old);
+    // The display catches up with a moved or resized window a little later: the picture is the one that
+    // stays the same between two looks.
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> last, now(size_t(w) * size_t(h));
+    for (int look = 0; look < 30; ++look) {
+        ::Sleep(look ? 100 : 50);
+        HGDIOBJ old = ::SelectObject(mem, bitmap);
+        ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+        ::SelectObject(mem, old);
+        ::GetDIBits(mem, bitmap, 0, UINT(h), now.data(), &info, DIB_RGB_COLORS);
+        if (now == last)
+            break;
+        last.swap(now);
+    }
+    if (!wasTopmost)
+        ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
 
     wchar_t dir[MAX_PATH] = L".";
     DWORD n = ::GetEnvironmentVariableW(L"ORV_ARTIFACTS", dir, MAX_PATH);
@@ -351,6 +378,15 @@ std::string Snapshot(HWND window, const std::string& name)
     ::DeleteDC(mem);
     ::ReleaseDC(nullptr, screen);
     return ok ? std::string(path.begin(), path.end()) : std::string();
+}
+
+const char* LanguageTag()
+{
+    switch (::GetSystemDefaultLangID()) {
+    case 0x0804: return "zh-cn";
+    case 0x0404: return "zh-tw";
+    default: return "en";
+    }
 }
 
 std::vector<std::wstring> Look(HWND window, const std::string& name)

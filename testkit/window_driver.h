@@ -31,6 +31,8 @@ public:
     HWND WaitDialog(const wchar_t* title, DWORD ms = 10000) const;
     // A visible dialog of the program (not a message box) that has the control item.
     HWND WaitDialogWith(int item, DWORD ms = 10000) const;
+    // A visible dialog of the program (not a message box) whose control item is visible.
+    HWND WaitDialogShowing(int item, DWORD ms = 10000) const;
     // The next visible message box of the program, or null after ms.
     HWND WaitMessageBox(DWORD ms = 10000) const;
     // Waits for a message box, presses button (IDOK, IDYES, IDNO) and returns its text; the caption
@@ -72,6 +74,9 @@ void SendVolumeChange(HWND window, WPARAM event);
 std::vector<std::wstring> TextsThatDoNotFit(HWND dialog);
 // The window as the display shows it, saved as <artifacts>/gallery/<name>.png; the path, or empty.
 std::string Snapshot(HWND window, const std::string& name);
+// The language the programs started by this process show: "en", "zh-cn" (0x0804) or "zh-tw" (0x0404), as
+// the system language is (under Wine, the locale of LC_ALL or LANG).
+const char* LanguageTag();
 // Both: the window's picture for the gallery, then what does not fit in it.
 std::vector<std::wstring> Look(HWND window, const std::string& name);
 

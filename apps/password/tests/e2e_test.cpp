@@ -614,3 +614,70 @@ TEST_F(OrvPasswordRun, TheProgramOnTheToolsCdShowsItsLoginAndUnlocks)
 }
 
 }  // namespace
+
+namespace {
+
+// Every dialog of the password program as the user sees it in the system's language, into the gallery and with
+// its texts whole. The tests run once per language (CMakeLists.txt), so the dialogs are found by their controls.
+enum class Screen { Login, Manager, SetPassword, ChangePassword, DisablePassword, ClearWarning };
+
+struct PasswordScreen {
+    const char* name;
+    Screen screen;
+};
+
+class OrvPasswordScreens : public OrvPasswordRun, public ::testing::WithParamInterface<PasswordScreen> {};
+
+TEST_P(OrvPasswordScreens, ShowTheirTextsWhole)
+{
+    const Screen screen = GetParam().screen;
+    const bool locked = screen == Screen::Login || screen == Screen::ClearWarning;
+    AddEnclosure(locked ? bench::kLocked : screen == Screen::SetPassword ? bench::kNoPassword : bench::kUnlocked,
+                 screen == Screen::SetPassword ? nullptr : "pw");
+    ASSERT_TRUE(app.Start());
+
+    HWND window = nullptr;
+    if (locked) {
+        window = app.WaitDialogShowing(IDC_BTN_UNLOCK);
+        ASSERT_NE(window, nullptr);
+        if (screen == Screen::ClearWarning) {
+            Click(window, IDC_BTN_CLEAR_PSW);
+            window = app.WaitDialogShowing(IDC_TXT_CLEAR_WARNNING);
+        }
+    } else if (screen == Screen::SetPassword) {
+        EXPECT_FALSE(app.Answer(IDYES).empty());
+        window = app.WaitDialogShowing(IDC_EDIT_REPSW);
+    } else {
+        HWND main = SettledInTray();
+        ASSERT_NE(main, nullptr);
+        IconMouse(main, WM_LBUTTONUP);
+        window = app.WaitDialogShowing(IDC_BTN_LOCK);
+        ASSERT_NE(window, nullptr);
+        if (screen == Screen::ChangePassword) {
+            Click(window, IDC_BUTTON_CHANGEPSW);
+            window = app.WaitDialogShowing(IDC_EDIT_OLDPSW);
+        } else if (screen == Screen::DisablePassword) {
+            Click(window, IDC_BUTTON_DISABLEPSW);
+            window = app.WaitDialogShowing(IDC_EDIT_INPUT_PSW);
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_LOOKS_RIGHT(window, std::string("orvpassword-") + LanguageTag() + "-" + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, OrvPasswordScreens,
+                         ::testing::Values(PasswordScreen{"login", Screen::Login},
+                                           PasswordScreen{"security-manager", Screen::Manager},
+                                           PasswordScreen{"set-password", Screen::SetPassword},
+                                           PasswordScreen{"change-password", Screen::ChangePassword},
+                                           PasswordScreen{"disable-password", Screen::DisablePassword},
+                                           PasswordScreen{"clear-password-warning", Screen::ClearWarning}),
+                         [](const ::testing::TestParamInfo<PasswordScreen>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace

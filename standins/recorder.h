@@ -1,5 +1,7 @@
 // For the stand-ins of outside programs: what they were asked, one line per start, in a file beside the
 // bench state (ORV_BENCH + suffix). Without a bench nothing is recorded.
+// The programs read ORV_BENCH themselves rather than through bench::Bench: they only need the name, and
+// devcon.exe and Diskpart.exe run from the system folder, where no OrvBench.dll lies beside them.
 #pragma once
 #include <windows.h>
 

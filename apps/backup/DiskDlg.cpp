@@ -58,6 +58,9 @@ void ReadDiskTable(DiskTable* table)
     ::RegCloseKey(key);
 }
 
+// The drives, their types, sizes and labels are the file system's as the shell shows them, and stay outside
+// the hardware seam: the bench simulates the enclosure's devices, not file systems, so no bench letter could
+// be listed here or copied to. Only the volume's disk extents, a device request, go through the seam.
 int ScanVolumes(VolumeTable* table)
 {
     std::memset(table, 0, sizeof *table);

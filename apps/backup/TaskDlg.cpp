@@ -47,6 +47,8 @@ bool PickFile(HWND owner, const wchar_t* filter, DWORD flags, wchar_t* path)
 
 }  // namespace
 
+// The drive type is the file system's, outside the hardware seam: a job's folders are copied with file
+// calls, which the bench does not simulate, so the question is whether Windows can write there.
 bool ValidJobDrive(const wchar_t* folder)
 {
     wchar_t root[4] = {folder[0], folder[0] ? folder[1] : L'\0', L'\\', 0};

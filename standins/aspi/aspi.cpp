@@ -40,17 +40,13 @@ enum : uint32_t {
 
 std::unique_ptr<bench::Bench> g_bench;
 
+// The bench ORV_BENCH names, opened on first use; null while there is none.
 bench::Bench* Bench()
 {
     if (!g_bench) {
-        char path[MAX_PATH];
-        DWORD n = GetEnvironmentVariableA("ORV_BENCH", path, sizeof path);
-        if (n == 0 || n >= sizeof path)
-            return nullptr;
-        auto b = std::make_unique<bench::Bench>(path);
-        if (!b->Ok())
-            return nullptr;
-        g_bench = std::move(b);
+        auto b = std::make_unique<bench::Bench>(nullptr);
+        if (b->Ok())
+            g_bench = std::move(b);
     }
     return g_bench.get();
 }

@@ -44,17 +44,13 @@ HANDLE g_poller = nullptr;
 uint32_t g_listed = 0;          // signature of the last device list
 char g_captions[kChipMaxDevices][64];
 
+// The bench ORV_BENCH names, opened on first use; null while there is none.
 bench::Bench* Bench()
 {
     if (!g_bench) {
-        char path[MAX_PATH];
-        DWORD n = GetEnvironmentVariableA("ORV_BENCH", path, sizeof path);
-        if (n == 0 || n >= sizeof path)
-            return nullptr;
-        auto b = std::make_unique<bench::Bench>(path);
-        if (!b->Ok())
-            return nullptr;
-        g_bench = std::move(b);
+        auto b = std::make_unique<bench::Bench>(nullptr);
+        if (b->Ok())
+            g_bench = std::move(b);
     }
     return g_bench.get();
 }

@@ -63,6 +63,8 @@ enum TunnelFault : uint8_t {
                               // (a lost wrapper piece shows as a stage mismatch, a lost data piece as data pending)
     kTunnelCswNotPassed = 2,  // the command status answers "not passed": argument 0 every time, N the next N asks
     kTunnelFailRequest = 3,   // request match: the request fails at the hub and never reaches the bridge
+    kTunnelShortAnswer = 4,   // request match: the bridge takes the request, but of its answer only as many
+                              // bytes as bits 16-23 of the argument say reach the host
 };
 
 // State.hubFlags.

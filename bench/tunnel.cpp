@@ -213,6 +213,8 @@ bool BridgeRequest(Bench& bench, State& s, int enclosure, const USB_DESCRIPTOR_R
         return false;
     if (Picks(e.faults, kTunnelLoseRequest, type))
         return true;
+    const size_t shortAnswer = (e.faults.tunnelArg >> 16) & 0xFF;
+    const bool cut = Picks(e.faults, kTunnelShortAnswer, type);
 
     TunnelState t;
     std::memcpy(&t, e.tunnel, sizeof t);
@@ -327,6 +329,8 @@ bool BridgeRequest(Bench& bench, State& s, int enclosure, const USB_DESCRIPTOR_R
         ok = false;  // the bridge stalls a type it does not know
     }
     std::memcpy(e.tunnel, &t, sizeof t);
+    if (cut)
+        *n = std::min(*n, shortAnswer);
     return ok;
 }
 

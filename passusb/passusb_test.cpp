@@ -421,6 +421,43 @@ TEST_F(TunnelExecute, WaitsAtLeastTwoSecondsAfterTheData)
 
 // ---- the small operations ----
 
+// The hub reports how many bytes the bridge answered; fewer than asked for is a failed read, never an
+// answer filled up with zeros (a locked bridge must not read as one without a password).
+TEST_F(TunnelExecute, ShortAnswersAreFailedReads)
+{
+    Bench::Lock(B())->enc[0].status = kLocked;
+    auto cutNext = [&](uint8_t type, uint32_t bytes) { Knob(0, kTunnelShortAnswer, bytes << 16 | 1u << 8 | type); };
+    for (uint32_t bytes : {0u, 1u, 5u}) {
+        SCOPED_TRACE(bytes);
+        uint8_t status[6];
+        std::memset(status, 0xEE, sizeof status);
+        UsbTransferParam p = Param(0x80, 6, nullptr, status);
+        cutNext(kStatus, bytes);
+        EXPECT_FALSE(OrvPassUsb_API_SA(SA_USB_READ_STATUS, &p));
+        EXPECT_TRUE(OrvPassUsb_API_SA(SA_USB_READ_STATUS, &p));
+        EXPECT_EQ(status[0], kLocked);
+
+        uint8_t id[32];
+        UsbTransferParam q = Param(0x80, 32, nullptr, id);
+        cutNext(kId, bytes);
+        EXPECT_FALSE(OrvPassUsb_API_SA(SA_USB_READ_ID, &q));
+    }
+
+    // A data piece that comes short fails the command.
+    Bench::Lock(B())->enc[0].status = kNoPassword;
+    std::vector<uint8_t> block(128);
+    cutNext(kDataIn, 20);
+    EXPECT_FALSE(Execute(kReadPartition, true, block));
+    Knob(0, kTunnelNoFault, 0);
+    EXPECT_TRUE(Execute(kReadPartition, true, block));
+
+    // A short command status says nothing yet: it is asked again.
+    cutNext(kCsw, 6);
+    uint32_t mark = B().Mark();
+    EXPECT_TRUE(Execute(kReadPartition, true, block));
+    EXPECT_EQ(Requests(mark, kCsw).size(), 2u);
+}
+
 TEST_F(TunnelExecute, SingleRequestOperations)
 {
     uint8_t buffer[64];

@@ -39,8 +39,14 @@ bool Port::Request(uint8_t type, uint8_t valueLow, uint16_t index, uint16_t leng
     if (!hw::DeviceIoControl(hub_, IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION, buffer, size, buffer, size,
                              &returned, nullptr))
         return false;
-    if (answer)
-        std::memcpy(answer, buffer + kHeaderSize, std::min<size_t>(answerBytes, size - kHeaderSize));
+    if (!answer)
+        return true;
+    // The hub reports the header and the bytes the device answered: fewer than asked for is a failed
+    // read, not an answer padded with zeros.
+    const size_t wanted = std::min<size_t>(answerBytes, size - kHeaderSize);
+    if (returned < kHeaderSize || returned - kHeaderSize < wanted)
+        return false;
+    std::memcpy(answer, buffer + kHeaderSize, wanted);
     return true;
 }
 

@@ -52,7 +52,8 @@ class Port {
 public:
     Port(HANDLE hub, uint32_t port) : hub_(hub), port_(port) {}
 
-    // One GET_DESCRIPTOR request; the first answerBytes bytes of the answer go to answer.
+    // One GET_DESCRIPTOR request; the first answerBytes bytes of the answer go to answer. False when the
+    // request fails or, with an answer wanted, the device answered fewer bytes.
     bool Request(uint8_t type, uint8_t valueLow, uint16_t index, uint16_t length, void* answer = nullptr,
                  size_t answerBytes = 0) const;
     // Four bytes in wValue low, wIndex and wLength, as the wrapper pieces and data out carry them.

@@ -1,4 +1,4 @@
-// The password digests in the blocks that OrvCommon.dll sends, against values computed outside this
+// The password digests in the blocks that OrvCommon.dll sends over both transports, against values computed outside this
 // code (SHA-256 of the password's UTF-16 units, big-endian, as many units as the password has bytes).
 // The conversion follows the system's ANSI code page, so the table holds passwords of two code pages
 // and the test runs twice: under the default locale (code page 1252) and under a Chinese one (936).
@@ -60,14 +60,18 @@ protected:
     void SetUp() override
     {
         DeviceOnBench::SetUp();
-        ASSERT_TRUE(GetACP() == 1252 || GetACP() == 936) << "code page " << GetACP();
+        // The second run sets LC_ALL to a Chinese locale, which gives the process code page 936.
+        char locale[32] = {};
+        GetEnvironmentVariableA("LC_ALL", locale, sizeof locale);
+        ASSERT_EQ(GetACP(), std::strncmp(locale, "zh_CN", 5) == 0 ? 936u : 1252u) << "LC_ALL " << locale;
         ASSERT_EQ(ForThisCodePage().size(), 2u);
         bench::EnclosureSpec spec;
         spec.status = bench::kNoPassword;
         Attach(spec);
+        ASSERT_TRUE(device.GetDeviceHandle());  // the same enclosure behind its hub port, for the Request twins
     }
 
-    // The 136-byte block of the one command the call sends.
+    // The 136-byte block of the one command the call sends (either transport).
     std::vector<uint8_t> SentBlock(const std::function<bool()>& call)
     {
         uint32_t mark = B().Mark();
@@ -92,6 +96,9 @@ TEST_F(KnownDigests, PasswordCommandsCarryTheDigest)
             {"SetNewPassword", SEC_NO_PASSWORD, [&] { return device.SetNewPassword(password); }},
             {"UnLockDrive", SEC_LOCKED, [&] { return device.UnLockDrive(password); }},
             {"DisablePassword", SEC_UNLOCKED, [&] { return device.DisablePassword(password); }},
+            {"SetNewPasswordRequest", SEC_NO_PASSWORD, [&] { return device.SetNewPasswordRequest(password); }},
+            {"UnLockDriveRequest", SEC_LOCKED, [&] { return device.UnLockDriveRequest(password); }},
+            {"DisablePasswordRequest", SEC_UNLOCKED, [&] { return device.DisablePasswordRequest(password); }},
         };
         for (const Command& c : commands) {
             device.m_SecurityStatus[0] = c.stored;
@@ -123,6 +130,12 @@ TEST_F(KnownDigests, ChangeCarriesCurrentThenNewDigest)
     ASSERT_EQ(block.size(), 136u);
     EXPECT_EQ(Hex(&block[6], 32), other->sha256);
     EXPECT_EQ(Hex(&block[70], 32), ascii->sha256);
+
+    device.m_SecurityStatus[0] = SEC_UNLOCKED;
+    block = SentBlock([&] { return device.ChangePasswordRequest(replacement, current); });
+    ASSERT_EQ(block.size(), 136u);
+    EXPECT_EQ(Hex(&block[6], 32), ascii->sha256);
+    EXPECT_EQ(Hex(&block[70], 32), other->sha256);
 }
 
 }  // namespace

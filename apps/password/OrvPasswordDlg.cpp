@@ -21,6 +21,8 @@ constexpr UINT_PTR kStateTimer = 10;
 // arrives here as well (with a mouse message that asks for nothing).
 constexpr UINT kTrayMessage = 10;
 constexpr int kMissingTries = 10;
+// How soon the state machine asks again a bridge that did not tell its status.
+constexpr UINT kNotReadyRetry = 1000;
 const char kDebugExpanding[] = "CMyDialog1::OnDialogExpanding called.\n";
 
 // State-machine runs in a row that found no device; the program gives up at the tenth.
@@ -93,7 +95,8 @@ COrvPasswordDlg::COrvPasswordDlg(CWnd* parent)
       m_askedToProtect(0),
       m_scanCount(0),
       m_hideNextLogin(0),
-      m_unlockInProgress(0)
+      m_unlockInProgress(0),
+      m_rescanPending(0)
 {
 }
 
@@ -224,6 +227,15 @@ void COrvPasswordDlg::OnRescanBus()
 {
     if (m_scanBusy)
         return;
+    // A bridge at work refuses every command, so a scan now would not find it and the program would take
+    // it for unplugged. While the enclosure is still attached but does not answer, the rescan waits for
+    // the state machine to hear from it again.
+    if (m_device && ReadStatus(m_device) == kStatusUnknown && EnclosureStillThere(m_device)) {
+        m_rescanPending = 1;
+        SetTimer(kStateTimer, kNotReadyRetry);
+        return;
+    }
+    m_rescanPending = 0;
     m_scanBusy = 1;
     m_device = nullptr;
     Rescan();
@@ -242,8 +254,27 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
 {
     if (id != kStateTimer)
         return;
-    ShowWindow(SW_HIDE);
     KillTimer(kStateTimer);
+
+    int status = kStatusUnknown;
+    if (m_device) {
+        status = ReadStatus(m_device);
+        if (status == kStatusUnknown) {
+            // The bridge did not tell (busy while it works, or going away): nothing is known, so nothing
+            // changes. Ask again shortly while the enclosure is attached; rescan when it has gone.
+            if (EnclosureStillThere(m_device))
+                SetTimer(kStateTimer, kNotReadyRetry);
+            else
+                PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
+            return;
+        }
+        if (m_rescanPending) {
+            // A device change came while the bridge was busy: its rescan runs now.
+            PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
+            return;
+        }
+    }
+    ShowWindow(SW_HIDE);
 
     if (!m_device) {
         if (m_unlockInProgress || g_deviceMissingRetries >= kMissingTries)
@@ -260,8 +291,6 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
 
     g_deviceMissingRetries = 0;
     DeleteIcon();
-    ShowWindow(SW_HIDE);
-    int status = ReadStatus(m_device);
     m_deviceMayVanish = 0;
     switch (status) {
     case SEC_NO_PASSWORD:
@@ -464,12 +493,16 @@ void COrvPasswordDlg::OnDisablePassword()
     if (RunDeviceDialog(dialog) != IDOK || ShowMessage("DISABLE_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES)
         return;
 
-    DisableDevicePassword(m_device, dialog.m_password);
+    bool accepted = DisableDevicePassword(m_device, dialog.m_password);
     CHintMSG::WriteDisableMarker(m_device);
-    if (ReadStatus(m_device) == SEC_UNLOCKED)
-        ShowMessage("DISABLE_PSW_FAIL", MB_ICONERROR);
-    else
+    // The status after it tells whether the password is off. A status that cannot be read tells nothing:
+    // then only the bridge's own acceptance of the command counts as success.
+    int status = ReadStatus(m_device);
+    bool disabled = status == kStatusUnknown ? accepted : status != SEC_UNLOCKED;
+    if (disabled)
         ShowMessage("DISABLE_PSW_OK", MB_OK);
+    else
+        ShowMessage("DISABLE_PSW_FAIL", MB_ICONERROR);
     m_startPromptDone = 1;
     m_scanBusy = 0;
     OnRescanBus();
@@ -504,6 +537,7 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
     CMenu* menu = nullptr;
 
     if (m_device) {
+        // A status that cannot be read (the bridge busy) opens nothing: the user clicks again once it answers.
         switch (ReadStatus(m_device)) {
         case SEC_NO_PASSWORD:
             if (click)

@@ -84,4 +84,5 @@ protected:
     int m_scanCount;
     BYTE m_hideNextLogin;
     BYTE m_unlockInProgress;
+    BYTE m_rescanPending;   // a device change came while the bridge did not answer
 };

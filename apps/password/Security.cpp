@@ -36,12 +36,34 @@ int ReadStatus(COrvaneDevice* device)
 {
     char status[10] = {};
     if (!device)
-        return 0;
-    if (g_administrator)
-        device->ReadSecurityStatus(status);
-    else
-        device->ReadSecurityStatusRequest(status);
+        return kStatusUnknown;
+    if (g_administrator) {
+        if (!device->ReadSecurityStatus(status))
+            return kStatusUnknown;
+    } else {
+        // Byte 5 bit 7 of the answer: the bridge is busy (or the exchange went wrong).
+        if (device->ReadSecurityStatusRequest(status) == 0 || (status[5] & 0x80))
+            return kStatusUnknown;
+    }
     return static_cast<signed char>(status[0]);
+}
+
+bool EnclosureStillThere(COrvaneDevice* device)
+{
+    if (!device)
+        return false;
+    if (!g_administrator) {
+        char status[10] = {};
+        return device->ReadSecurityStatusRequest(status) != 0;
+    }
+    const char* path = device->GetDevName();
+    if (!path || !path[0])
+        return false;
+    HANDLE handle = hw::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    hw::CloseHandle(handle);
+    return true;
 }
 
 bool UnlockDevice(COrvaneDevice* device, CString& password)

@@ -9,8 +9,18 @@ extern bool g_administrator;
 // The token-group test: any group SID equal to BUILTIN\Administrators.
 bool IsAdministrator();
 
-// Byte 0 of a status read of device (a failed read gives 0).
+// What ReadStatus gives when the bridge did not tell: the read failed, or the bridge answered that it is
+// busy (it refuses every command while it works). Nothing may be concluded from it, least of all
+// "no password".
+constexpr int kStatusUnknown = -1;
+
+// Byte 0 of a status read of device, or kStatusUnknown.
 int ReadStatus(COrvaneDevice* device);
+
+// Whether the enclosure of device is still attached, answering or not: its device path still opens
+// (administrator), or its hub port still answers the status request (USB path). A busy bridge fails
+// every command and is not found by the plain scan; this tells it from one that is gone.
+bool EnclosureStillThere(COrvaneDevice* device);
 
 // The password, key and hidden-sector commands, plain or Request by g_administrator.
 bool UnlockDevice(COrvaneDevice* device, CString& password);

@@ -92,6 +92,22 @@ protected:
     // A mouse message on the notification icon.
     void IconMouse(HWND main, UINT mouse) { PostMessageW(main, kTrayMessage, IDI_ZEB_LOCK, mouse); }
 
+    // The bridge at work: it refuses every command until it is done.
+    void SetBusy(bool busy)
+    {
+        Bench::Lock s(B());
+        s->enc[0].faults.busy = busy;
+    }
+
+    // Every vendor command with this code fails from now on (0: none does).
+    void FailCommand(uint32_t code)
+    {
+        Bench::Lock s(B());
+        s->enc[0].faults.failCode = code;
+        s->enc[0].faults.failMask = 0xFFFFFFFF;
+        s->enc[0].faults.failCodeOn = code != 0;
+    }
+
     // The text the hint record's date field holds when written today.
     static std::string Today()
     {
@@ -611,6 +627,87 @@ TEST_F(OrvPasswordRun, TheProgramOnTheToolsCdShowsItsLoginAndUnlocks)
     SettledInTray();
     PostMessageW(app.MainWindow(), WM_COMMAND, IDC_BUTTON_DESTORT, 0);
     EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+TEST_F(OrvPasswordRun, ADeviceChangeWhileTheBridgeIsBusyKeepsTheProgramAndFollowsTheBridgeOnceItAnswers)
+{
+    AddEnclosure(bench::kUnlocked, "pw-busy");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+
+    // A USB stick arrives while the bridge works: the plain scan cannot see the enclosure now.
+    SetBusy(true);
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(app.NoMessageBox(2500));
+    EXPECT_TRUE(app.Running());
+    EXPECT_FALSE(IsWindowVisible(main));
+
+    // What the bridge reports once it is done decides: here it is locked.
+    {
+        Bench::Lock s(B());
+        s->enc[0].status = bench::kLocked;
+        s->enc[0].faults.busy = 0;
+    }
+    EXPECT_NE(app.WaitDialog(L"Login"), nullptr);
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(OrvPasswordRun, ATrayClickWhileTheBridgeIsBusyOpensNoSetPasswordDialog)
+{
+    AddEnclosure(bench::kUnlocked, "pw-click");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+
+    SetBusy(true);
+    IconMouse(main, WM_LBUTTONUP);
+    EXPECT_EQ(app.WaitDialog(L"Set Password:", 2000), nullptr);
+    EXPECT_TRUE(app.NoMessageBox(500));
+
+    SetBusy(false);
+    IconMouse(main, WM_LBUTTONUP);
+    EXPECT_NE(app.WaitDialog(L"Security Manager"), nullptr);
+    // Lock still answers: no dialog was left open behind the window.
+    Click(app.WaitDialog(L"Security Manager"), IDC_BTN_LOCK);
+    EXPECT_EQ(app.Answer(IDNO), L"Do you want to Lock the deivce.");
+}
+
+TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
+{
+    AddEnclosure(bench::kUnlocked, "old-pw");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+
+    // The status cannot be read after the command: the bridge's answer to the command itself decides.
+    struct Attempt {
+        const wchar_t* password;
+        const wchar_t* outcome;
+        uint8_t status;
+    } attempts[] = {
+        {L"wrong-pw", L"Disable Password FAIL!", bench::kUnlocked},
+        {L"old-pw", L"Disable Password OK!", bench::kNoPassword},
+    };
+    for (const Attempt& a : attempts) {
+        IconMouse(main, WM_LBUTTONUP);
+        HWND manager = app.WaitDialog(L"Security Manager");
+        ASSERT_NE(manager, nullptr);
+        Click(manager, IDC_BUTTON_DISABLEPSW);
+        HWND disable = app.WaitDialog(L"Disable Password:");
+        ASSERT_NE(disable, nullptr);
+        Type(disable, IDC_EDIT_INPUT_PSW, a.password);
+        Click(disable, IDOK);
+        ASSERT_NE(app.WaitMessageBox(), nullptr);  // the warning
+        FailCommand(0x7E070000);                   // status reads
+        EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
+        HWND outcome = app.WaitMessageBox();
+        FailCommand(0);
+        EXPECT_EQ(ItemText(outcome, 0xFFFF), a.outcome);
+        app.Answer(IDOK);
+        EXPECT_EQ(Status(), a.status);
+        app.WaitMainVisible(false);
+    }
 }
 
 }  // namespace

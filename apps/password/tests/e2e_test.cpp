@@ -92,6 +92,26 @@ protected:
     // A mouse message on the notification icon.
     void IconMouse(HWND main, UINT mouse) { PostMessageW(main, kTrayMessage, IDI_ZEB_LOCK, mouse); }
 
+    // Pixels as dark as menu text in one of bands equal horizontal bands of a window on the screen (a
+    // popup menu of n items without separators has one band per item). Greyed items have none.
+    static int DarkPixels(HWND window, int band, int bands)
+    {
+        RECT r;
+        GetWindowRect(window, &r);
+        const int top = r.top + (r.bottom - r.top) * band / bands;
+        const int bottom = r.top + (r.bottom - r.top) * (band + 1) / bands;
+        HDC screen = GetDC(nullptr);
+        int dark = 0;
+        for (int y = top + 2; y < bottom - 2; ++y)
+            for (int x = r.left + 2; x < r.right - 2; ++x) {
+                COLORREF c = GetPixel(screen, x, y);
+                if (c != CLR_INVALID && GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64)
+                    ++dark;
+            }
+        ReleaseDC(nullptr, screen);
+        return dark;
+    }
+
     // The bridge at work: it refuses every command until it is done.
     void SetBusy(bool busy)
     {
@@ -629,6 +649,147 @@ TEST_F(OrvPasswordRun, TheProgramOnTheToolsCdShowsItsLoginAndUnlocks)
     EXPECT_EQ(app.WaitExit(10000), 0);
 }
 
+TEST_F(OrvPasswordRun, ChangeWithAWrongCurrentPasswordFailsAndKeepsTheDialogOpen)
+{
+    AddEnclosure(bench::kUnlocked, "old-pw");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+    IconMouse(main, WM_LBUTTONUP);
+    HWND manager = app.WaitDialog(L"Security Manager");
+    ASSERT_NE(manager, nullptr);
+    Click(manager, IDC_BUTTON_CHANGEPSW);
+    HWND change = app.WaitDialog(L"Change Password:");
+    ASSERT_NE(change, nullptr);
+
+    Type(change, IDC_EDIT_OLDPSW, L"not-the-pw");
+    Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
+    Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
+    Type(change, IDC_EDIT_NEW_HINT, L"new hint");
+    Click(change, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Change password FAIL!");
+    EXPECT_TRUE(HasDigestOf("old-pw"));
+    EXPECT_EQ(HiddenText(16), "");  // no hint written for a change that failed
+    // The dialog stays for another try, the current password and the re-input emptied.
+    EXPECT_TRUE(IsWindowVisible(change));
+    EXPECT_EQ(ItemText(change, IDC_EDIT_OLDPSW), L"");
+    EXPECT_EQ(ItemText(change, IDC_EDIT_REPUT_PSW), L"");
+    EXPECT_EQ(ItemText(change, IDC_EDIT_NEWPSW), L"new-pw1");
+}
+
+TEST_F(OrvPasswordRun, AKeyThatCannotBeMadeAfterTheErasureWarningsSaysSoAndEnds)
+{
+    AddEnclosure(bench::kLocked, "lost-pw");
+    ASSERT_TRUE(app.Start());
+    HWND login = app.WaitDialog(L"Login");
+    ASSERT_NE(login, nullptr);
+    Click(login, IDC_BTN_CLEAR_PSW);
+    HWND warning = app.WaitDialog(L"Clear Password Warnning!");
+    ASSERT_NE(warning, nullptr);
+    FailCommand(0x7E030000);  // the key command
+
+    Click(warning, IDYES);
+    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
+    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"You are about to dest");
+    std::wstring caption;
+    EXPECT_EQ(app.Answer(IDOK, 10000, &caption),
+              L"Erase Hdd FAIL!You can try with [power off] then [power on device].");
+    EXPECT_EQ(caption, L"Clear Password Warnning!");
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    EXPECT_EQ(Status(), bench::kLocked);
+    EXPECT_TRUE(HasDigestOf("lost-pw"));
+}
+
+TEST_F(OrvPasswordRun, AHintTooLongForItsRecordSetsNoPassword)
+{
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDYES), kSetTip);
+    HWND set = app.WaitDialog(L"Set Password:");
+    ASSERT_NE(set, nullptr);
+
+    uint32_t mark = B().Mark();
+    const std::wstring hint(500, L'h');
+    Type(set, IDC_EDIT_NEWPSW, L"secret1");
+    Type(set, IDC_EDIT_REPSW, L"secret1");
+    Type(set, IDC_EDIT_HINT, hint.c_str());
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Set password hint fail.");
+    EXPECT_TRUE(IsWindowVisible(set));
+    EXPECT_EQ(Status(), bench::kNoPassword);
+    EXPECT_TRUE(CommandsWithCode(mark, 0x7E050000).empty());
+    EXPECT_TRUE(CommandsWithCode(mark, 0x7D010010).empty());  // sector 16 untouched
+
+    // One character less fits.
+    Type(set, IDC_EDIT_HINT, hint.substr(1).c_str());
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
+    EXPECT_EQ(HiddenText(16), std::string(499, 'h'));
+}
+
+TEST_F(OrvPasswordRun, WithoutADeviceTheMenuOffersOnlyCloseAndAClickSaysTheDeviceIsMissing)
+{
+    // No enclosure: the program looks for one for a while before it gives up.
+    ASSERT_TRUE(app.Start());
+    HWND main = nullptr;
+    for (DWORD start = GetTickCount(); !(main = app.MainWindow()) && GetTickCount() - start < 10000;)
+        Sleep(40);
+    ASSERT_NE(main, nullptr);
+
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    Sleep(300);  // painted
+    testkit::Screenshot("orvpassword-no-device-menu");
+    // "Input Password" is greyed, "Close" is not (the separator between them is the middle band).
+    EXPECT_EQ(DarkPixels(menu, 0, 3), 0);
+    EXPECT_GT(DarkPixels(menu, 2, 3), 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+
+    IconMouse(main, WM_LBUTTONUP);
+    std::wstring caption;
+    EXPECT_EQ(app.Answer(IDOK, 10000, &caption), kDeviceMiss);
+    EXPECT_EQ(caption, L"OrvPassword");
+
+    IconMouse(main, WM_RBUTTONUP);
+    menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 1);  // Close
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+TEST_F(OrvPasswordRun, LockIsGreyedInTheMenuWhileADialogOfTheProgramIsOpen)
+{
+    AddEnclosure(bench::kUnlocked, "pw-grey");
+    ASSERT_TRUE(app.Start());
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+
+    for (bool dialogOpen : {false, true}) {
+        if (dialogOpen) {
+            IconMouse(main, WM_LBUTTONUP);
+            HWND manager = app.WaitDialog(L"Security Manager");
+            ASSERT_NE(manager, nullptr);
+            Click(manager, IDC_BUTTON_CHANGEPSW);
+            ASSERT_NE(app.WaitDialog(L"Change Password:"), nullptr);
+        }
+        IconMouse(main, WM_RBUTTONUP);
+        HWND menu = app.WaitPopupMenu();
+        ASSERT_NE(menu, nullptr);
+        Sleep(300);  // painted
+        if (dialogOpen)
+            testkit::Screenshot("orvpassword-tray-menu-lock-greyed");
+        // Security Manager, Lock Deivce, Close.
+        EXPECT_GT(DarkPixels(menu, 0, 3), 0) << dialogOpen;
+        EXPECT_EQ(DarkPixels(menu, 1, 3) == 0, dialogOpen);
+        EXPECT_GT(DarkPixels(menu, 2, 3), 0) << dialogOpen;
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        for (DWORD start = GetTickCount(); app.WaitPopupMenu(0) && GetTickCount() - start < 3000;)
+            Sleep(40);
+    }
+}
+
 TEST_F(OrvPasswordRun, ADeviceChangeWhileTheBridgeIsBusyKeepsTheProgramAndFollowsTheBridgeOnceItAnswers)
 {
     AddEnclosure(bench::kUnlocked, "pw-busy");
@@ -708,6 +869,81 @@ TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
         EXPECT_EQ(Status(), a.status);
         app.WaitMainVisible(false);
     }
+}
+
+// A whole run on a Traditional Chinese system (language 1028, ANSI code page 950): Chinese texts, and a
+// password and a hint in Chinese characters kept in the code page. It runs in the zh_TW language run
+// (CMakeLists.txt) and is skipped in the others.
+TEST_F(OrvPasswordRun, OnATraditionalChineseSystemSetsLocksAndUnlocksInChinese)
+{
+    if (GetSystemDefaultLangID() != 1028)
+        GTEST_SKIP() << "runs under LC_ALL=zh_TW.UTF-8";
+    ASSERT_EQ(GetACP(), 950u);
+    // The program's own texts in its Traditional Chinese document.
+    const std::wstring setTitle = L"設定密碼：", managerTitle = L"安全管理", loginTitle = L"登入";
+    const std::wstring password = L"門鎖1234", hint = L"藍色的門";
+    auto ansi = [](const std::wstring& text) {
+        char out[512] = {};
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out, sizeof out, nullptr, nullptr);
+        return std::string(out);
+    };
+
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(app.Start());
+
+    // First password, with a hint.
+    EXPECT_EQ(app.Answer(IDYES), L"您要以密碼保護安全磁碟嗎？");
+    HWND set = app.WaitDialog(setTitle.c_str());
+    ASSERT_NE(set, nullptr);
+    Type(set, IDC_EDIT_NEWPSW, password.c_str());
+    Type(set, IDC_EDIT_REPSW, password.c_str());
+    Type(set, IDC_EDIT_HINT, hint.c_str());
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"密碼設定完成。");
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
+    EXPECT_TRUE(HasDigestOf(ansi(password).c_str()));
+    EXPECT_EQ(HiddenText(16), ansi(hint));
+
+    // Lock from the security manager.
+    HWND main = SettledInTray();
+    ASSERT_NE(main, nullptr);
+    IconMouse(main, WM_LBUTTONUP);
+    HWND manager = app.WaitDialog(managerTitle.c_str());
+    ASSERT_NE(manager, nullptr);
+    Click(manager, IDC_BTN_LOCK);
+    EXPECT_EQ(app.Answer(IDYES), L"您要鎖定裝置嗎？");
+    EXPECT_TRUE(WaitStatus(bench::kLocked));
+
+    // The login from the tray menu shows the hint; a wrong password, then the right one.
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(app.NoMessageBox(1500));  // the rescan has run; the login waits for the icon
+    EXPECT_FALSE(IsWindowVisible(main));
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 0);
+    HWND login = app.WaitDialog(loginTitle.c_str());
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(ItemText(login, IDC_ADVANCEDBUTTON), L"提示>>");
+    Click(login, IDC_ADVANCEDBUTTON);
+    for (DWORD start = GetTickCount(); ItemText(login, IDC_EDIT_HINT) != hint && GetTickCount() - start < 5000;)
+        Sleep(40);
+    EXPECT_EQ(ItemText(login, IDC_EDIT_HINT), hint);
+
+    Type(login, IDC_EDIT_PASSWORD, L"錯誤的密碼");
+    Click(login, IDC_BTN_UNLOCK);
+    EXPECT_EQ(app.Answer(IDOK), L"密碼錯誤！請重新輸入密碼。");
+    EXPECT_EQ(Status(), bench::kLocked);
+    // Hidden to the tray and shown again by the rescan: type once that is over.
+    for (DWORD start = GetTickCount(); IsWindowVisible(login) && GetTickCount() - start < 1000;)
+        Sleep(5);
+    login = app.WaitDialog(loginTitle.c_str());
+    ASSERT_NE(login, nullptr);
+    Type(login, IDC_EDIT_PASSWORD, password.c_str());
+    Click(login, IDC_BTN_UNLOCK);
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
+    SettledInTray();
+    EXPECT_TRUE(app.Running());
 }
 
 }  // namespace

@@ -92,6 +92,25 @@ protected:
     // A mouse message on the notification icon.
     void IconMouse(HWND main, UINT mouse) { PostMessageW(main, kTrayMessage, IDI_ZEB_LOCK, mouse); }
 
+    // A click on the icon opens the security manager (status 2).
+    HWND OpenManager(HWND main)
+    {
+        IconMouse(main, WM_LBUTTONUP);
+        return app.WaitDialog(L"Security Manager");
+    }
+
+    // Disable Password from the security manager with this password; the warning comes next.
+    void EnterDisable(HWND main, const wchar_t* password)
+    {
+        HWND manager = OpenManager(main);
+        ASSERT_NE(manager, nullptr);
+        Click(manager, IDC_BUTTON_DISABLEPSW);
+        HWND disable = app.WaitDialog(L"Disable Password:");
+        ASSERT_NE(disable, nullptr);
+        Type(disable, IDC_EDIT_INPUT_PSW, password);
+        Click(disable, IDOK);
+    }
+
     // Pixels as dark as menu text in one of bands equal horizontal bands of a window on the screen (a
     // popup menu of n items without separators has one band per item). Greyed items have none.
     static int DarkPixels(HWND window, int band, int bands)
@@ -366,14 +385,7 @@ TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
     for (const Attempt& a : attempts) {
         char zeros[512] = {};
         B().WriteHidden(0, 2, zeros);
-        IconMouse(main, WM_LBUTTONUP);  // a click opens the security manager
-        HWND manager = app.WaitDialog(L"Security Manager");
-        ASSERT_NE(manager, nullptr);
-        Click(manager, IDC_BUTTON_DISABLEPSW);
-        HWND disable = app.WaitDialog(L"Disable Password:");
-        ASSERT_NE(disable, nullptr);
-        Type(disable, IDC_EDIT_INPUT_PSW, a.password);
-        Click(disable, IDOK);
+        EnterDisable(main, a.password);
         EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
         EXPECT_EQ(app.Answer(IDOK), a.outcome);
         EXPECT_EQ(Status(), a.status);
@@ -655,8 +667,7 @@ TEST_F(OrvPasswordRun, ChangeWithAWrongCurrentPasswordFailsAndKeepsTheDialogOpen
     ASSERT_TRUE(app.Start());
     HWND main = SettledInTray();
     ASSERT_NE(main, nullptr);
-    IconMouse(main, WM_LBUTTONUP);
-    HWND manager = app.WaitDialog(L"Security Manager");
+    HWND manager = OpenManager(main);
     ASSERT_NE(manager, nullptr);
     Click(manager, IDC_BUTTON_CHANGEPSW);
     HWND change = app.WaitDialog(L"Change Password:");
@@ -768,8 +779,7 @@ TEST_F(OrvPasswordRun, LockIsGreyedInTheMenuWhileADialogOfTheProgramIsOpen)
 
     for (bool dialogOpen : {false, true}) {
         if (dialogOpen) {
-            IconMouse(main, WM_LBUTTONUP);
-            HWND manager = app.WaitDialog(L"Security Manager");
+            HWND manager = OpenManager(main);
             ASSERT_NE(manager, nullptr);
             Click(manager, IDC_BUTTON_CHANGEPSW);
             ASSERT_NE(app.WaitDialog(L"Change Password:"), nullptr);
@@ -827,10 +837,10 @@ TEST_F(OrvPasswordRun, ATrayClickWhileTheBridgeIsBusyOpensNoSetPasswordDialog)
     EXPECT_TRUE(app.NoMessageBox(500));
 
     SetBusy(false);
-    IconMouse(main, WM_LBUTTONUP);
-    EXPECT_NE(app.WaitDialog(L"Security Manager"), nullptr);
+    HWND manager = OpenManager(main);
+    ASSERT_NE(manager, nullptr);
     // Lock still answers: no dialog was left open behind the window.
-    Click(app.WaitDialog(L"Security Manager"), IDC_BTN_LOCK);
+    Click(manager, IDC_BTN_LOCK);
     EXPECT_EQ(app.Answer(IDNO), L"Do you want to Lock the deivce.");
 }
 
@@ -851,14 +861,7 @@ TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
         {L"old-pw", L"Disable Password OK!", bench::kNoPassword},
     };
     for (const Attempt& a : attempts) {
-        IconMouse(main, WM_LBUTTONUP);
-        HWND manager = app.WaitDialog(L"Security Manager");
-        ASSERT_NE(manager, nullptr);
-        Click(manager, IDC_BUTTON_DISABLEPSW);
-        HWND disable = app.WaitDialog(L"Disable Password:");
-        ASSERT_NE(disable, nullptr);
-        Type(disable, IDC_EDIT_INPUT_PSW, a.password);
-        Click(disable, IDOK);
+        EnterDisable(main, a.password);
         ASSERT_NE(app.WaitMessageBox(), nullptr);  // the warning
         FailCommand(0x7E070000);                   // status reads
         EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");

@@ -1,5 +1,6 @@
 // OrvPassword's memory over a long run: the program alone against one bench enclosure, with a device
-// change, a tray menu, the security manager and now and then a lock and unlock, round after round.
+// change, a tray menu, the security manager and now and then a busy bridge or a lock and unlock, round
+// after round.
 // Every sample prints one line: seconds since the start, working set and private bytes in KB, handle
 // count, GDI and USER objects, and the rounds done. scripts/soak runs it; it is not a test.
 //   password_memory.exe [MINUTES] [SAMPLE_SECONDS]      (defaults 30 and 30)
@@ -98,6 +99,23 @@ bool LockAndUnlock(PasswordProgram& app, bench::Bench& b, HWND main)
     return WaitStatus(b, bench::kUnlocked, 10000) && app.WaitMainVisible(false, 10000);
 }
 
+// The bridge busy for a few seconds, as while it works, with a device change in that time.
+bool BusyWhileADeviceArrives(bench::Bench& b, HWND main)
+{
+    {
+        bench::Bench::Lock s(b);
+        s->enc[0].faults.busy = 1;
+    }
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    Sleep(3000);
+    {
+        bench::Bench::Lock s(b);
+        s->enc[0].faults.busy = 0;
+    }
+    Sleep(2500);  // the state machine hears from the bridge again and the rescan runs
+    return true;
+}
+
 void Sample(HANDLE process, double seconds, int rounds, int failures)
 {
     PROCESS_MEMORY_COUNTERS memory = {};
@@ -160,10 +178,14 @@ int main(int argc, char** argv)
         }
         if (now >= minutes * 60 || !app.Running())
             break;
-        // One round: a device change, the tray menu, the security manager; every fifth also locks and unlocks.
+        // One round: a device change, the tray menu, the security manager; every fifth also locks and
+        // unlocks, every seventh starts with a busy bridge.
+        bool ok = true;
+        if (rounds % 7 == 3)
+            ok = BusyWhileADeviceArrives(b, main);
         SendVolumeChange(main, DBT_DEVICEARRIVAL);
         Sleep(1000);
-        bool ok = MenuOpenAndClose(app, main) && ManagerOpenAndHide(app, main);
+        ok = ok && MenuOpenAndClose(app, main) && ManagerOpenAndHide(app, main);
         if (ok && rounds % 5 == 4)
             ok = LockAndUnlock(app, b, main);
         if (!ok) {

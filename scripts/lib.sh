@@ -15,20 +15,38 @@ as_root() {
 
 # Installs what is missing; says nothing when everything is there.
 ensure_packages() {
-    native="g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 cmake ninja-build googletest xvfb xauth imagemagick xorriso"
+    native="g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 cmake ninja-build googletest xvfb xauth imagemagick xorriso locales"
     # Fonts the prefix maps the dialogs' faces onto (see prefix_fonts).
     native="$native fonts-wqy-zenhei fonts-arphic-uming fonts-liberation"
     missing=""
     for p in $native wine wine32:i386; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
-    [ -z "$missing" ] && return 0
+    [ -z "$missing" ] && { ensure_locales; return 0; }
     say "installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
     dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
     as_root apt-get update -qq || die "apt-get update failed"
     as_root apt-get install -y -qq --no-install-recommends $native >/dev/null || die "installing the toolchain failed"
     as_root apt-get install -y -qq wine wine32 >/dev/null || die "installing wine32 failed"
+    ensure_locales
+}
+
+# The Chinese locales under which tests run programs as on a Chinese Windows (Wine takes the system
+# language and ANSI code page from LANG).
+ensure_locales() {
+    need=""
+    for l in zh_CN zh_TW; do
+        locale -a 2>/dev/null | grep -qix "$l.utf-\{0,1\}8" || need="$need $l"
+    done
+    [ -z "$need" ] && return 0
+    say "generating locales:$need"
+    for l in $need; do
+        grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null ||
+            as_root sed -i "s/^# *\($l\.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    done
+    as_root locale-gen >/dev/null 2>&1 || die "locale-gen failed"
 }
 
 build() {

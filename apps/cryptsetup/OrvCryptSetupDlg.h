@@ -97,6 +97,8 @@ protected:
     uint64_t m_secureSize = 0;
     uint64_t m_publicSize = 0;
     volatile BYTE m_setupUnderWay = 0;
+    // Set from the start, so that device arrivals are looked at before any set-up (an enclosure plugged in
+    // after the program started is found); cleared only while a download runs.
     volatile BYTE m_downloadFinished = 1;
     BYTE m_editGuard = 0;
     volatile LONG m_exchanging = 0;

@@ -11,6 +11,15 @@ StoredSchedule Schedule = {};
 
 namespace {
 
+// The due minute whose run has been started, as a number of minutes; one run per due minute, whichever
+// schedule dialog's tick comes first.
+volatile LONG g_minuteRun = -1;
+
+LONG MinuteNumber(const SYSTEMTIME& t)
+{
+    return ((((LONG(t.wYear) * 12 + t.wMonth) * 31 + t.wDay) * 24 + t.wHour) * 60) + t.wMinute;
+}
+
 void LocalClock(SYSTEMTIME* now)
 {
     ::GetLocalTime(now);
@@ -216,6 +225,10 @@ void TimedRestoreDlg::OnTimer(UINT_PTR id)
     ScheduleClock(&now);
     m_weekdayOfLastTick = now.wDayOfWeek;
     if (m_running || !ScheduleDue(Schedule, now))
+        return;
+    // The timer ticks twice a minute: the second tick of a due minute finds its run already started.
+    const LONG minute = MinuteNumber(now);
+    if (::InterlockedExchange(&g_minuteRun, minute) == minute)
         return;
     // The run's copy dialogs keep this thread's messages flowing: its ticks start nothing meanwhile.
     m_running = true;

@@ -283,18 +283,26 @@ TEST_F(Dialogs, ScheduleSetThenRunsWhenDue)
         EXPECT_TRUE(Schedule.weekdays[1]);
         EXPECT_EQ(Schedule.monthDays[1], 15);
 
+        // The timer ticks twice a minute: a due minute runs the table once.
         now = At(1, 9, 7, 5);  // Monday 07:05
         ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
+        now.wSecond = 30;
+        ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
+        EXPECT_EQ(runs, 1);
         now = At(2, 10, 7, 5);  // Tuesday
         ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
         now = At(2, 15, 7, 5);  // the 15th
+        ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
+        ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
+        EXPECT_EQ(runs, 2);
+        now = At(1, 16, 7, 5);  // the next Monday
         ::SendMessageW(d, WM_TIMER, TimedRestoreDlg::kTimer, 0);
         // The icon's double-click shows the dialog again.
         ::SendMessageW(d, TimedRestoreDlg::kIconMessage, TimedRestoreDlg::kIconId, WM_LBUTTONDBLCLK);
         EXPECT_TRUE(::IsWindowVisible(d));
         Press(d, IDC_DISABLE);
     });
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 3);
     EXPECT_STREQ(Schedule.hour, L" 7");
     ScheduleClock = savedClock;
     ScheduleRun = savedRun;

@@ -38,9 +38,9 @@ std::wstring SystemText(DWORD code, size_t limit)
     return std::wstring(text, n);
 }
 
-bool IsFolder(const wchar_t* path)
+bool IsFolder(const std::wstring& path)
 {
-    DWORD a = ::GetFileAttributesW(path);
+    DWORD a = ::GetFileAttributesW(LongPath(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -67,16 +67,21 @@ void Append(CFileNode*& head, CFileNode*& tail, CFileNode* node)
 }
 
 // Creates every missing folder of path up to its last backslash.
-void CreateFoldersOf(HWND owner, const wchar_t* path)
+void CreateFoldersOf(HWND owner, const std::wstring& p)
 {
-    std::wstring p(path);
     for (size_t i = p.find(L'\\'); i != std::wstring::npos; i = p.find(L'\\', i + 1)) {
         std::wstring prefix = p.substr(0, i);
-        if (prefix.empty() || IsFolder(prefix.c_str()) || IsFolder((prefix + L"\\").c_str()))
+        if (prefix.empty() || (prefix.size() == 2 && prefix[1] == L':') || IsFolder(prefix))
             continue;
-        if (!::CreateDirectoryW(prefix.c_str(), nullptr))
+        if (!::CreateDirectoryW(LongPath(prefix).c_str(), nullptr))
             ShowErrorBox(owner, ::GetLastError());
     }
+}
+
+// The name a file is copied under until it is complete; only a whole copy takes the real name.
+std::wstring PartialName(const std::wstring& destination)
+{
+    return destination + L".orvcopy~";
 }
 
 void DeleteFolderTree(const wchar_t* folder, int* result)
@@ -91,6 +96,16 @@ void DeleteFolderTree(const wchar_t* folder, int* result)
 }
 
 }  // namespace
+
+std::wstring LongPath(const std::wstring& path)
+{
+    // CreateDirectoryW stops 12 units short of MAX_PATH; the others at MAX_PATH.
+    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0)
+        return path;
+    if (path.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
 
 void ShowErrorBox(HWND owner, DWORD code)
 {
@@ -156,7 +171,7 @@ DWORD CCopyJob::Check()
     if (!lstrcmpiW(source, destination))
         return ERR_SAME_FOLDER;
     if (IsFileJob(attributes)) {
-        DWORD a = ::GetFileAttributesW(source);
+        DWORD a = ::GetFileAttributesW(LongPath(source).c_str());
         return a == INVALID_FILE_ATTRIBUTES ? DWORD(ERR_NO_SOURCE) : 0;
     }
     if (!IsFolder(source))
@@ -174,7 +189,7 @@ int CCopyJob::f_traverse(wchar_t* path)
         if (d != L'A' && d != L'B' && d != L'C')
             return 0;
         WIN32_FIND_DATAW find;
-        HANDLE h = ::FindFirstFileW(path, &find);
+        HANDLE h = ::FindFirstFileW(LongPath(path).c_str(), &find);
         if (h == INVALID_HANDLE_VALUE)
             return 0;
         ::FindClose(h);
@@ -184,7 +199,7 @@ int CCopyJob::f_traverse(wchar_t* path)
         }
         CFileNode* node = new CFileNode();
         node->find = find;
-        lstrcpynW(node->path, path, kNodePathUnits);
+        node->path = path;
         Append(fileHead, fileTail, node);
         return 1;
     }
@@ -196,32 +211,39 @@ int CCopyJob::f_traverse(wchar_t* path)
             path[n + 1] = 0;
         }
     }
-    std::wstring pattern = std::wstring(path) + L"*";
+    return ListFolder(path, true);
+}
+
+int CCopyJob::ListFolder(const std::wstring& folder, bool top)
+{
     WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW(pattern.c_str(), &find);
+    HANDLE h = ::FindFirstFileW(LongPath(folder + L"*").c_str(), &find);
     if (h == INVALID_HANDLE_VALUE) {
-        ShowErrorBox(OwnerWindow(), ::GetLastError());
+        DWORD error = ::GetLastError();
+        if (top) {
+            ShowErrorBox(OwnerWindow(), error);
+        } else {
+            // Its files can be neither copied nor named: the folder itself goes into the report.
+            Report(folder.c_str(), error);
+            ++listingFailures;
+        }
         return 0;
     }
     int count = 0;
     do {
-        wchar_t full[kNodePathUnits];
-        if (!Format(full, L"%s%s", path, find.cFileName))
-            continue;  // deeper than a node can hold
+        std::wstring full = folder + find.cFileName;
         if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (SkippedFolder(find.cFileName) || attributes[kAttrSubfolders] != L'S')
                 continue;
             CFileNode* node = new CFileNode();
             node->find = find;
-            std::wcscpy(node->path, full);
+            node->path = full;
             Append(folderHead, folderTail, node);
-            wchar_t sub[kPathUnits];
-            if (Format(sub, L"%s\\", full))
-                count += f_traverse(sub);
+            count += ListFolder(full + L"\\", false);
         } else {
             CFileNode* node = new CFileNode();
             node->find = find;
-            std::wcscpy(node->path, full);
+            node->path = std::move(full);
             Append(fileHead, fileTail, node);
             ++count;
         }
@@ -230,22 +252,17 @@ int CCopyJob::f_traverse(wchar_t* path)
     return count;
 }
 
-bool CCopyJob::NodeDestination(const CFileNode* node, wchar_t* out, size_t units) const
+std::wstring CCopyJob::NodeDestination(const CFileNode* node) const
 {
-    const wchar_t* rest;
+    std::wstring out(destination);
+    out += L'\\';
     if (IsFileJob(attributes)) {
-        rest = node->find.cFileName;
+        out += node->find.cFileName;
     } else {
         size_t prefix = std::wcslen(source);
-        rest = std::wcslen(node->path) >= prefix ? node->path + prefix : node->path;
+        out.append(node->path, node->path.size() >= prefix ? prefix : 0, std::wstring::npos);
     }
-    int n = _snwprintf(out, units, L"%s\\%s", destination, rest);
-    out[units - 1] = 0;
-    if (n < 0 || size_t(n) >= units || size_t(n) >= kNodePathUnits) {
-        out[0] = 0;
-        return false;
-    }
-    return true;
+    return out;
 }
 
 void CCopyJob::Report(const wchar_t* path, DWORD error)
@@ -278,18 +295,20 @@ void CCopyJob::Report(const wchar_t* path, DWORD error)
     std::fflush(report);
 }
 
-int CFileNode::f_copy(const wchar_t* destination, CCopyJob* job, const wchar_t* attributes)
+int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar_t* attributes)
 {
-    DWORD existing = ::GetFileAttributesW(destination);
+    const std::wstring destination = LongPath(destinationPath);
+    const std::wstring source = LongPath(path);
+    DWORD existing = ::GetFileAttributesW(destination.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(destination, existing & ~FILE_ATTRIBUTE_READONLY);
+        ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
 
     const bool everyFile = attributes[kAttrEveryFile] == L'O';
     const bool newer = !everyFile && attributes[kAttrNewer] == L'N';
     const bool archive = !everyFile && attributes[kAttrArchive] == L'A';
     if (newer) {
         WIN32_FILE_ATTRIBUTE_DATA dest;
-        if (!::GetFileAttributesExW(destination, GetFileExInfoStandard, &dest)) {
+        if (!::GetFileAttributesExW(destination.c_str(), GetFileExInfoStandard, &dest)) {
             DWORD error = ::GetLastError();
             if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
                 ShowErrorBox(job->OwnerWindow(), error);
@@ -302,22 +321,34 @@ int CFileNode::f_copy(const wchar_t* destination, CCopyJob* job, const wchar_t* 
     if (archive && !(find.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE))
         return COPY_SKIPPED;
 
-    BOOL copied = ::CopyFileW(path, destination, FALSE);
+    // The copy is written under a passing name and takes the real one only when it is whole, with the
+    // source's times: a copy cut short (a full disk) never stands where a Newer run would take it as current.
+    const std::wstring partial = PartialName(destination);
+    BOOL copied = ::CopyFileW(source.c_str(), partial.c_str(), FALSE);
     if (!copied && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
-        CreateFoldersOf(job->OwnerWindow(), destination);
-        copied = ::CopyFileW(path, destination, FALSE);
+        CreateFoldersOf(job->OwnerWindow(), destinationPath);
+        copied = ::CopyFileW(source.c_str(), partial.c_str(), FALSE);
+    }
+    DWORD error = copied ? 0 : ::GetLastError();
+    if (copied) {
+        HANDLE h = ::CreateFileW(partial.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            ::SetFileTime(h, &find.ftCreationTime, &find.ftLastAccessTime, &find.ftLastWriteTime);
+            ::CloseHandle(h);
+        }
+        if (!::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            error = ::GetLastError();
+            copied = FALSE;
+        }
     }
     if (!copied) {
-        job->Report(path, ::GetLastError());
+        ::SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(partial.c_str());
+        job->Report(path.c_str(), error);
         return COPY_FAILED_REPORTED;
     }
-    HANDLE h = ::CreateFileW(destination, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        ::SetFileTime(h, &find.ftCreationTime, &find.ftLastAccessTime, &find.ftLastWriteTime);
-        ::CloseHandle(h);
-    }
-    ::SetFileAttributesW(destination, find.dwFileAttributes);
+    ::SetFileAttributesW(destination.c_str(), find.dwFileAttributes);
     return COPY_DONE;
 }
 
@@ -351,6 +382,11 @@ void CCopyJob::f_xcopy()
             if (wchar_t* slash = std::wcsrchr(source, L'\\'))
                 *slash = 0;
         }
+        // Folders that could not be listed are failures of the run (each is in the report); what was
+        // listed is still copied.
+        failed = listingFailures;
+        if (failed)
+            ::InterlockedExchange(&CopyErrorFlag, 1);
         if (progress) {
             ::SendMessageW(progress, PBM_SETRANGE32, 0, fileCount);
             ::SendMessageW(progress, PBM_SETSTEP, 1, 0);
@@ -364,32 +400,23 @@ void CCopyJob::f_xcopy()
                 ::Sleep(50);
             if (flags & kCancel)
                 break;
-            wchar_t target[kPathUnits];
-            NodeDestination(node, target, kPathUnits);
+            const std::wstring target = NodeDestination(node);
             if (progress)
                 ::SendMessageW(progress, PBM_STEPIT, 0, 0);
-            wchar_t status[kPathUnits + 200];
-            Format(status, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : %s\r\nError Files : %d",
-                   copied, fileCount, index, node->path, failed);
-            Status(status);
-            int result;
-            if (!target[0]) {
-                // The destination path would not fit: a failure of this file, reported as such.
-                Report(node->path, ERROR_FILENAME_EXCED_RANGE);
-                result = COPY_FAILED_REPORTED;
-            } else {
-                result = node->f_copy(target, this, attributes);
-            }
-            if (result == COPY_DONE)
+            wchar_t counts[64];
+            Format(counts, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : ", copied, fileCount, index);
+            wchar_t errors[48];
+            Format(errors, L"\r\nError Files : %d", failed);
+            Status((counts + node->path + errors).c_str());
+            int result = node->f_copy(target.c_str(), this, attributes);
+            if (result == COPY_DONE) {
                 ++copied;
-            else if (result == COPY_FAILED_REPORTED)
+            } else if (result == COPY_FAILED_REPORTED) {
                 ++failed;
-            else if (result == COPY_FAILED_BOX) {
-                aborted = true;
-                break;
-            }
-            if (failed) {
                 ::InterlockedExchange(&CopyErrorFlag, 1);
+                break;
+            } else if (result == COPY_FAILED_BOX) {
+                aborted = true;
                 break;
             }
         }
@@ -403,7 +430,10 @@ void CCopyJob::f_xcopy()
                 DeleteFolderTree(backupRoot, &deleted);
                 Status(deleted == 0 ? L"zipping Files OK!" : L"zipping Files Fail, Please Try again.");
             } else {
+                // The copy is there but the archive is not: the run did not do what was asked of it.
                 Status(L"zipping Files Fail, Please Try again.");
+                ::InterlockedExchange(&CopyErrorFlag, 1);
+                ShowMessage(ownerWindow, L"zipping Files Fail, Please Try again.", L"Error Message", MB_ICONWARNING);
             }
         }
     }
@@ -422,11 +452,8 @@ void CCopyJob::f_xcopy()
     }
 
     // Listed folders take their source attributes again.
-    for (CFileNode* folder = folderHead; folder; folder = folder->next) {
-        wchar_t target[kPathUnits];
-        if (NodeDestination(folder, target, kPathUnits))
-            ::SetFileAttributesW(target, folder->find.dwFileAttributes);
-    }
+    for (CFileNode* folder = folderHead; folder; folder = folder->next)
+        ::SetFileAttributesW(LongPath(NodeDestination(folder)).c_str(), folder->find.dwFileAttributes);
 
     if (report) {
         std::fclose(report);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "Controls.h"
 #include "Dialog.h"
@@ -27,12 +28,16 @@ enum : DWORD {
 // Results of copying one file.
 enum { COPY_FAILED_BOX = 0, COPY_DONE = 1, COPY_SKIPPED = 2, COPY_FAILED_REPORTED = 3 };
 
-enum { kNodePathUnits = 400, kTitleUnits = 512, kReportPathUnits = 100, kBackupRootUnits = 1024 };
+enum { kTitleUnits = 512, kReportPathUnits = 100, kBackupRootUnits = 1024 };
+
+// A path as the wide file functions take it: paths that do not fit MAX_PATH get the "\\?\" prefix, which
+// lifts the limit to 32,767 units (the path must be absolute, as the engine's paths are).
+std::wstring LongPath(const std::wstring& path);
 
 struct CFileNode {
     CFileNode* next;
     WIN32_FIND_DATAW find;
-    wchar_t path[kNodePathUnits];
+    std::wstring path;  // full path, however deep
 
     // Copies this file to destination under the rules of attributes.
     int f_copy(const wchar_t* destination, CCopyJob* job, const wchar_t* attributes);
@@ -52,6 +57,7 @@ struct CCopyJob {
     CFileNode* folderHead;
     CFileNode* folderTail;
     int fileCount;
+    int listingFailures;  // folders below the source that could not be listed (each reported)
     wchar_t source[kPathUnits];
     wchar_t destination[kPathUnits];
     wchar_t backupRoot[kBackupRootUnits];
@@ -66,12 +72,16 @@ struct CCopyJob {
 
     // The window that owns the engine's boxes (the dialog's, or none).
     HWND OwnerWindow() const;
-    // Where node goes; false when the path would not fit.
-    bool NodeDestination(const CFileNode* node, wchar_t* out, size_t units) const;
+    // Where node goes.
+    std::wstring NodeDestination(const CFileNode* node) const;
     // Writes a failure of path into the report, creating it at the first failure of the run.
     void Report(const wchar_t* path, DWORD error);
     void Status(const wchar_t* text);
     void FreeLists();
+
+private:
+    // Lists folder (ending in a backslash) and its subfolders; a folder that cannot be listed is reported.
+    int ListFolder(const std::wstring& folder, bool top);
 };
 
 // The error box: "\n" and the text of code, captioned "Error Message".

@@ -6,8 +6,10 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <cwctype>
 #include <cwchar>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -43,6 +45,32 @@ bool DeleteFolder(const wchar_t* folder)
     op.pFrom = from.c_str();
     op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
     return ::SHFileOperationW(&op) == 0;
+}
+
+// The names in folder, in lower case.
+std::set<std::wstring> EntriesOf(const std::wstring& folder)
+{
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name(find.cFileName);
+        for (wchar_t& c : name)
+            c = wchar_t(towlower(c));
+        names.insert(name);
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+    return names;
+}
+
+// The folder of archive (empty when it has none).
+std::wstring ArchiveFolder(const wchar_t* archive)
+{
+    std::wstring folder = archive;
+    size_t slash = folder.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
 }
 
 // Runs one prepared copy job in its dialog.
@@ -90,9 +118,7 @@ bool FindBackupFolder(const wchar_t* folder, wchar_t* outPath)
 bool UnpackWithArchiver(int index, wchar_t* outFolder)
 {
     const wchar_t* archive = ArchivePath(JobTable.jobs[index]);
-    std::wstring folder = archive;
-    size_t slash = folder.rfind(L'\\');
-    folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
+    std::wstring folder = ArchiveFolder(archive);
     if (folder.size() >= kPathUnits)
         return false;
     std::wcscpy(outFolder, folder.c_str());
@@ -141,6 +167,8 @@ void RunJobs()
             case L'R': {
                 restore = true;
                 wchar_t unpacked[kPathUnits] = {};
+                // What lay beside the archive before: only what the unpack adds is removed afterwards.
+                const std::set<std::wstring> before = EntriesOf(ArchiveFolder(ArchivePath(entry)));
                 if (!UnpackWithArchiver(i, unpacked)) {
                     Message(L"Unzip Failed! Please Try again! ");
                     continue;
@@ -162,6 +190,18 @@ void RunJobs()
                     size_t t = std::wcslen(temporary);
                     if (_wcsnicmp(unpacked, temporary, t) == 0 && (unpacked[t] == 0 || unpacked[t] == L'\\'))
                         std::wcscpy(temporary, found);
+                }
+                // The archiver may lay the backup folder several levels below the unpack folder (it keeps
+                // the archived path less its drive): the whole branch it created goes, when it was not there.
+                const size_t base = std::wcslen(unpacked);
+                if (!driveRoot && _wcsnicmp(found, unpacked, base) == 0 && found[base] == L'\\') {
+                    std::wstring branch(found + base + 1);
+                    branch = branch.substr(0, branch.find(L'\\'));
+                    std::wstring lower = branch;
+                    for (wchar_t& c : lower)
+                        c = wchar_t(towlower(c));
+                    if (!before.count(lower) && base + 1 + branch.size() < kPathUnits)
+                        Format(temporary, L"%s\\%s", unpacked, branch.c_str());
                 }
                 // The backup folder goes home: Backup_Drive_C\rest becomes C:\rest.
                 std::wcscpy(entry.source, found);
@@ -206,7 +246,9 @@ void RunJobs()
             }
         }
         if (!fits) {
-            // Paths that do not fit the copy record would land somewhere else: the job is refused.
+            // Paths that do not fit the copy record would land somewhere else: the job is refused, and the
+            // run is not complete.
+            ::InterlockedExchange(&CopyErrorFlag, 1);
             Message(L"Invalid Job");
             continue;
         }

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -80,7 +83,7 @@ TEST_F(CopyEngine, ArchiveTakesOnlyArchiveFiles)
     ::CreateDirectoryW(dst_.c_str(), nullptr);
     for (const wchar_t* name : {L"flagged.txt", L"plain.txt"}) {
         CFileNode node = {};
-        lstrcpyW(node.path, (src_ + L"\\" + name).c_str());
+        node.path = src_ + L"\\" + name;
         node.find.dwFileAttributes = name[0] == L'f' ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL;
         ::GetSystemTimeAsFileTime(&node.find.ftLastWriteTime);
         int expected = name[0] == L'f' ? COPY_DONE : COPY_SKIPPED;
@@ -90,7 +93,7 @@ TEST_F(CopyEngine, ArchiveTakesOnlyArchiveFiles)
     EXPECT_FALSE(Exists(dst_ + L"\\plain.txt"));
     // 'O' copies every file whatever the rules say.
     CFileNode node = {};
-    lstrcpyW(node.path, (src_ + L"\\plain.txt").c_str());
+    node.path = src_ + L"\\plain.txt";
     EXPECT_EQ(node.f_copy((dst_ + L"\\plain.txt").c_str(), job.get(), L"BSOAAE"), COPY_DONE);
 }
 
@@ -122,6 +125,141 @@ TEST_F(CopyEngine, SubfoldersAreCreatedAndSystemFoldersSkipped)
     Run(flat.get());
     EXPECT_TRUE(Exists(dst_ + L"\\top.txt"));
     EXPECT_FALSE(Exists(dst_ + L"\\a"));
+}
+
+// Paths far beyond MAX_PATH: four nested folders of 100 characters, beside a short one; every file arrives.
+TEST_F(CopyEngine, LongPathsAreCopiedLikeShortOnes)
+{
+    std::wstring deep = src_;
+    for (wchar_t c : {L'a', L'b', L'c', L'd'})
+        deep += L"\\" + std::wstring(100, c);
+    WriteFile(deep + L"\\far.txt", "far");
+    WriteFile(src_ + L"\\near.txt", "near");
+    ASSERT_EQ(ReadFile(deep + L"\\far.txt"), "far");
+    ASSERT_GE(deep.size(), 400u);
+
+    auto job = Job(src_, dst_, L"BS   E");
+    Run(job.get());
+    const std::wstring copy = dst_ + deep.substr(src_.size()) + L"\\far.txt";
+    EXPECT_EQ(ReadFile(copy), "far");
+    EXPECT_EQ(ReadFile(dst_ + L"\\near.txt"), "near");
+    EXPECT_EQ(CopyErrorFlag, 0);
+    EXPECT_TRUE(shell_.reportsOpened.empty());
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+}
+
+// A small file system of its own (a tmpfs mounted into the prefix) that fills up during a copy.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::wstring& folder) : folder_(folder)
+    {
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        typedef char*(CDECL * UnixName)(const wchar_t*);
+        auto unixName = reinterpret_cast<UnixName>(
+            ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+        if (!unixName)
+            return;
+        if (char* name = unixName(folder.c_str())) {
+            unix_ = name;
+            ::HeapFree(::GetProcessHeap(), 0, name);
+        }
+        started_ = Unix("/bin/mount", "-t tmpfs -o size=2m orvbackup-test " + unix_);
+        mounted_ = started_ && WaitTotal([](unsigned long long total) { return total <= 4u << 20; });
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) {
+            backup_test::DeleteTree(folder_ + L"\\dst");
+            Unix("/bin/umount", unix_);
+            WaitTotal([](unsigned long long total) { return total > 16u << 20; });
+        }
+    }
+    bool Mounted() const { return mounted_; }
+    bool Grow()
+    {
+        return Unix("/bin/mount", "-o remount,size=16m " + unix_) &&
+               WaitTotal([](unsigned long long total) { return total >= 8u << 20 && total != ~0ull; });
+    }
+
+private:
+    unsigned long long TotalBytes() const
+    {
+        ULARGE_INTEGER free, total;
+        return ::GetDiskFreeSpaceExW(folder_.c_str(), &free, &total, nullptr) ? total.QuadPart : ~0ull;
+    }
+    // Starts a program of the host system as start /unix does (Wine runs it natively); gives it a few
+    // seconds to have its effect, which the caller then looks for.
+    static bool Unix(const char* program, const std::string& arguments)
+    {
+        std::wstring file = L"Z:" + std::wstring(program, program + std::strlen(program));
+        for (wchar_t& c : file)
+            c = c == L'/' ? L'\\' : c;
+        std::wstring parameters(arguments.begin(), arguments.end());
+        SHELLEXECUTEINFOW run = {};
+        run.cbSize = sizeof run;
+        run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+        run.lpFile = file.c_str();
+        run.lpParameters = parameters.c_str();
+        run.nShow = SW_HIDE;
+        if (!::ShellExecuteExW(&run))
+            return false;
+        if (run.hProcess) {
+            ::WaitForSingleObject(run.hProcess, 30000);
+            ::CloseHandle(run.hProcess);
+        }
+        return true;
+    }
+    bool WaitTotal(bool (*good)(unsigned long long)) const
+    {
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 5000; ::Sleep(50))
+            if (good(TotalBytes()))
+                return true;
+        return false;
+    }
+
+    std::wstring folder_;
+    std::string unix_;
+    bool started_ = false;
+    bool mounted_ = false;
+
+public:
+    std::string Why() const { return unix_ + (started_ ? " mounted, size " + std::to_string(TotalBytes()) : " not mounted"); }
+};
+
+// The destination fills up in the middle of a file: no part of it stays under its name, the failure is
+// reported, and a Newer run once there is room leaves every file as the source has it.
+TEST_F(CopyEngine, FullDiskLeavesNoPartialCopyForNewerToKeep)
+{
+    SmallDisk disk(dir_ / L"small");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs to mount a 2 MB tmpfs into the Wine prefix (run the tests as root): " << disk.Why();
+    const std::wstring dst = dir_ / L"small\\dst";
+    std::string small(600 * 1024, 's'), large(3 * 1024 * 1024, 0), tail(100 * 1024, 't');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 4096);
+    WriteFile(src_ + L"\\1-small.bin", small);
+    WriteFile(src_ + L"\\2-large.bin", large);
+    WriteFile(src_ + L"\\3-tail.bin", tail);
+
+    auto full = Job(src_, dst, L"BS N E");
+    Run(full.get());
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_EQ(ReadFile(dst + L"\\1-small.bin"), small);
+    EXPECT_FALSE(Exists(dst + L"\\2-large.bin")) << ReadFile(dst + L"\\2-large.bin").size() << " bytes left";
+    ASSERT_EQ(shell_.reportsOpened.size(), 1u);
+    const std::string report = ReadFile(shell_.reportsOpened[0]);
+    EXPECT_NE(std::wstring(reinterpret_cast<const wchar_t*>(report.data()), report.size() / 2).find(L"2-large.bin"),
+              std::wstring::npos);
+
+    ASSERT_TRUE(disk.Grow());
+    shell_.reportsOpened.clear();
+    auto again = Job(src_, dst, L"BS N E");
+    Run(again.get());
+    EXPECT_EQ(CopyErrorFlag, 0);
+    EXPECT_TRUE(shell_.reportsOpened.empty());
+    EXPECT_EQ(ReadFile(dst + L"\\1-small.bin"), small);
+    EXPECT_EQ(ReadFile(dst + L"\\2-large.bin"), large);
+    EXPECT_EQ(ReadFile(dst + L"\\3-tail.bin"), tail);
 }
 
 // Jobs the check refuses show their error, then the summary of their rule with nothing copied.

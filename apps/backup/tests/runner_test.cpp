@@ -100,10 +100,35 @@ TEST_F(Runner, AdvanceThenRestoreRoundTrip)
     EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
     EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
     EXPECT_TRUE(Exists(archive));
-    // The unpacked copy is gone: only the archive is left in the destination.
-    EXPECT_FALSE(Exists(dst_ + WithoutDrive(dst_)));
+    // What the unpack created is gone, however deep it went: only the archive is left in the destination.
+    std::vector<std::wstring> left;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW((dst_ + L"\\*").c_str(), &find);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+        if (std::wstring(find.cFileName) != L"." && std::wstring(find.cFileName) != L"..")
+            left.push_back(find.cFileName);
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+    EXPECT_EQ(left, std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
     EXPECT_EQ(std::wstring(JobTable.jobs[0].destination), src_.substr(0, 2));
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
+}
+
+// An archiver that cannot pack: the copy stays where it is, the user is told, and the run is not finished.
+TEST_F(Runner, AdvanceWhoseArchiverFailsIsNotFinished)
+{
+    WriteFile(src_ + L"\\keep.txt", "original");
+    const std::wstring missing = dir_ / L"no-such-folder\\Rar.exe";
+    ShellSeam.archiver = missing.c_str();
+    Add(src_, dst_, L"AS   E");
+    RunJobs();
+    const std::wstring root = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1);
+    EXPECT_EQ(ReadFile(root + WithoutDrive(src_) + L"\\keep.txt"), "original");
+    EXPECT_FALSE(Exists(root + L".bac"));
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"Error Message: zipping Files Fail, Please Try again.|");
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
 }
 
 TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)

@@ -1,8 +1,11 @@
 #include "testing.h"
 
+#include "DialogCopy.h"
+
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cwchar>
 
 namespace backup_test {
 
@@ -74,9 +77,9 @@ void WriteFile(const std::wstring& path, const std::string& content)
 {
     size_t slash = path.rfind(L'\\');
     for (size_t i = path.find(L'\\', 3); i != std::wstring::npos && i <= slash; i = path.find(L'\\', i + 1))
-        ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    FILE* f = _wfopen(path.c_str(), L"wb");
+        ::CreateDirectoryW(LongPath(path.substr(0, i)).c_str(), nullptr);
+    ::SetFileAttributesW(LongPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    FILE* f = _wfopen(LongPath(path).c_str(), L"wb");
     if (!f)
         return;
     std::fwrite(content.data(), 1, content.size(), f);
@@ -85,7 +88,7 @@ void WriteFile(const std::wstring& path, const std::string& content)
 
 std::string ReadFile(const std::wstring& path)
 {
-    FILE* f = _wfopen(path.c_str(), L"rb");
+    FILE* f = _wfopen(LongPath(path).c_str(), L"rb");
     if (!f)
         return "<missing>";
     std::string out;
@@ -99,7 +102,7 @@ std::string ReadFile(const std::wstring& path)
 
 bool Exists(const std::wstring& path)
 {
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void SetWriteTime(const std::wstring& path, int secondsFromNow)
@@ -118,15 +121,26 @@ void SetWriteTime(const std::wstring& path, int secondsFromNow)
 
 void DeleteTree(const std::wstring& path)
 {
-    if (!Exists(path))
+    // Folder by folder with the wide functions, so that trees deeper than MAX_PATH go too.
+    const std::wstring longPath = LongPath(path);
+    DWORD attributes = ::GetFileAttributesW(longPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    std::wstring from = path;
-    from.push_back(0);
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    ::SHFileOperationW(&op);
+    ::SetFileAttributesW(longPath.c_str(), attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::DeleteFileW(longPath.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(path + L"\\*").c_str(), &find);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::wcscmp(find.cFileName, L".") && std::wcscmp(find.cFileName, L".."))
+                DeleteTree(path + L"\\" + find.cFileName);
+        } while (::FindNextFileW(h, &find));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryW(longPath.c_str());
 }
 
 std::wstring WithoutDrive(const std::wstring& path)

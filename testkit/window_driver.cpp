@@ -1,5 +1,6 @@
 #include "window_driver.h"
 
+#include <commctrl.h>
 #include <dbt.h>
 
 #include <cstring>
@@ -40,10 +41,63 @@ std::vector<HWND> Windows(DWORD pid, const wchar_t* className, bool visibleOnly)
     return s.found;
 }
 
+BOOL CALLBACK NotOfAMessageBox(HWND child, LPARAM found)
+{
+    // A message box holds its text (0xFFFF), its icon and buttons IDOK to IDCONTINUE, nothing else: a
+    // dialog of ours with an unnamed label (also 0xFFFF) has other controls too.
+    wchar_t cls[16] = {};
+    ::GetClassNameW(child, cls, 16);
+    int id = ::GetDlgCtrlID(child);
+    bool fits = lstrcmpiW(cls, L"Static") == 0 || (lstrcmpiW(cls, L"Button") == 0 && id >= IDOK && id <= 11);
+    if (!fits) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 bool IsMessageBox(HWND window)
 {
-    return ::GetDlgItem(window, kMessageBoxText) != nullptr;
+    if (!::GetDlgItem(window, kMessageBoxText))
+        return false;
+    bool other = false;
+    ::EnumChildWindows(window, NotOfAMessageBox, reinterpret_cast<LPARAM>(&other));
+    return !other;
 }
+
+// Memory in another process for a control request that carries pointers.
+class Remote {
+public:
+    Remote(HWND window, size_t size)
+    {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(window, &pid);
+        process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        memory_ = process_ ? ::VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+    }
+    ~Remote()
+    {
+        if (memory_)
+            ::VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
+        if (process_)
+            ::CloseHandle(process_);
+    }
+    Remote(const Remote&) = delete;
+    Remote& operator=(const Remote&) = delete;
+    void* At() const { return memory_; }
+    void Write(const void* data, size_t n, size_t offset = 0)
+    {
+        ::WriteProcessMemory(process_, static_cast<char*>(memory_) + offset, data, n, nullptr);
+    }
+    void Read(void* data, size_t n, size_t offset = 0)
+    {
+        ::ReadProcessMemory(process_, static_cast<char*>(memory_) + offset, data, n, nullptr);
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    void* memory_ = nullptr;
+};
 
 template <class F>
 HWND Poll(DWORD ms, F find)
@@ -72,12 +126,14 @@ ProgramDriver::~ProgramDriver()
     ::CloseHandle(info_.hProcess);
 }
 
-bool ProgramDriver::Start(const char* directory, const char* folder)
+bool ProgramDriver::Start(const char* directory, const char* folder, const char* arguments)
 {
     char suite[MAX_PATH] = {};
     ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
     std::string path = std::string(folder ? folder : suite) + "\\" + program_;
     std::string commandLine = "\"" + path + "\"";
+    if (arguments && arguments[0])
+        commandLine += std::string(" ") + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory ? directory : suite, &startup,
@@ -134,6 +190,16 @@ HWND ProgramDriver::WaitDialogShowing(int item, DWORD ms) const
                 return w;
         return nullptr;
     });
+}
+
+bool ProgramDriver::WaitGone(const wchar_t* title, DWORD ms) const
+{
+    return Poll(ms, [&]() -> HWND {
+        for (HWND w : Windows(Id(), L"#32770", true))
+            if (!IsMessageBox(w) && TextOf(w) == title)
+                return nullptr;
+        return HWND(1);
+    }) != nullptr;
 }
 
 HWND ProgramDriver::WaitMessageBox(DWORD ms) const
@@ -227,6 +293,45 @@ bool ItemVisible(HWND dialog, int id)
 {
     HWND item = ::GetDlgItem(dialog, id);
     return item && (::GetWindowLongW(item, GWL_STYLE) & WS_VISIBLE);
+}
+
+int ListRows(HWND list)
+{
+    DWORD_PTR rows = 0;
+    ::SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &rows);
+    return int(rows);
+}
+
+std::wstring ListText(HWND list, int row, int column)
+{
+    constexpr size_t kText = 1024;
+    Remote remote(list, sizeof(LVITEMW) + kText * sizeof(wchar_t));
+    if (!remote.At())
+        return L"<no access>";
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.cchTextMax = int(kText);
+    item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote.At()) + sizeof(LVITEMW));
+    remote.Write(&item, sizeof item);
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote.At()), SMTO_ABORTIFHUNG, 5000,
+                          &result);
+    std::vector<wchar_t> text(kText, 0);
+    remote.Read(text.data(), kText * sizeof(wchar_t), sizeof(LVITEMW));
+    text.back() = 0;
+    return text.data();
+}
+
+void SelectListRow(HWND list, int row)
+{
+    Remote remote(list, sizeof(LVITEMW));
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    remote.Write(&item, sizeof item);
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote.At()), SMTO_ABORTIFHUNG, 5000,
+                          &result);
 }
 
 void ChooseMenuItem(HWND menu, int position)

@@ -19,8 +19,9 @@ public:
     ProgramDriver& operator=(const ProgramDriver&) = delete;
 
     // Starts the program in directory (the suite folder when null); it inherits ORV_BENCH from the test.
-    // folder: where the program's file lies, the suite folder when null.
-    bool Start(const char* directory = nullptr, const char* folder = nullptr);
+    // folder: where the program's file lies, the suite folder when null; arguments: what follows its name
+    // on the command line (nothing when null).
+    bool Start(const char* directory = nullptr, const char* folder = nullptr, const char* arguments = nullptr);
     bool Running() const;
     // The exit code once the program has ended, or -1 when it still runs after ms.
     long WaitExit(DWORD ms);
@@ -33,6 +34,8 @@ public:
     HWND WaitDialogWith(int item, DWORD ms = 10000) const;
     // A visible dialog of the program (not a message box) whose control item is visible.
     HWND WaitDialogShowing(int item, DWORD ms = 10000) const;
+    // True when no visible dialog titled title is left (or none came) within ms.
+    bool WaitGone(const wchar_t* title, DWORD ms = 10000) const;
     // The next visible message box of the program, or null after ms.
     HWND WaitMessageBox(DWORD ms = 10000) const;
     // Waits for a message box, presses button (IDOK, IDYES, IDNO) and returns its text; the caption
@@ -63,6 +66,10 @@ std::wstring ItemText(HWND dialog, int id);
 void Type(HWND dialog, int id, const wchar_t* text);
 void Click(HWND dialog, int id);
 bool ItemVisible(HWND dialog, int id);
+// List views of another process: the number of rows, the text of row and column, selecting a row.
+int ListRows(HWND list);
+std::wstring ListText(HWND list, int row, int column);
+void SelectListRow(HWND list, int row);
 // Chooses the item at position (0 = first) of a shown popup menu with the keyboard.
 void ChooseMenuItem(HWND menu, int position);
 // The WM_DEVICECHANGE that Windows sends when a volume arrives or goes (Wine never does).

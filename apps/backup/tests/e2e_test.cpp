@@ -1,9 +1,9 @@
 // OrvBackup.exe started as the button monitor and the user start it, driven through its windows.
 #include "JobTable.h"
-#include "program_driver.h"
 #include "resource.h"
 #include "screenshot.h"
 #include "testing.h"
+#include "window_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,14 @@
 namespace {
 
 using namespace backup_test;
+using namespace testkit;
+
+// OrvBackup.exe, started from the suite folder; its main dialog is the one with the job list.
+class BackupProgram : public ProgramDriver {
+public:
+    BackupProgram() : ProgramDriver("OrvBackup.exe", IDC_JOB_LIST) {}
+    bool Start(const char* arguments = nullptr) { return ProgramDriver::Start(nullptr, nullptr, arguments); }
+};
 
 const wchar_t kTitle[] = L"OrvBackup Version v606";
 const wchar_t kKey[] = L"SOFTWARE\\Orvane\\BackupAP";
@@ -137,7 +145,7 @@ TEST_F(OrvBackupRun, ButtonStartRunsTheDefaultTaskFile)
 {
     const std::wstring task = DefaultTaskWithOneBackup();
     BackupProgram program;
-    ASSERT_TRUE(program.Start(L"Call From PCB-Button"));
+    ASSERT_TRUE(program.Start("Call From PCB-Button"));
     HWND finished = program.WaitDialog(L"OrvBackup Finished", 20000);
     ASSERT_TRUE(finished);
     EXPECT_EQ(ReadFile(BackedUp(L"report.doc")), "quarterly");
@@ -158,7 +166,7 @@ TEST_F(OrvBackupRun, OtherCommandLinesDoNotRun)
 {
     DefaultTaskWithOneBackup();
     BackupProgram program;
-    ASSERT_TRUE(program.Start(L"call from pcb-button"));
+    ASSERT_TRUE(program.Start("call from pcb-button"));
     HWND main = program.WaitDialog(kTitle);
     ASSERT_TRUE(main);
     EXPECT_FALSE(program.WaitDialog(L"OrvBackup Finished", 1500));

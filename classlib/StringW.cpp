@@ -45,6 +45,26 @@ void CStringW::Format(const wchar_t* format, ...)
     }
 }
 
+namespace {
+
+void ReadText(HWND window, CStringW& text)
+{
+    int n = window ? ::GetWindowTextLengthW(window) : 0;
+    std::vector<wchar_t> buffer(size_t(n) + 1, 0);
+    if (n > 0)
+        ::GetWindowTextW(window, buffer.data(), n + 1);
+    text = buffer.data();
+}
+
+}  // namespace
+
+// Here rather than in Wnd.cpp: only the programs that read UTF-16 texts import the UTF-16 calls (Windows 98
+// has them only as failing stubs).
+void CWnd::GetDlgItemText(int id, CStringW& text) const
+{
+    ReadText(::GetDlgItem(m_hWnd, id), text);
+}
+
 void DDX_Text(CDataExchange* dx, int id, CStringW& value)
 {
     dx->m_lastId = id;
@@ -53,12 +73,8 @@ void DDX_Text(CDataExchange* dx, int id, CStringW& value)
         dx->m_failed = true;
         return;
     }
-    if (dx->m_save) {
-        int n = ::GetWindowTextLengthW(control);
-        std::vector<wchar_t> text(size_t(n) + 1, 0);
-        ::GetWindowTextW(control, text.data(), n + 1);
-        value = text.data();
-    } else {
+    if (dx->m_save)
+        ReadText(control, value);
+    else
         ::SetWindowTextW(control, value);
-    }
 }

@@ -17,6 +17,24 @@ void CWnd::SetDlgItemText(int id, const char* text)
     ::SetDlgItemTextA(m_hWnd, id, text);
 }
 
+void CWnd::GetDlgItemText(int id, CString& text) const
+{
+    CWnd(::GetDlgItem(m_hWnd, id)).GetWindowText(text);
+}
+
+void CWnd::PaintMinimisedIcon(HICON icon)
+{
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    ::SendMessageA(m_hWnd, WM_ICONERASEBKGND, WPARAM(dc), 0);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(dc, x, y, icon);
+    ::EndPaint(m_hWnd, &paint);
+}
+
 namespace {
 // The window property that names the object subclassing a window.
 const char kObjectProperty[] = "OrvWndObject";

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include "String.h"
+#include "StringW.h"
 
-// CWnd::DefWindowProc is one name in 8-bit and UTF-16 code alike (windows.h would rename it).
+// CWnd's members of these names are one name in 8-bit and UTF-16 code alike (windows.h would rename them).
 #undef DefWindowProc
+#undef SetDlgItemText
+#undef GetDlgItemText
 
 class CWnd {
 public:
@@ -32,7 +35,11 @@ public:
     HWND GetSafeHwnd() const { return m_hWnd; }
 
     void GetWindowText(CString& text) const;
+    // Child control id's text, 8-bit (the ANSI code page) or UTF-16.
     void SetDlgItemText(int id, const char* text);
+    void SetDlgItemText(int id, const wchar_t* text) { ::SetDlgItemTextW(m_hWnd, id, text); }
+    void GetDlgItemText(int id, CString& text) const;
+    void GetDlgItemText(int id, CStringW& text) const;
     HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
     // Shows or hides child control id.
     void ShowDlgItem(int id, int show) { ::ShowWindow(::GetDlgItem(m_hWnd, id), show); }
@@ -43,6 +50,8 @@ public:
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     UINT_PTR SetTimer(UINT_PTR id, UINT ms) { return ::SetTimer(m_hWnd, id, ms, nullptr); }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+    // WM_PAINT of a minimised main window: the icon's background, then the icon in the middle.
+    void PaintMinimisedIcon(HICON icon);
     void SetIcon(HICON icon, BOOL big) { ::SendMessageA(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, LPARAM(icon)); }
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
     {

@@ -1,6 +1,7 @@
 #include "File.h"
 #include "FileDialog.h"
 #include "String.h"
+#include "Wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,32 @@ TEST(CFile, SeeksAndMeasuresPastFourGigabytes)
         EXPECT_EQ(f.Seek(-1, CFile::begin), -1);
     }
     DeleteFileA(path);
+}
+
+TEST(CWnd, ControlTextsGoInAndComeBackIn8BitAndUtf16)
+{
+    HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 0, 180, 20, parent, HMENU(101), nullptr, nullptr));
+    CWnd wnd(parent);
+    CStringW wide;
+    CString narrow;
+
+    wnd.SetDlgItemText(101, L"Gr\u00FC\u00DFe \u4E2D\u6587");
+    wnd.GetDlgItemText(101, wide);
+    EXPECT_EQ(wide, L"Gr\u00FC\u00DFe \u4E2D\u6587");
+
+    wnd.SetDlgItemText(101, "plain");
+    wnd.GetDlgItemText(101, narrow);
+    EXPECT_EQ(narrow, "plain");
+    wnd.GetDlgItemText(101, wide);
+    EXPECT_EQ(wide, L"plain");
+
+    wnd.SetDlgItemText(101, L"");
+    wnd.GetDlgItemText(101, wide);
+    EXPECT_EQ(wide, L"");
+    wnd.GetDlgItemText(999, narrow);  // no such control
+    EXPECT_EQ(narrow, "");
+    ::DestroyWindow(parent);
 }
 
 TEST(CFileDialog, FilterBarsBecomeNulsAndTheEndFitsTheBuffer)

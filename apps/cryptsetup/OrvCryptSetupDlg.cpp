@@ -306,7 +306,7 @@ void COrvCryptSetupDlg::SetControlTexts()
         {IDC_BTN_SETUP_, TXT_BTN_SETUP}, {IDC_LB_LOGO, TXT_LOGO},
     };
     for (const auto& l : labels)
-        ::SetDlgItemTextA(m_hWnd, l.id, m_texts.text[l.text]);
+        SetDlgItemText(l.id, m_texts.text[l.text]);
     // The caption buffer holds 49 characters; a longer name is cut there.
     std::wstring caption = Wide(m_texts.text[TXT_APP_NAME]);
     std::memset(m_caption, 0, sizeof m_caption);
@@ -372,7 +372,7 @@ void COrvCryptSetupDlg::EnableSizeFields(BOOL enable)
 void COrvCryptSetupDlg::SetStatusText(const char* text)
 {
     m_statusText = text;
-    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_SCAN_STATUS, text);
+    SetDlgItemText(IDC_EDIT_SCAN_STATUS, text);
 }
 
 void COrvCryptSetupDlg::ForgetDevices()
@@ -497,19 +497,10 @@ void COrvCryptSetupDlg::OnSysCommand(UINT id, LPARAM)
 
 void COrvCryptSetupDlg::OnPaint()
 {
-    if (IsIconic()) {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        ::SendMessageA(m_hWnd, WM_ICONERASEBKGND, WPARAM(dc), 0);
-        RECT client;
-        ::GetClientRect(m_hWnd, &client);
-        int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-        int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-        ::DrawIcon(dc, x, y, m_hIcon);
-        ::EndPaint(m_hWnd, &ps);
-        return;
-    }
-    Default();
+    if (IsIconic())
+        PaintMinimisedIcon(m_hIcon);
+    else
+        Default();
 }
 
 HCURSOR COrvCryptSetupDlg::OnQueryDragIcon()
@@ -563,9 +554,9 @@ void COrvCryptSetupDlg::OnDestroy()
 void COrvCryptSetupDlg::OnStatusChange()
 {
     CString shown;
-    CWnd(GetDlgItem(IDC_EDIT_SCAN_STATUS)).GetWindowText(shown);
+    GetDlgItemText(IDC_EDIT_SCAN_STATUS, shown);
     if (shown != m_statusText)
-        ::SetDlgItemTextA(m_hWnd, IDC_EDIT_SCAN_STATUS, m_statusText);
+        SetDlgItemText(IDC_EDIT_SCAN_STATUS, m_statusText);
 }
 
 void COrvCryptSetupDlg::OnAvailableChange()
@@ -594,7 +585,7 @@ void COrvCryptSetupDlg::OnSecureSizeChange()
     if (m_editGuard)
         return;
     CString text;
-    CWnd(GetDlgItem(IDC_EDIT_SECURITY_SIZE)).GetWindowText(text);
+    GetDlgItemText(IDC_EDIT_SECURITY_SIZE, text);
     if (AllDigits(text)) {
         ReadValues();
         if (m_secureSize > m_availableSize) {
@@ -620,7 +611,7 @@ void COrvCryptSetupDlg::OnPublicSizeChange()
     if (m_editGuard)
         return;
     CString text;
-    CWnd(GetDlgItem(IDC_EDIT_PUBLIC_SIZE)).GetWindowText(text);
+    GetDlgItemText(IDC_EDIT_PUBLIC_SIZE, text);
     if (AllDigits(text)) {
         ReadValues();
         if (m_publicSize > m_availableSize) {

@@ -216,18 +216,10 @@ void COrvHidDlg::OnSysCommand(UINT id, LPARAM)
 
 void COrvHidDlg::OnPaint()
 {
-    if (!IsIconic()) {
+    if (IsIconic())
+        PaintMinimisedIcon(m_hIcon);
+    else
         Default();
-        return;
-    }
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    ::SendMessageA(m_hWnd, WM_ICONERASEBKGND, WPARAM(dc), 0);
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
-    ::DrawIcon(dc, (client.right - client.left - cx + 1) / 2, (client.bottom - client.top - cy + 1) / 2, m_hIcon);
-    ::EndPaint(m_hWnd, &ps);
 }
 
 HCURSOR COrvHidDlg::OnQueryDragIcon()

@@ -33,7 +33,7 @@ BOOL CProgressDLG::OnInitDialog()
     m_result = -1;
     CString label;
     label.LoadString(IDS_PROCESSING);
-    ::SetDlgItemTextA(m_hWnd, -1, label);
+    SetDlgItemText(-1, label);
     if (m_mode == hid::EVT_UNLOCK || m_mode == hid::EVT_ERASE_DRIVE)
         m_worker = ::CreateThread(nullptr, 0, Worker, this, 0, nullptr);
     if (!m_worker)

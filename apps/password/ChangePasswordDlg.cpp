@@ -32,13 +32,13 @@ void CChangePasswordDlg::DoDataExchange(CDataExchange* dx)
 BOOL CChangePasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ::SetDlgItemTextW(m_hWnd, IDOK, LookupText("IDOK"));
-    ::SetDlgItemTextW(m_hWnd, IDCANCEL, LookupText("IDCANCEL"));
-    ::SetDlgItemTextW(m_hWnd, IDC_GBX_OLD_PSW, LookupText("IDC_GBX_OLD_PSW"));
-    ::SetDlgItemTextW(m_hWnd, IDC_GBX_NEW_PSW, LookupText("IDC_GBX_CHANGE_NEWPSW"));
-    ::SetDlgItemTextW(m_hWnd, IDC_GBX_CHANGE_CFMPSW, LookupText("IDC_GBX_CHANGE_CFMPSW"));
-    ::SetDlgItemTextW(m_hWnd, IDC_GBX_NEW_HINT, LookupText("IDC_GBX_NEW_HINT"));
-    ::SetDlgItemTextW(m_hWnd, IDC_CHK_SHOW_PSW, LookupText("IDC_CHK_SHOW_PSW"));
+    SetDlgItemText(IDOK, LookupText("IDOK"));
+    SetDlgItemText(IDCANCEL, LookupText("IDCANCEL"));
+    SetDlgItemText(IDC_GBX_OLD_PSW, LookupText("IDC_GBX_OLD_PSW"));
+    SetDlgItemText(IDC_GBX_NEW_PSW, LookupText("IDC_GBX_CHANGE_NEWPSW"));
+    SetDlgItemText(IDC_GBX_CHANGE_CFMPSW, LookupText("IDC_GBX_CHANGE_CFMPSW"));
+    SetDlgItemText(IDC_GBX_NEW_HINT, LookupText("IDC_GBX_NEW_HINT"));
+    SetDlgItemText(IDC_CHK_SHOW_PSW, LookupText("IDC_CHK_SHOW_PSW"));
     SetWindowText(LookupText("TITLE_DLG_CHANGE_PSW"));
     m_hint.ReadHint(m_device);
     return TRUE;
@@ -50,9 +50,9 @@ void CChangePasswordDlg::Retry(int clearedId)
         m_currentPassword.Empty();
     else
         m_newPassword.Empty();
-    ::SetDlgItemTextA(m_hWnd, clearedId, "");
+    SetDlgItemText(clearedId, "");
     m_currentPasswordEdit.SetFocus();
-    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_REPUT_PSW, "");
+    SetDlgItemText(IDC_EDIT_REPUT_PSW, "");
 }
 
 void CChangePasswordDlg::OnOK()
@@ -63,7 +63,7 @@ void CChangePasswordDlg::OnOK()
         return;
     }
     CString reinput;
-    CWnd(GetDlgItem(IDC_EDIT_REPUT_PSW)).GetWindowText(reinput);
+    GetDlgItemText(IDC_EDIT_REPUT_PSW, reinput);
     if (!ValidatePasswordLength(reinput)) {
         Retry(IDC_EDIT_NEWPSW);
         return;

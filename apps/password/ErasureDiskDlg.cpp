@@ -18,9 +18,9 @@ BOOL CErasureDiskDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetWindowText(LookupText("TITLE_DLG_CLEAR_PSW"));
-    ::SetDlgItemTextW(m_hWnd, IDC_TXT_CLEAR_WARNNING, LookupText("IDC_TXT_CLEAR_WARNNING"));
-    ::SetDlgItemTextW(m_hWnd, IDYES, LookupText("IDYES"));
-    ::SetDlgItemTextW(m_hWnd, IDNO, LookupText("IDNO"));
+    SetDlgItemText(IDC_TXT_CLEAR_WARNNING, LookupText("IDC_TXT_CLEAR_WARNNING"));
+    SetDlgItemText(IDYES, LookupText("IDYES"));
+    SetDlgItemText(IDNO, LookupText("IDNO"));
     return TRUE;
 }
 

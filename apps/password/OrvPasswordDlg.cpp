@@ -184,7 +184,7 @@ void COrvPasswordDlg::LabelControls()
     SetItemText(m_hWnd, IDC_TXT_PSW, "IDC_TXT_PSW");
     SetItemText(m_hWnd, IDC_GBX_HINT, "IDC_GBX_HINT");
     SetToggleTexts(LookupText("IDC_ADVANCEDBUTTON"));
-    ::SetDlgItemTextW(m_hWnd, IDC_ADVANCEDBUTTON, m_collapsedCaption.c_str());
+    SetDlgItemText(IDC_ADVANCEDBUTTON, m_collapsedCaption.c_str());
 
     RelabelMenu(m_menuBar, IDC_BUTTON_SHOWMIAN, "IDM_INPUT_PSW");
     RelabelMenu(m_menuBar, IDC_BUTTON_DESTORT, "IDM_CLOSE");
@@ -396,7 +396,7 @@ void COrvPasswordDlg::OnDestroy()
 void COrvPasswordDlg::ClearPassword()
 {
     m_password.Empty();
-    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_PASSWORD, "");
+    SetDlgItemText(IDC_EDIT_PASSWORD, "");
     m_passwordEdit.SetFocus();
 }
 
@@ -620,7 +620,7 @@ void COrvPasswordDlg::OnShowHint()
     ::OutputDebugStringA(kDebugExpanding);
     if (m_hint.ReadHint(m_device))
         text = m_hint.GetHintText();
-    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_HINT, text);
+    SetDlgItemText(IDC_EDIT_HINT, text);
     UpdateData(FALSE);
 }
 
@@ -645,19 +645,10 @@ void COrvPasswordDlg::OnSysCommand(UINT id, LPARAM)
 
 void COrvPasswordDlg::OnPaint()
 {
-    if (!IsIconic()) {
+    if (IsIconic())
+        PaintMinimisedIcon(m_hIcon);
+    else
         Default();
-        return;
-    }
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
-    SendMessage(WM_ICONERASEBKGND, WPARAM(dc));
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-    int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(dc, x, y, m_hIcon);
-    ::EndPaint(m_hWnd, &paint);
 }
 
 HCURSOR COrvPasswordDlg::OnQueryDragIcon()

@@ -18,9 +18,9 @@ BOOL CPasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetWindowText(LookupText("TITLE_DLG_DISABLE_PSW"));
-    ::SetDlgItemTextW(m_hWnd, IDOK, LookupText("IDOK"));
-    ::SetDlgItemTextW(m_hWnd, IDCANCEL, LookupText("IDCANCEL"));
-    ::SetDlgItemTextW(m_hWnd, IDC_GBX_INPUT_PSW, LookupText("IDC_GBX_OLD_PSW"));
+    SetDlgItemText(IDOK, LookupText("IDOK"));
+    SetDlgItemText(IDCANCEL, LookupText("IDCANCEL"));
+    SetDlgItemText(IDC_GBX_INPUT_PSW, LookupText("IDC_GBX_OLD_PSW"));
     return TRUE;
 }
 
@@ -29,7 +29,7 @@ void CPasswordDlg::OnOK()
     UpdateData(TRUE);
     if (!ValidatePasswordLength(m_password)) {
         m_password.Empty();
-        ::SetDlgItemTextA(m_hWnd, IDC_EDIT_INPUT_PSW, "");
+        SetDlgItemText(IDC_EDIT_INPUT_PSW, "");
         ::SetFocus(GetDlgItem(IDC_EDIT_INPUT_PSW));
         return;
     }

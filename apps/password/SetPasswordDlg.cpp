@@ -26,12 +26,12 @@ void CSetPasswordDlg::DoDataExchange(CDataExchange* dx)
 BOOL CSetPasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ::SetDlgItemTextW(m_hWnd, IDOK, LookupText("IDOK"));
-    ::SetDlgItemTextW(m_hWnd, IDCANCEL, LookupText("IDCANCEL"));
-    ::SetDlgItemTextW(m_hWnd, IDC_GBX_NEW_PSW, LookupText("IDC_GBX_NEW_PSW"));
-    ::SetDlgItemTextW(m_hWnd, IDC_GBX_CFM, LookupText("IDC_GBX_CFM"));
-    ::SetDlgItemTextW(m_hWnd, IDC_GBX_HINT, LookupText("IDC_GBX_HINT"));
-    ::SetDlgItemTextW(m_hWnd, IDC_CHK_SHOW_PSW, LookupText("IDC_CHK_SHOW_PSW"));
+    SetDlgItemText(IDOK, LookupText("IDOK"));
+    SetDlgItemText(IDCANCEL, LookupText("IDCANCEL"));
+    SetDlgItemText(IDC_GBX_NEW_PSW, LookupText("IDC_GBX_NEW_PSW"));
+    SetDlgItemText(IDC_GBX_CFM, LookupText("IDC_GBX_CFM"));
+    SetDlgItemText(IDC_GBX_HINT, LookupText("IDC_GBX_HINT"));
+    SetDlgItemText(IDC_CHK_SHOW_PSW, LookupText("IDC_CHK_SHOW_PSW"));
     SetWindowText(LookupText("TITLE_DLG_SET_PSW"));
     m_hint.ReadHint(m_device);
     return TRUE;
@@ -41,15 +41,15 @@ void CSetPasswordDlg::ClearPasswords()
 {
     m_newPassword.Empty();
     m_confirm.Empty();
-    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_NEWPSW, "");
-    ::SetDlgItemTextA(m_hWnd, IDC_EDIT_REPSW, "");
+    SetDlgItemText(IDC_EDIT_NEWPSW, "");
+    SetDlgItemText(IDC_EDIT_REPSW, "");
     m_newPasswordEdit.SetFocus();
 }
 
 void CSetPasswordDlg::OnOK()
 {
     UpdateData(TRUE);
-    CWnd(GetDlgItem(IDC_EDIT_REPSW)).GetWindowText(m_confirm);
+    GetDlgItemText(IDC_EDIT_REPSW, m_confirm);
     if (!ValidatePasswordLength(m_newPassword) || !ValidatePasswordLength(m_confirm)) {
         ClearPasswords();
         return;

@@ -125,10 +125,10 @@ BOOL disk::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (ChineseTexts()) {
-        ::SetDlgItemTextW(m_hWnd, IDOK, LoadText(227));
-        ::SetDlgItemTextW(m_hWnd, IDC_REFRESH, LoadText(IDS_CN_REFRESH));
+        SetDlgItemText(IDOK, LoadText(227));
+        SetDlgItemText(IDC_REFRESH, LoadText(IDS_CN_REFRESH));
     } else {
-        ::SetDlgItemTextW(m_hWnd, IDOK, LoadText(IDS_OK));
+        SetDlgItemText(IDOK, LoadText(IDS_OK));
     }
     BuildTree();
     return TRUE;

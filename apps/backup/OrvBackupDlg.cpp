@@ -34,7 +34,7 @@ const wchar_t* Text(UINT english, UINT chinese)
 BOOL CAboutDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ::SetDlgItemTextW(m_hWnd, IDC_ABOUT_VERSION, kTitle);
+    SetDlgItemText(IDC_ABOUT_VERSION, kTitle);
     return TRUE;
 }
 
@@ -104,9 +104,9 @@ void COrvBackupDlg::SetTexts()
         {IDC_DISK_PROPERTIES, 106, 206},
     };
     for (const Label& l : labels)
-        ::SetDlgItemTextW(m_hWnd, l.id, Text(l.english, l.chinese));
+        SetDlgItemText(l.id, Text(l.english, l.chinese));
     if (ChineseTexts())
-        ::SetDlgItemTextW(m_hWnd, IDC_SCHEDULE, LoadText(IDS_CN_SCHEDULE));
+        SetDlgItemText(IDC_SCHEDULE, LoadText(IDS_CN_SCHEDULE));
 }
 
 BOOL COrvBackupDlg::OnInitDialog()
@@ -210,19 +210,10 @@ void COrvBackupDlg::OnSysCommand(UINT id, LPARAM)
 
 void COrvBackupDlg::OnPaint()
 {
-    if (!IsIconic()) {
+    if (IsIconic())
+        PaintMinimisedIcon(m_hIcon);
+    else
         Default();
-        return;
-    }
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
-    ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-    int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(dc, x, y, m_hIcon);
-    ::EndPaint(m_hWnd, &paint);
 }
 
 HCURSOR COrvBackupDlg::OnQueryDragIcon()

@@ -19,14 +19,14 @@ BOOL remind::OnInitDialog()
     if (ChineseTexts()) {
         text.Format(L"%s %d\r\n\r\n 需要执行其它任务请返回,点击关闭会结束备份程序.", LoadText(IDS_CN_COMPLETE_JOBS),
                     m_jobCount);
-        ::SetDlgItemTextW(m_hWnd, IDC_CLOSE_MAIN, LoadText(IDS_CN_CLOSE));
-        ::SetDlgItemTextW(m_hWnd, IDC_BACK_MAIN, LoadText(IDS_CN_RETURN));
+        SetDlgItemText(IDC_CLOSE_MAIN, LoadText(IDS_CN_CLOSE));
+        SetDlgItemText(IDC_BACK_MAIN, LoadText(IDS_CN_RETURN));
     } else {
         text.Format(L"%s %d \r\n", LoadText(IDS_COMPLETE_JOBS), m_jobCount);
-        ::SetDlgItemTextW(m_hWnd, IDC_CLOSE_MAIN, LoadText(IDS_CLOSE_ORVBACKUP));
-        ::SetDlgItemTextW(m_hWnd, IDC_BACK_MAIN, LoadText(IDS_RETURN_ORVBACKUP));
+        SetDlgItemText(IDC_CLOSE_MAIN, LoadText(IDS_CLOSE_ORVBACKUP));
+        SetDlgItemText(IDC_BACK_MAIN, LoadText(IDS_RETURN_ORVBACKUP));
     }
-    ::SetDlgItemTextW(m_hWnd, -1, text);
+    SetDlgItemText(-1, text);
     m_close.SubclassDlgItem(IDC_CLOSE_MAIN, this);
     m_close.SetIconResources(IDI_CLOSE_MAIN, 0);
     m_back.SubclassDlgItem(IDC_BACK_MAIN, this);

@@ -126,7 +126,7 @@ BOOL taskDlg::OnInitDialog()
         {IDCANCEL, 128, 228},
     };
     for (const Label& l : labels)
-        ::SetDlgItemTextW(m_hWnd, l.id, LoadText(chinese ? l.chinese : l.english));
+        SetDlgItemText(l.id, LoadText(chinese ? l.chinese : l.english));
     HWND kind = m_browseKind.m_hWnd;
     ::SendMessageW(kind, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(chinese ? L"浏览文件夹" : L"Browse Direction"));
     ::SendMessageW(kind, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(chinese ? L"浏览文件" : L"Browse File"));
@@ -237,7 +237,7 @@ void taskDlg::OnDirection(wchar_t letter)
 {
     UpdateData(TRUE);
     if (EditAttributes[0] == L'R')
-        ::SetDlgItemTextW(m_hWnd, IDC_TASK_SOURCE, L"");
+        SetDlgItemText(IDC_TASK_SOURCE, L"");
     EditAttributes[0] = letter;
     ::EnableWindow(m_destinationBox.m_hWnd, TRUE);
     ::EnableWindow(m_destinationBrowse.m_hWnd, TRUE);
@@ -259,9 +259,9 @@ void taskDlg::OnRestore()
     ::EnableWindow(m_destinationBrowse.m_hWnd, FALSE);
     if (m_source.Find(L".bac") < 0) {
         ShowMessage(m_hWnd, L"Please Select the *.bac file to Restore", L"OrvBackup", MB_ICONQUESTION);
-        ::SetDlgItemTextW(m_hWnd, IDC_TASK_SOURCE, L"");
+        SetDlgItemText(IDC_TASK_SOURCE, L"");
     }
-    ::SetDlgItemTextW(m_hWnd, IDC_TASK_DEST, L"");
+    SetDlgItemText(IDC_TASK_DEST, L"");
     Attributes();
 }
 
@@ -287,14 +287,14 @@ void taskDlg::OnBrowseSource()
     if (EditAttributes[0] == L'R') {
         std::wcscpy(SourceKindMarker, L"D");
         if (PickFile(m_hWnd, L"All File (*.bac)\0*.bac\0\0", OFN_HIDEREADONLY, path)) {
-            ::SetDlgItemTextW(m_hWnd, IDC_TASK_SOURCE, path);
+            SetDlgItemText(IDC_TASK_SOURCE, path);
             m_source = path;
         }
         return;
     }
     std::wcscpy(SourceKindMarker, L"F");
     if (PickFile(m_hWnd, L"All File (*.*)\0*.*\0\0", 0, path)) {
-        ::SetDlgItemTextW(m_hWnd, IDC_TASK_SOURCE, path);
+        SetDlgItemText(IDC_TASK_SOURCE, path);
         m_source = path;
         if (std::wcsstr(path, L".bac"))
             std::wcscpy(SourceKindMarker, L"D");

@@ -1,8 +1,8 @@
 #include "ChangePasswordDlg.h"
 
 #include "DataExchange.h"
+#include "DialogTexts.h"
 #include "Security.h"
-#include "localize.h"
 #include "resource.h"
 
 #include <cstring>
@@ -32,13 +32,16 @@ void CChangePasswordDlg::DoDataExchange(CDataExchange* dx)
 BOOL CChangePasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemText(IDOK, LookupText("IDOK"));
-    SetDlgItemText(IDCANCEL, LookupText("IDCANCEL"));
-    SetDlgItemText(IDC_GBX_OLD_PSW, LookupText("IDC_GBX_OLD_PSW"));
-    SetDlgItemText(IDC_GBX_NEW_PSW, LookupText("IDC_GBX_CHANGE_NEWPSW"));
-    SetDlgItemText(IDC_GBX_CHANGE_CFMPSW, LookupText("IDC_GBX_CHANGE_CFMPSW"));
-    SetDlgItemText(IDC_GBX_NEW_HINT, LookupText("IDC_GBX_NEW_HINT"));
-    SetDlgItemText(IDC_CHK_SHOW_PSW, LookupText("IDC_CHK_SHOW_PSW"));
+    static const ControlText kTexts[] = {
+        {IDOK, "IDOK"},
+        {IDCANCEL, "IDCANCEL"},
+        {IDC_GBX_OLD_PSW, "IDC_GBX_OLD_PSW"},
+        {IDC_GBX_NEW_PSW, "IDC_GBX_CHANGE_NEWPSW"},
+        {IDC_GBX_CHANGE_CFMPSW, "IDC_GBX_CHANGE_CFMPSW"},
+        {IDC_GBX_NEW_HINT, "IDC_GBX_NEW_HINT"},
+        {IDC_CHK_SHOW_PSW, "IDC_CHK_SHOW_PSW"},
+    };
+    SetControlTexts(*this, kTexts);
     SetWindowText(LookupText("TITLE_DLG_CHANGE_PSW"));
     m_hint.ReadHint(m_device);
     return TRUE;

@@ -1,8 +1,8 @@
 #include "ErasureDiskDlg.h"
 
+#include "DialogTexts.h"
 #include "Security.h"
 #include "WinApp.h"
-#include "localize.h"
 #include "resource.h"
 
 #include <string>
@@ -18,9 +18,12 @@ BOOL CErasureDiskDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetWindowText(LookupText("TITLE_DLG_CLEAR_PSW"));
-    SetDlgItemText(IDC_TXT_CLEAR_WARNNING, LookupText("IDC_TXT_CLEAR_WARNNING"));
-    SetDlgItemText(IDYES, LookupText("IDYES"));
-    SetDlgItemText(IDNO, LookupText("IDNO"));
+    static const ControlText kTexts[] = {
+        {IDC_TXT_CLEAR_WARNNING, "IDC_TXT_CLEAR_WARNNING"},
+        {IDYES, "IDYES"},
+        {IDNO, "IDNO"},
+    };
+    SetControlTexts(*this, kTexts);
     return TRUE;
 }
 

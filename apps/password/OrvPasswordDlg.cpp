@@ -2,6 +2,7 @@
 
 #include "ChangePasswordDlg.h"
 #include "DataExchange.h"
+#include "DialogTexts.h"
 #include "ErasureDiskDlg.h"
 #include "PasswordDlg.h"
 #include "Security.h"
@@ -27,11 +28,6 @@ const char kDebugExpanding[] = "CMyDialog1::OnDialogExpanding called.\n";
 
 // State-machine runs in a row that found no device; the program gives up at the tenth.
 int g_deviceMissingRetries = 0;
-
-void SetItemText(HWND dialog, int id, const char* key)
-{
-    ::SetDlgItemTextW(dialog, id, LookupText(key));
-}
 
 void RelabelMenu(CMenu& menu, UINT command, const char* key)
 {
@@ -173,16 +169,19 @@ BOOL COrvPasswordDlg::OnInitDialog()
 void COrvPasswordDlg::LabelControls()
 {
     SetWindowText(LookupText("TITLE_DLG_LOGIN"));
-    SetItemText(m_hWnd, IDC_BTN_UNLOCK, "IDC_BTN_UNLOCK");
-    SetItemText(m_hWnd, IDC_BUTTON_CLOSE, "IDC_BUTTON_CLOSE");
-    SetItemText(m_hWnd, IDC_BTN_CLEAR_PSW, "IDC_BTN_CLEAN_PSW");
-    SetItemText(m_hWnd, IDC_BUTTON_DISABLEPSW, "IDC_BUTTON_DISABLEPSW");
-    SetItemText(m_hWnd, IDC_BUTTON_CHANGEPSW, "IDC_BUTTON_CHANGEPSW");
-    SetItemText(m_hWnd, IDC_BTN_LOCK, "IDC_BTN_LOCK");
-    SetItemText(m_hWnd, IDC_TXT_LOGIN, "IDC_TXT_LOGIN");
-    SetItemText(m_hWnd, IDC_GBX_ENTER_PSW, "IDC_GBX_ENTER_PSW");
-    SetItemText(m_hWnd, IDC_TXT_PSW, "IDC_TXT_PSW");
-    SetItemText(m_hWnd, IDC_GBX_HINT, "IDC_GBX_HINT");
+    static const ControlText kTexts[] = {
+        {IDC_BTN_UNLOCK, "IDC_BTN_UNLOCK"},
+        {IDC_BUTTON_CLOSE, "IDC_BUTTON_CLOSE"},
+        {IDC_BTN_CLEAR_PSW, "IDC_BTN_CLEAN_PSW"},
+        {IDC_BUTTON_DISABLEPSW, "IDC_BUTTON_DISABLEPSW"},
+        {IDC_BUTTON_CHANGEPSW, "IDC_BUTTON_CHANGEPSW"},
+        {IDC_BTN_LOCK, "IDC_BTN_LOCK"},
+        {IDC_TXT_LOGIN, "IDC_TXT_LOGIN"},
+        {IDC_GBX_ENTER_PSW, "IDC_GBX_ENTER_PSW"},
+        {IDC_TXT_PSW, "IDC_TXT_PSW"},
+        {IDC_GBX_HINT, "IDC_GBX_HINT"},
+    };
+    SetControlTexts(*this, kTexts);
     SetToggleTexts(LookupText("IDC_ADVANCEDBUTTON"));
     SetDlgItemText(IDC_ADVANCEDBUTTON, m_collapsedCaption.c_str());
 

@@ -1,8 +1,8 @@
 #include "PasswordDlg.h"
 
 #include "DataExchange.h"
+#include "DialogTexts.h"
 #include "Security.h"
-#include "localize.h"
 #include "resource.h"
 
 CPasswordDlg::CPasswordDlg(CWnd* parent) : CDialog(IDD_DIALOG_PSW, parent), m_device(nullptr) {}
@@ -18,9 +18,12 @@ BOOL CPasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetWindowText(LookupText("TITLE_DLG_DISABLE_PSW"));
-    SetDlgItemText(IDOK, LookupText("IDOK"));
-    SetDlgItemText(IDCANCEL, LookupText("IDCANCEL"));
-    SetDlgItemText(IDC_GBX_INPUT_PSW, LookupText("IDC_GBX_OLD_PSW"));
+    static const ControlText kTexts[] = {
+        {IDOK, "IDOK"},
+        {IDCANCEL, "IDCANCEL"},
+        {IDC_GBX_INPUT_PSW, "IDC_GBX_OLD_PSW"},
+    };
+    SetControlTexts(*this, kTexts);
     return TRUE;
 }
 

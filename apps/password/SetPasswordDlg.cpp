@@ -1,8 +1,8 @@
 #include "SetPasswordDlg.h"
 
 #include "DataExchange.h"
+#include "DialogTexts.h"
 #include "Security.h"
-#include "localize.h"
 #include "resource.h"
 
 #include <cstring>
@@ -26,12 +26,15 @@ void CSetPasswordDlg::DoDataExchange(CDataExchange* dx)
 BOOL CSetPasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemText(IDOK, LookupText("IDOK"));
-    SetDlgItemText(IDCANCEL, LookupText("IDCANCEL"));
-    SetDlgItemText(IDC_GBX_NEW_PSW, LookupText("IDC_GBX_NEW_PSW"));
-    SetDlgItemText(IDC_GBX_CFM, LookupText("IDC_GBX_CFM"));
-    SetDlgItemText(IDC_GBX_HINT, LookupText("IDC_GBX_HINT"));
-    SetDlgItemText(IDC_CHK_SHOW_PSW, LookupText("IDC_CHK_SHOW_PSW"));
+    static const ControlText kTexts[] = {
+        {IDOK, "IDOK"},
+        {IDCANCEL, "IDCANCEL"},
+        {IDC_GBX_NEW_PSW, "IDC_GBX_NEW_PSW"},
+        {IDC_GBX_CFM, "IDC_GBX_CFM"},
+        {IDC_GBX_HINT, "IDC_GBX_HINT"},
+        {IDC_CHK_SHOW_PSW, "IDC_CHK_SHOW_PSW"},
+    };
+    SetControlTexts(*this, kTexts);
     SetWindowText(LookupText("TITLE_DLG_SET_PSW"));
     m_hint.ReadHint(m_device);
     return TRUE;

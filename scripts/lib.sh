@@ -17,7 +17,7 @@ as_root() {
 ensure_packages() {
     native="g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 cmake ninja-build googletest xvfb xauth imagemagick xorriso locales"
     # Fonts the prefix maps the dialogs' faces onto (see prefix_fonts).
-    native="$native fonts-wqy-zenhei fonts-arphic-uming fonts-liberation"
+    native="$native fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-gbsn00lp fonts-arphic-bsmi00lp fonts-liberation"
     missing=""
     for p in $native wine wine32:i386; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -71,28 +71,32 @@ ensure_prefix() {
         touch "$WINEPREFIX/.orv-ready"
     fi
     # Its own marker, so that prefixes made before the font mapping get it too.
-    [ -f "$WINEPREFIX/.orv-fonts-2" ] || prefix_fonts
+    [ -f "$WINEPREFIX/.orv-fonts-3" ] || prefix_fonts
 }
 
-# The faces the dialogs and language files name, made to exist on Debian's fonts of the same metrics: the Song
-# and Ming faces (9 points: 12 pixels high, Latin letters 6 wide) as AR PL UMing, under their Chinese and Latin
-# names, so that Wine's own mapping of MS Shell Dlg onto SimSun or PMingLiU on a Chinese system lands on them
-# too; Arial, Times New Roman and Courier New as Liberation. The system fonts of title bars, menus and message
-# boxes (Tahoma and its bold face, which Wine ships) draw Chinese through font links to WenQuanYi Zen Hei and
-# AR PL UMing.
+# The faces the dialogs and language files name, made to exist on Debian's fonts of the same metrics (at 9
+# points 12 pixels high, Latin letters 6 wide): the Song faces as AR PL SungtiL GB, the Ming faces as AR PL
+# Mingti2L Big5, each linked to AR PL UMing for the characters outside its own code page; under their Chinese and
+# Latin names, so that Wine's own mapping of MS Shell Dlg onto SimSun or PMingLiU on a Chinese system lands on
+# them too. Arial, Times New Roman and Courier New as Liberation. The system fonts of title bars, menus and
+# message boxes (Tahoma and its bold face, which Wine ships) draw Chinese through font links to the same fonts.
 prefix_fonts() {
     reg="$WINEPREFIX/orv-fonts.reg"
-    links='hex(7):'$(printf 'wqy-zenhei.ttc,WenQuanYi Zen Hei\000uming.ttc,AR PL UMing CN\000\000' | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,$//')
+    # A REG_MULTI_SZ value from a list written with \000 after each name and at its end.
+    multi() { printf "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,$//; s/^/hex(7):/'; }
+    links=$(multi 'gbsn00lp.ttf,AR PL SungtiL GB\000bsmi00lp.ttf,AR PL Mingti2L Big5\000uming.ttc,AR PL UMing CN\000wqy-zenhei.ttc,WenQuanYi Zen Hei\000\000')
     {
         printf 'Windows Registry Editor Version 5.00\r\n\r\n'
         printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-        for face in 宋体 SimSun 新宋体 NSimSun; do printf '"%s"="AR PL UMing CN"\r\n' "$face"; done
-        for face in 新細明體 PMingLiU 細明體 MingLiU; do printf '"%s"="AR PL UMing TW"\r\n' "$face"; done
+        for face in 宋体 SimSun 新宋体 NSimSun; do printf '"%s"="AR PL SungtiL GB"\r\n' "$face"; done
+        for face in 新細明體 PMingLiU 細明體 MingLiU; do printf '"%s"="AR PL Mingti2L Big5"\r\n' "$face"; done
         printf '"Arial"="Liberation Sans"\r\n"Times New Roman"="Liberation Serif"\r\n"Courier New"="Liberation Mono"\r\n'
         printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
         for face in Tahoma "Tahoma Bold" "MS Shell Dlg" "MS Shell Dlg 2" "MS Sans Serif" "Microsoft Sans Serif" "Liberation Sans"; do
             printf '"%s"=%s\r\n' "$face" "$links"
         done
+        printf '"AR PL SungtiL GB"=%s\r\n' "$(multi 'uming.ttc,AR PL UMing CN\000\000')"
+        printf '"AR PL Mingti2L Big5"=%s\r\n' "$(multi 'uming.ttc,AR PL UMing TW\000\000')"
         # The first form of this mapping named the faces as substitutes, which Wine follows one step only.
         printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
         for face in 宋体 SimSun 新宋体 NSimSun 新細明體 PMingLiU 細明體 MingLiU Arial "Times New Roman" "Courier New"; do
@@ -101,7 +105,7 @@ prefix_fonts() {
     } | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$reg"
     wine regedit /S "$reg" >/dev/null 2>&1 || die "writing the font mapping into the Wine prefix failed"
     wineserver -w
-    touch "$WINEPREFIX/.orv-fonts-2"
+    touch "$WINEPREFIX/.orv-fonts-3"
 }
 
 XVFB_PID=""

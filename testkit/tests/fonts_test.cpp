@@ -48,20 +48,19 @@ TEST(PrefixFonts, NamedFacesHaveTheirWindowsMetrics)
     struct Row {
         const wchar_t* face;
         int points;
-        LONG maxHeight, average;
+        LONG height, average;
         bool han;
     };
     // On Windows at 96 dpi: Tahoma 8 (MS Shell Dlg) is 13 high with letters 6 wide; the Song and Ming faces at
-    // 9 points are 12 high with half-width letters of 6 and have every Han character. One pixel of height is
-    // allowed for the fonts that stand in for them.
+    // 9 points are 12 high with half-width letters of 6 and have the Han characters of their code page.
     const Row rows[] = {
         {L"MS Shell Dlg", 8, 13, 6, false},
-        {L"\u5b8b\u4f53", 9, 13, 6, true},              // 宋体
-        {L"\u65b0\u5b8b\u4f53", 9, 13, 6, true},        // 新宋体
-        {L"\u65b0\u7d30\u660e\u9ad4", 9, 13, 6, true},  // 新細明體
-        {L"\u7d30\u660e\u9ad4", 9, 13, 6, true},        // 細明體
-        {L"SimSun", 9, 13, 6, true},
-        {L"PMingLiU", 9, 13, 6, true},
+        {L"\u5b8b\u4f53", 9, 12, 6, true},              // 宋体
+        {L"\u65b0\u5b8b\u4f53", 9, 12, 6, true},        // 新宋体
+        {L"\u65b0\u7d30\u660e\u9ad4", 9, 12, 6, true},  // 新細明體
+        {L"\u7d30\u660e\u9ad4", 9, 12, 6, true},        // 細明體
+        {L"SimSun", 9, 12, 6, true},
+        {L"PMingLiU", 9, 12, 6, true},
     };
     for (const Row& row : rows) {
         HFONT font = Font(row.face, row.points);
@@ -70,8 +69,7 @@ TEST(PrefixFonts, NamedFacesHaveTheirWindowsMetrics)
         char face[64] = {};
         ::WideCharToMultiByte(CP_UTF8, 0, row.face, -1, face, sizeof face, nullptr, nullptr);
         SCOPED_TRACE(std::string(face) + " " + std::to_string(row.points));
-        EXPECT_LE(m.height, row.maxHeight);
-        EXPECT_GE(m.height, row.maxHeight - 1);
+        EXPECT_EQ(m.height, row.height);
         EXPECT_EQ(m.average, row.average);
         EXPECT_EQ(m.hasHan, row.han);
     }

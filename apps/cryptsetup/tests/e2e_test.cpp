@@ -931,3 +931,50 @@ TEST_F(OrvCryptSetupRun, SetupRunsOnceAtATimeAndASecondOneAfterAFailedDownloadCo
 }
 
 }  // namespace
+
+namespace {
+
+// Every dialog of the set-up program with the installed Language.ini, in the system's language (English, and
+// under zh_CN and zh_TW locales: see CMakeLists.txt), into the gallery and with its texts whole.
+enum class SetupScreen { Main, About, Progress };
+
+struct SetupDialog {
+    const char* name;
+    SetupScreen screen;
+};
+
+class OrvCryptSetupScreens : public OrvCryptSetupRun, public ::testing::WithParamInterface<SetupDialog> {};
+
+TEST_P(OrvCryptSetupScreens, ShowTheirTextsWhole)
+{
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(Start(nullptr));
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    HWND window = main;
+    if (GetParam().screen == SetupScreen::About) {
+        ::PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        window = program_->WaitDialog(L"About OrvCryptSetup");
+    } else if (GetParam().screen == SetupScreen::Progress) {
+        TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"400");
+        Click(main, IDC_BTN_SETUP_);
+        HWND warning = WaitMessageBox();
+        ASSERT_NE(warning, nullptr);
+        SetTimeScale(1);  // the device at its own pace: the progress stays up while it is looked at
+        Click(warning, IDYES);
+        window = WaitProgress();
+    }
+    ASSERT_NE(window, nullptr);
+    Pump(300);
+    EXPECT_LOOKS_RIGHT(window, std::string("orvcryptsetup-") + testkit::LanguageTag() + "-" + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, OrvCryptSetupScreens,
+                         ::testing::Values(SetupDialog{"main", SetupScreen::Main},
+                                           SetupDialog{"about", SetupScreen::About},
+                                           SetupDialog{"progress", SetupScreen::Progress}),
+                         [](const ::testing::TestParamInfo<SetupDialog>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

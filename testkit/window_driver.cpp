@@ -457,7 +457,7 @@ std::string Snapshot(HWND window, const std::string& name)
     BITMAPINFO info = {};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     std::vector<DWORD> last, now(size_t(w) * size_t(h));
-    for (int look = 0; look < 30; ++look) {
+    for (int look = 0; look < 10; ++look) {
         ::Sleep(look ? 100 : 50);
         HGDIOBJ old = ::SelectObject(mem, bitmap);
         ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
@@ -496,8 +496,9 @@ const char* LanguageTag()
 
 std::vector<std::wstring> Look(HWND window, const std::string& name)
 {
+    std::vector<std::wstring> misfits = TextsThatDoNotFit(window);
     Snapshot(window, name);
-    return TextsThatDoNotFit(window);
+    return misfits;
 }
 
 }  // namespace testkit

@@ -84,7 +84,7 @@ std::string Snapshot(HWND window, const std::string& name);
 // The language the programs started by this process show: "en", "zh-cn" (0x0804) or "zh-tw" (0x0404), as
 // the system language is (under Wine, the locale of LC_ALL or LANG).
 const char* LanguageTag();
-// Both: the window's picture for the gallery, then what does not fit in it.
+// Both: what does not fit in the window, then its picture for the gallery.
 std::vector<std::wstring> Look(HWND window, const std::string& name);
 
 }  // namespace testkit

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -636,7 +637,11 @@ class OrvHidScreens : public OrvHidRun, public ::testing::WithParamInterface<Mon
 TEST_P(OrvHidScreens, ShowTheirTextsWhole)
 {
     const MonitorDialog& d = GetParam();
+    // The erase's progress ends with the erase: the bench is held while it is looked at, so that the erase
+    // waits (the chip library's worker and button poller are the only ones to touch the bench meanwhile).
+    const bool erase = d.event == 0x7000;
     AddEnclosure(d.status, d.status == bench::kNoPassword ? nullptr : "pw");
+    std::unique_ptr<Bench::Lock> hold;
     HWND main = StartSettled();
     ASSERT_NE(main, nullptr);
     if (d.event) {
@@ -648,13 +653,18 @@ TEST_P(OrvHidScreens, ShowTheirTextsWhole)
         ChooseMenuItem(menu, 0);
     }
     if (d.askedFirst) {
+        ASSERT_NE(app.WaitMessageBox(), nullptr);
+        if (erase)
+            hold = std::make_unique<Bench::Lock>(B());
         EXPECT_FALSE(app.Answer(IDYES).empty());
     }
     HWND dialog = app.WaitDialog(d.title);
     ASSERT_NE(dialog, nullptr);
     EXPECT_LOOKS_RIGHT(dialog, d.name);
-    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    if (!erase) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -663,7 +673,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MonitorDialog{"orvhid-en-unlock", bench::kLocked, 0x4000, L"Unlock Device", false},
                       MonitorDialog{"orvhid-en-set-password", bench::kNoPassword, 0x5000, L"Set Password", false},
                       MonitorDialog{"orvhid-en-change-password", bench::kUnlocked, 0x5000, L"Set Password", false},
-                      MonitorDialog{"orvhid-en-disable-security", bench::kUnlocked, 0x6000, L"Disable Security", true}),
+                      MonitorDialog{"orvhid-en-disable-security", bench::kUnlocked, 0x6000, L"Disable Security", true},
+                      MonitorDialog{"orvhid-en-erase-progress", bench::kLocked, 0x7000, L"Erase Hard Drive", true}),
     [](const ::testing::TestParamInfo<MonitorDialog>& info) {
         std::string name = info.param.name + 7;  // without "orvhid-"
         for (char& c : name)

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "File.h"
 #include "FileDialog.h"
 #include "String.h"
@@ -84,6 +85,58 @@ TEST(CWnd, ControlTextsGoInAndComeBackIn8BitAndUtf16)
     EXPECT_EQ(wide, L"");
     wnd.GetDlgItemText(999, narrow);  // no such control
     EXPECT_EQ(narrow, "");
+    ::DestroyWindow(parent);
+}
+
+TEST(CListCtrlAndCComboBox, RowsColumnsAndEntriesGoInAndComeBack)
+{
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&classes);
+    HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    CListCtrl list(::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 0, 280, 100, parent, HMENU(1),
+                                     nullptr, nullptr));
+    ASSERT_TRUE(list.m_hWnd);
+    for (int c = 0; c < 2; ++c) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_WIDTH | LVCF_SUBITEM;
+        column.cx = 100;
+        column.iSubItem = c;
+        EXPECT_EQ(list.InsertColumn(c, column), c);
+    }
+    EXPECT_EQ(list.InsertItem(0, L"a0"), 0);
+    EXPECT_EQ(list.InsertItem(1, L"b0"), 1);
+    EXPECT_TRUE(list.SetItemText(1, 1, L"b1"));
+    EXPECT_TRUE(list.SetItemText(0, 0, L"A0"));
+    wchar_t text[8] = {};
+    EXPECT_EQ(list.GetItemText(1, 1, text, 8), 2);
+    EXPECT_STREQ(text, L"b1");
+    list.GetItemText(0, 0, text, 8);
+    EXPECT_STREQ(text, L"A0");
+    list.GetItemText(1, 0, text, 2);  // cut to one character
+    EXPECT_STREQ(text, L"b");
+
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
+    LVITEMW selected = {};
+    selected.stateMask = selected.state = LVIS_SELECTED;
+    ::SendMessageW(list.m_hWnd, LVM_SETITEMSTATE, 1, LPARAM(&selected));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+    EXPECT_EQ(list.GetNextItem(1, LVNI_SELECTED), -1);
+    EXPECT_TRUE(list.DeleteAllItems());
+    EXPECT_EQ(::SendMessageW(list.m_hWnd, LVM_GETITEMCOUNT, 0, 0), 0);
+
+    CComboBox combo;
+    combo.m_hWnd = ::CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT, 0, 120, 100, 80,
+                                     parent, HMENU(2), nullptr, nullptr);
+    ASSERT_TRUE(combo.m_hWnd);
+    EXPECT_EQ(combo.AddString(L"\u6D4F\u89C8"), 0);
+    EXPECT_EQ(combo.AddString(L"Browse"), 0);  // sorted before
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.SetCurSel(1), 1);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    ASSERT_EQ(combo.GetLBTextLen(1), 2);
+    wchar_t entry[3] = {};
+    EXPECT_EQ(combo.GetLBText(1, entry), 2);
+    EXPECT_STREQ(entry, L"\u6D4F\u89C8");
     ::DestroyWindow(parent);
 }
 

@@ -1,6 +1,7 @@
 #include "DialogCopy.h"
 
 #include "BackupShell.h"
+#include "Controls.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -387,10 +388,11 @@ void CCopyJob::f_xcopy()
         failed = listingFailures;
         if (failed)
             ::InterlockedExchange(&CopyErrorFlag, 1);
+        CProgressCtrl bar(progress);
         if (progress) {
-            ::SendMessageW(progress, PBM_SETRANGE32, 0, fileCount);
-            ::SendMessageW(progress, PBM_SETSTEP, 1, 0);
-            ::SendMessageW(progress, PBM_SETPOS, 0, 0);
+            bar.SetRange32(0, fileCount);
+            bar.SetStep(1);
+            bar.SetPos(0);
         }
         int index = 0;
         for (CFileNode* node = fileHead; node; node = node->next, ++index) {
@@ -402,7 +404,7 @@ void CCopyJob::f_xcopy()
                 break;
             const std::wstring target = NodeDestination(node);
             if (progress)
-                ::SendMessageW(progress, PBM_STEPIT, 0, 0);
+                bar.StepIt();
             wchar_t counts[64];
             Format(counts, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : ", copied, fileCount, index);
             wchar_t errors[48];

@@ -147,7 +147,7 @@ BOOL COrvBackupDlg::OnInitDialog()
     // The table starts with MAX_JOBS empty records: the list shows them until a task file is read.
     const int startRows = JobTable.count;
     ClearJobTable();
-    ::SendMessageW(List(), LVM_DELETEALLITEMS, 0, 0);
+    List().DeleteAllItems();
     TEXTMETRICW metrics = {};
     HDC dc = ::GetDC(m_hWnd);
     HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
@@ -165,12 +165,13 @@ BOOL COrvBackupDlg::OnInitDialog()
         column.cx = widths[c];
         column.pszText = const_cast<wchar_t*>(ChineseTexts() ? chinese[c] : headers[c]);
         column.iSubItem = c;
-        ::SendMessageW(List(), LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+        List().InsertColumn(c, column);
     }
     for (int i = 0; i < startRows && i < MAX_JOBS; ++i)
         SetRow(i, L"", L"", L"", true);
-    ::SetWindowLongW(List(), GWL_STYLE, ::GetWindowLongW(List(), GWL_STYLE) | LVS_EDITLABELS);
-    ::SendMessageW(List(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    CListCtrl list = List();
+    ::SetWindowLongW(list.m_hWnd, GWL_STYLE, ::GetWindowLongW(list.m_hWnd, GWL_STYLE) | LVS_EDITLABELS);
+    list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     UpdateData(FALSE);
 
     HKEY key = nullptr;
@@ -249,25 +250,18 @@ void COrvBackupDlg::ExitBackupProgram()
 void COrvBackupDlg::SetRow(int row, const wchar_t* source, const wchar_t* destination, const wchar_t* attributes,
                            bool insert)
 {
-    LVITEMW item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.pszText = const_cast<wchar_t*>(source);
+    CListCtrl list = List();
     if (insert)
-        ::SendMessageW(List(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        list.InsertItem(row, source);
     else
-        ::SendMessageW(List(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    item.iSubItem = 1;
-    item.pszText = const_cast<wchar_t*>(destination);
-    ::SendMessageW(List(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    item.iSubItem = 2;
-    item.pszText = const_cast<wchar_t*>(attributes);
-    ::SendMessageW(List(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+        list.SetItemText(row, 0, source);
+    list.SetItemText(row, 1, destination);
+    list.SetItemText(row, 2, attributes);
 }
 
 void COrvBackupDlg::RefreshJobList()
 {
-    ::SendMessageW(List(), LVM_DELETEALLITEMS, 0, 0);
+    List().DeleteAllItems();
     for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i) {
         const JobRecord& job = JobTable.jobs[i];
         SetRow(i, job.source, job.destination, job.attributes, true);
@@ -278,7 +272,7 @@ int COrvBackupDlg::SelectedRow() const
 {
     int found = -1;
     for (int row = -1;;) {
-        row = int(::SendMessageW(List(), LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED));
+        row = List().GetNextItem(row, LVNI_SELECTED);
         if (row < 0)
             return found;
         found = row;
@@ -288,11 +282,7 @@ int COrvBackupDlg::SelectedRow() const
 std::wstring COrvBackupDlg::RowText(int row, int column) const
 {
     wchar_t text[kPathUnits] = {};
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = kPathUnits - 1;
-    ::SendMessageW(List(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    List().GetItemText(row, column, text, kPathUnits - 1);
     return text;
 }
 
@@ -325,7 +315,7 @@ void COrvBackupDlg::AddJob()
 
 void COrvBackupDlg::NewJobList()
 {
-    ::SendMessageW(List(), LVM_DELETEALLITEMS, 0, 0);
+    List().DeleteAllItems();
     ClearJobTable();
 }
 

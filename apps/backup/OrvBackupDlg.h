@@ -73,7 +73,7 @@ public:
     void RefreshJobList();
 
 private:
-    HWND List() const { return GetDlgItem(1000); }
+    CListCtrl List() const { return CListCtrl(GetDlgItem(1000)); }
     int SelectedRow() const;
     std::wstring RowText(int row, int column) const;
     void SetRow(int row, const wchar_t* source, const wchar_t* destination, const wchar_t* attributes, bool insert);

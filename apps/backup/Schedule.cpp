@@ -110,11 +110,11 @@ void TimedRestoreDlg::DoDataExchange(CDataExchange* dx)
 BOOL TimedRestoreDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    for (CWnd& list : m_days) {
+    for (CComboBox& list : m_days) {
         for (int d = 1; d <= 31; ++d) {
             wchar_t item[4];
             std::swprintf(item, 4, L"%02d", d);
-            ::SendMessageW(list.m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+            list.AddString(item);
         }
     }
     return TRUE;
@@ -160,7 +160,7 @@ void TimedRestoreDlg::OnOK()
     int selection[3];
     bool anyDay = false;
     for (int i = 0; i < 3; ++i) {
-        selection[i] = int(::SendMessageW(m_days[i].m_hWnd, CB_GETCURSEL, 0, 0));
+        selection[i] = m_days[i].GetCurSel();
         anyDay = anyDay || (selection[i] >= 0 && selection[i] <= 30);
     }
     if ((!anyWeekday && !anyDay) || !ValidHourText(m_hour) || !ValidMinuteText(m_minute)) {
@@ -205,7 +205,7 @@ void TimedRestoreDlg::OnBack()
         m_weekdays[i] = Schedule.weekdays[i];
     UpdateData(FALSE);
     for (int i = 0; i < 3; ++i)
-        ::SendMessageW(m_days[i].m_hWnd, CB_SETCURSEL, WPARAM(Schedule.monthDays[i] - 1), 0);
+        m_days[i].SetCurSel(Schedule.monthDays[i] - 1);
 }
 
 LRESULT TimedRestoreDlg::OnIcon(WPARAM wParam, LPARAM lParam)

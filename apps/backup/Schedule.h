@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "Controls.h"
 #include "Dialog.h"
 #include "StringW.h"
 #include "WinThread.h"
@@ -39,7 +40,7 @@ public:
 
     CStringW m_hour;
     CStringW m_minute;
-    CWnd m_days[3];
+    CComboBox m_days[3];
     int m_weekdayOfLastTick = 0;
     int m_monthDays[3] = {};
     int m_weekdays[7] = {};

@@ -127,11 +127,10 @@ BOOL taskDlg::OnInitDialog()
     };
     for (const Label& l : labels)
         SetDlgItemText(l.id, LoadText(chinese ? l.chinese : l.english));
-    HWND kind = m_browseKind.m_hWnd;
-    ::SendMessageW(kind, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(chinese ? L"浏览文件夹" : L"Browse Direction"));
-    ::SendMessageW(kind, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(chinese ? L"浏览文件" : L"Browse File"));
+    m_browseKind.AddString(chinese ? L"浏览文件夹" : L"Browse Direction");
+    m_browseKind.AddString(chinese ? L"浏览文件" : L"Browse File");
     // The file entry: sorted, it is the second in English and the first in Chinese.
-    ::SendMessageW(kind, CB_SETCURSEL, chinese ? 0 : 1, 0);
+    m_browseKind.SetCurSel(chinese ? 0 : 1);
     return TRUE;
 }
 
@@ -268,9 +267,9 @@ void taskDlg::OnRestore()
 void taskDlg::OnBrowseSource()
 {
     wchar_t entry[64] = {};
-    int selected = int(::SendMessageW(m_browseKind.m_hWnd, CB_GETCURSEL, 0, 0));
-    if (selected >= 0 && ::SendMessageW(m_browseKind.m_hWnd, CB_GETLBTEXTLEN, selected, 0) < 64)
-        ::SendMessageW(m_browseKind.m_hWnd, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(entry));
+    int selected = m_browseKind.GetCurSel();
+    if (selected >= 0 && m_browseKind.GetLBTextLen(selected) < 64)
+        m_browseKind.GetLBText(selected, entry);
     const bool folderEntry = !std::wcscmp(entry, L"Browse Direction") || !std::wcscmp(entry, L"浏览文件夹");
     if (folderEntry) {
         std::wcscpy(SourceKindMarker, L"D");

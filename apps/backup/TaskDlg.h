@@ -20,7 +20,7 @@ public:
     int m_active = 0;
     CButton m_destinationBrowse;
     CWnd m_destinationBox;
-    CWnd m_browseKind;
+    CComboBox m_browseKind;
 
 protected:
     BOOL OnInitDialog() override;

@@ -1,6 +1,7 @@
 // Every dialog of the backup program as the user sees it, in the language of the system the test runs on
 // (English, and Simplified Chinese under a zh_CN locale: see CMakeLists.txt), into the gallery and with its
 // texts whole.
+#include "DialogCopy.h"
 #include "DiskDlg.h"
 #include "OrvBackupDlg.h"
 #include "RemindDlg.h"
@@ -14,6 +15,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,5 +130,40 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// The copy dialog of a running job, held at its first file (paused) while it is looked at, then cancelled.
+TEST(OrvBackupCopyScreen, ShowsItsTextsWhileItCopies)
+{
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    BackupLanguage = ::GetSystemDefaultLangID();
+    backup_test::ScratchFolder dir(L"screens-copy");
+    backup_test::RecordingShell shell(dir.Path());
+    backup_test::WriteFile(dir / L"src\\report.txt", "contents");
+
+    std::unique_ptr<CCopyJob> job(new CCopyJob());
+    std::memset(job.get(), 0, sizeof(CCopyJob));
+    lstrcpyW(job->source, (dir / L"src").c_str());
+    lstrcpyW(job->destination, (dir / L"dst").c_str());
+    lstrcpyW(job->attributes, L"BS   E");
+    swprintf(job->title, kTitleUnits, L"Backup from [%ls] to [%ls]", job->source, job->destination);
+    job->flags = CCopyJob::kPause;
+
+    CDialogCopy dialog(job.get());
+    std::vector<std::wstring> misfits;
+    testkit::Thread driver([&] {
+        for (DWORD start = ::GetTickCount(); !(dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd)) &&
+                                             ::GetTickCount() - start < 10000;)
+            ::Sleep(10);
+        if (dialog.m_hWnd)
+            misfits = testkit::Look(dialog.m_hWnd, std::string("orvbackup-") + testkit::LanguageTag() + "-copy");
+        ::InterlockedOr(&job->flags, CCopyJob::kCancel);
+    });
+    dialog.DoModal();
+    driver.Join();
+    BackupLanguage = 0;
+    for (const std::wstring& misfit : misfits)
+        ADD_FAILURE() << misfit;
+}
 
 }  // namespace

@@ -16,6 +16,9 @@ volatile LONG CopyErrorFlag = 0;
 
 namespace {
 
+// How often the worker refreshes the status text and the bar while it copies.
+const DWORD kRefreshMs = 50;
+
 struct ErrorText {
     DWORD code;
     const wchar_t* text;
@@ -394,22 +397,36 @@ void CCopyJob::f_xcopy()
             bar.SetStep(1);
             bar.SetPos(0);
         }
+        // The text and the bar follow the copy at most every kRefreshMs: updating them is a round trip to
+        // the dialog's thread, which for small files costs as much as the copy. The last state is always shown.
+        DWORD shown = ::GetTickCount() - kRefreshMs;
         int index = 0;
-        for (CFileNode* node = fileHead; node; node = node->next, ++index) {
-            if (flags & kCancel)
-                break;
-            while ((flags & kPause) && !(flags & kCancel))
-                ::Sleep(50);
-            if (flags & kCancel)
-                break;
-            const std::wstring target = NodeDestination(node);
+        const CFileNode* current = nullptr;
+        auto show = [&](bool now) {
+            if (!now && ::GetTickCount() - shown < kRefreshMs)
+                return;
+            shown = ::GetTickCount();
             if (progress)
-                bar.StepIt();
+                bar.SetPos(index);
             wchar_t counts[64];
-            Format(counts, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : ", copied, fileCount, index);
+            Format(counts, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : ", copied, fileCount,
+                   current ? index - 1 : 0);
             wchar_t errors[48];
             Format(errors, L"\r\nError Files : %d", failed);
-            Status((counts + node->path + errors).c_str());
+            Status((counts + (current ? current->path : std::wstring()) + errors).c_str());
+        };
+        for (CFileNode* node = fileHead; node; node = node->next) {
+            while ((flags & kPause) && !(flags & kCancel))
+                ::Sleep(50);
+            if (flags & kCancel) {
+                // Files left uncopied: the run is not complete, whatever is packed of what was copied.
+                ::InterlockedExchange(&CopyErrorFlag, 1);
+                break;
+            }
+            const std::wstring target = NodeDestination(node);
+            current = node;
+            ++index;  // the bar's step for this file
+            show(false);
             int result = node->f_copy(target.c_str(), this, attributes);
             if (result == COPY_DONE) {
                 ++copied;
@@ -422,6 +439,8 @@ void CCopyJob::f_xcopy()
                 break;
             }
         }
+        if (current)
+            show(true);
         if (!aborted && attributes[kAttrDirection] == L'A' && failed == 0) {
             Status(L"zipping Files need more times, Please Waiting .....");
             wchar_t parameters[400];
@@ -465,6 +484,9 @@ void CCopyJob::f_xcopy()
     FreeLists();
     ::InterlockedExchange(&flags, 0);
     ::InterlockedExchange(&flags, kDone);
+    // The dialog polls every 500 ms; told at once, it closes without waiting for its next tick.
+    if (ownerWindow)
+        ::PostMessageW(ownerWindow, WM_TIMER, 2, 0);
 }
 
 // ---- the progress dialog ----

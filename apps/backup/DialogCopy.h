@@ -13,7 +13,8 @@
 class CDialogCopy;
 struct CCopyJob;
 
-// Set when a file copy of the current run failed; cleared by the runner at the start of a run.
+// Set when a file copy of the current run failed or a job was cut short (cancelled, refused, not
+// packed): the run is not reported as complete. Cleared by the runner at the start of a run.
 extern volatile LONG CopyErrorFlag;
 
 // Engine error codes and their texts.

@@ -324,14 +324,20 @@ std::wstring ListText(HWND list, int row, int column)
 
 void SelectListRow(HWND list, int row)
 {
-    Remote remote(list, sizeof(LVITEMW));
+    // As a click does: the row alone is selected.
+    Remote remote(list, 2 * sizeof(LVITEMW));
+    LVITEMW none = {};
+    none.stateMask = LVIS_SELECTED;
     LVITEMW item = {};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    remote.Write(&item, sizeof item);
+    remote.Write(&none, sizeof none);
+    remote.Write(&item, sizeof item, sizeof none);
     DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote.At()), SMTO_ABORTIFHUNG, 5000,
-                          &result);
+    ::SendMessageTimeoutW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(remote.At()), SMTO_ABORTIFHUNG,
+                          5000, &result);
+    ::SendMessageTimeoutW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(static_cast<char*>(remote.At()) + sizeof none),
+                          SMTO_ABORTIFHUNG, 5000, &result);
 }
 
 void ChooseMenuItem(HWND menu, int position)

@@ -66,7 +66,7 @@ std::wstring ItemText(HWND dialog, int id);
 void Type(HWND dialog, int id, const wchar_t* text);
 void Click(HWND dialog, int id);
 bool ItemVisible(HWND dialog, int id);
-// List views of another process: the number of rows, the text of row and column, selecting a row.
+// List views of another process: the number of rows, the text of row and column, selecting one row.
 int ListRows(HWND list);
 std::wstring ListText(HWND list, int row, int column);
 void SelectListRow(HWND list, int row);

@@ -37,7 +37,8 @@ struct JobTableData {
 extern JobTableData JobTable;
 // The attribute string the edit-task dialog works on.
 extern wchar_t EditAttributes[kAttributeUnits];
-// 'D' or 'F' after the edit-task dialog's browse box was used; Add appends it.
+// 'D' or 'F' after the browse box of the current edit-task dialog was used (each dialog starts it empty);
+// Add appends it.
 extern wchar_t SourceKindMarker[2];
 
 extern const wchar_t kTemplateNewJob[];      // "BS   E"

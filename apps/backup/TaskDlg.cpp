@@ -111,6 +111,8 @@ void taskDlg::DoDataExchange(CDataExchange* dx)
 BOOL taskDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The source kind belongs to the source chosen in this dialog, not to one browsed in an earlier one.
+    SourceKindMarker[0] = 0;
     ::EnableWindow(GetDlgItem(IDC_TASK_NEWER), TRUE);
     ::EnableWindow(GetDlgItem(IDC_TASK_ARCHIVE), TRUE);
     const bool chinese = ChineseTexts();
@@ -259,6 +261,7 @@ void taskDlg::OnRestore()
     if (m_source.Find(L".bac") < 0) {
         ShowMessage(m_hWnd, L"Please Select the *.bac file to Restore", L"OrvBackup", MB_ICONQUESTION);
         SetDlgItemText(IDC_TASK_SOURCE, L"");
+        SourceKindMarker[0] = 0;  // the source it described is gone
     }
     SetDlgItemText(IDC_TASK_DEST, L"");
     Attributes();

@@ -223,4 +223,181 @@ TEST_F(OrvBackupRun, AddedJobRunsFromTheDialog)
     EXPECT_EQ(program.WaitExit(10000), 0);
 }
 
+// The platform's file dialog of the program: the path typed into its name box, then OK.
+void ChooseInFileDialog(HWND dialog, const std::wstring& path)
+{
+    for (int nameBox : {1152, 1148})  // the name edit, or the name combo box of newer dialogs
+        if (::GetDlgItem(dialog, nameBox))
+            Type(dialog, nameBox, path.c_str());
+    Click(dialog, IDOK);
+}
+
+template <class F>
+bool WaitFor(F reached, DWORD ms = 10000)
+{
+    for (DWORD start = ::GetTickCount(); !reached(); ::Sleep(40))
+        if (::GetTickCount() - start >= ms)
+            return false;
+    return true;
+}
+
+// Browsing a file in one Add leaves nothing behind for the next: a restore job typed there is stored as
+// a restore job, not as a file job the runner would refuse.
+TEST_F(OrvBackupRun, RestoreTypedAfterABrowsedFileIsStoredAsARestore)
+{
+    registry_.Remove();
+    BackupProgram program;
+    ASSERT_TRUE(program.Start());
+    HWND main = program.WaitDialog(kTitle);
+    ASSERT_TRUE(main);
+
+    Click(main, IDC_ADD);
+    HWND task = program.WaitDialog(L"Edit Task");
+    ASSERT_TRUE(task);
+    // "Browse File" (selected when the dialog opens), then the file dialog cancelled.
+    ::PostMessageW(task, WM_COMMAND, MAKEWPARAM(IDC_TASK_BROWSE_KIND, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(task, IDC_TASK_BROWSE_KIND)));
+    HWND open = program.WaitDialog(L"Open");
+    ASSERT_TRUE(open);
+    Click(open, IDCANCEL);
+    ASSERT_TRUE(program.WaitGone(L"Open"));
+    Click(task, IDCANCEL);
+    ASSERT_TRUE(program.WaitGone(L"Edit Task"));
+
+    Click(main, IDC_ADD);
+    task = program.WaitDialog(L"Edit Task");
+    ASSERT_TRUE(task);
+    const std::wstring archive = dir_ / L"Backup_Drive_C.bac";
+    Type(task, IDC_TASK_SOURCE, archive.c_str());
+    Click(task, IDC_TASK_RESTORE);
+    Click(task, IDOK);
+    ASSERT_TRUE(program.WaitGone(L"Edit Task"));
+    HWND list = ::GetDlgItem(main, IDC_JOB_LIST);
+    EXPECT_EQ(ListText(list, 0, 0), archive);
+    EXPECT_EQ(ListText(list, 0, 2), L"RS   E");
+    Click(main, IDC_EXIT);
+    EXPECT_EQ(program.WaitExit(10000), 0);
+}
+
+// A task file opened, one job modified and another deleted through the main dialog, the table saved.
+TEST_F(OrvBackupRun, OpenModifyDeleteSave)
+{
+    registry_.Remove();
+    const std::wstring other = dir_ / L"other", moved = dir_ / L"moved";
+    BackupProgram program;
+    ASSERT_TRUE(program.Start());
+    HWND main = program.WaitDialog(kTitle);
+    ASSERT_TRUE(main);
+    HWND list = ::GetDlgItem(main, IDC_JOB_LIST);
+    StoreJob(0, src_.c_str(), dst_.c_str(), L"BS   ED");
+    StoreJob(1, other.c_str(), dst_.c_str(), L"CS N ED");
+    JobTable.count = 2;
+    const std::wstring opened = dir_ / L"two.orvBackup", saved = dir_ / L"one.orvBackup";
+    ASSERT_TRUE(WriteTaskFile(opened.c_str()));
+    WriteFile(saved, "");
+    ClearJobTable();
+
+    Click(main, IDC_OPEN);
+    HWND open = program.WaitDialog(L"Open");
+    ASSERT_TRUE(open);
+    ChooseInFileDialog(open, opened);
+    ASSERT_TRUE(WaitFor([&] { return ListRows(list) == 2; }));
+    EXPECT_EQ(ListText(list, 1, 0), other);
+    EXPECT_EQ(ItemText(main, IDC_TASK_FILE_PATH), opened);
+    EXPECT_TRUE(WaitFor([&] { return registry_.Current() == opened; }));  // the opened file is the default
+
+    SelectListRow(list, 1);
+    Click(main, IDC_MODIFY);
+    HWND task = program.WaitDialog(L"Edit Task");
+    ASSERT_TRUE(task);
+    EXPECT_EQ(ItemText(task, IDC_TASK_SOURCE), other);
+    EXPECT_EQ(::IsDlgButtonChecked(task, IDC_TASK_NEWER), BST_CHECKED);
+    Type(task, IDC_TASK_DEST, moved.c_str());
+    Click(task, IDOK);
+    ASSERT_TRUE(program.WaitGone(L"Edit Task"));
+    EXPECT_EQ(ListText(list, 1, 1), moved);
+
+    SelectListRow(list, 0);
+    Click(main, IDC_DELETE);
+    ASSERT_TRUE(WaitFor([&] { return ListRows(list) == 1; }));
+    EXPECT_EQ(ListText(list, 0, 0), other);
+
+    Click(main, IDC_SAVE);
+    HWND save = program.WaitDialog(L"Save As");
+    ASSERT_TRUE(save);
+    ChooseInFileDialog(save, saved);
+    ASSERT_TRUE(WaitFor([&] { return registry_.Current() == saved; }));
+    EXPECT_EQ(ItemText(main, IDC_TASK_FILE_PATH), saved);
+    Click(main, IDC_EXIT);
+    EXPECT_EQ(program.WaitExit(10000), 0);
+
+    ASSERT_TRUE(ReadTaskFile(saved.c_str()));
+    ASSERT_EQ(JobTable.count, 1);
+    EXPECT_STREQ(JobTable.jobs[0].source, other.c_str());
+    EXPECT_STREQ(JobTable.jobs[0].destination, moved.c_str());
+    EXPECT_STREQ(JobTable.jobs[0].attributes, L"CS N ED");
+}
+
+// The copy dialog's Pause holds the copy until pressed again; Cancel ends the job with files left, and a
+// run cut short is not reported as complete.
+TEST_F(OrvBackupRun, CopyPausesAndCancels)
+{
+    const int files = 2000;
+    for (int i = 0; i < files; ++i)
+        WriteFile(src_ + L"\\f" + std::to_wstring(i) + L".txt", "x");
+    StoreJob(0, src_.c_str(), dst_.c_str(), L"CS   ED");
+    JobTable.count = 1;
+    const std::wstring task = dir_ / L"many.orvBackup";
+    ASSERT_TRUE(WriteTaskFile(task.c_str()));
+    registry_.Set(task);
+    auto copiedFiles = [&] {
+        int n = 0;
+        WIN32_FIND_DATAW find;
+        HANDLE h = ::FindFirstFileW((dst_ + L"\\*.txt").c_str(), &find);
+        if (h != INVALID_HANDLE_VALUE) {
+            do
+                ++n;
+            while (::FindNextFileW(h, &find));
+            ::FindClose(h);
+        }
+        return n;
+    };
+
+    BackupProgram program;
+    ASSERT_TRUE(program.Start());
+    HWND main = program.WaitDialog(kTitle);
+    ASSERT_TRUE(main);
+    Click(main, IDC_EXECUTE);
+    const std::wstring title = L"Copy from [" + src_ + L"] to [" + dst_ + L"]";
+    HWND copy = program.WaitDialog(title.c_str());
+    ASSERT_TRUE(copy);
+    Click(copy, IDC_COPY_PAUSE);
+    ASSERT_TRUE(WaitFor([&] { return ItemText(copy, IDC_COPY_PAUSE) == L"Continue"; }));
+    // The worker stops before its next file: once the count has stood still for half a second, it stays.
+    int held = copiedFiles();
+    DWORD since = ::GetTickCount();
+    ASSERT_TRUE(WaitFor([&] {
+        int now = copiedFiles();
+        if (now != held) {
+            held = now;
+            since = ::GetTickCount();
+        }
+        return ::GetTickCount() - since >= 500;
+    }, 20000));
+    ::Sleep(1000);
+    EXPECT_EQ(copiedFiles(), held);
+    EXPECT_LT(held, files);
+
+    Click(copy, IDC_COPY_PAUSE);
+    ASSERT_TRUE(WaitFor([&] { return ItemText(copy, IDC_COPY_PAUSE) == L"Pause"; }));
+    ASSERT_TRUE(WaitFor([&] { return copiedFiles() > held; }));
+    Click(copy, IDC_COPY_CANCEL);
+    ASSERT_TRUE(program.WaitGone(title.c_str(), 20000));
+    EXPECT_LT(copiedFiles(), files);
+    EXPECT_FALSE(program.WaitDialog(L"OrvBackup Finished", 1500));
+    EXPECT_TRUE(program.Running());
+    Click(main, IDC_EXIT);
+    EXPECT_EQ(program.WaitExit(10000), 0);
+}
+
 }  // namespace

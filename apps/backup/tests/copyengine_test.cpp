@@ -170,7 +170,7 @@ public:
     {
         if (mounted_) {
             backup_test::DeleteTree(folder_ + L"\\dst");
-            Unix("/bin/umount", unix_);
+            Unix("/bin/umount", "-l " + unix_);  // detached even while something still looks into it
             WaitTotal([](unsigned long long total) { return total > 16u << 20; });
         }
     }

@@ -582,48 +582,37 @@ void COrvCryptSetupDlg::OnVcdSizeChange()
 
 void COrvCryptSetupDlg::OnSecureSizeChange()
 {
-    if (m_editGuard)
-        return;
-    CString text;
-    GetDlgItemText(IDC_EDIT_SECURITY_SIZE, text);
-    if (AllDigits(text)) {
-        ReadValues();
-        if (m_secureSize > m_availableSize) {
-            Message(TXT_SIZE_ERROR, MB_ICONERROR);
-            m_secureSize = 0;
-        }
-        m_publicSize = m_availableSize - m_secureSize;
-        ShowValues();
-        return;
-    }
-    m_secureSize = 0;
-    m_publicSize = m_availableSize;
-    ShowValues();
-    m_editGuard = 1;
-    if (Message(TXT_INTEGER_ERROR, MB_ICONERROR) == IDOK) {
-        m_editGuard = 0;
-        ShowValues();
-    }
+    OnAreaSizeChange(IDC_EDIT_SECURITY_SIZE, m_secureSize, m_publicSize, true);
 }
 
 void COrvCryptSetupDlg::OnPublicSizeChange()
 {
+    OnAreaSizeChange(IDC_EDIT_PUBLIC_SIZE, m_publicSize, m_secureSize, false);
+}
+
+// One area's size field changed: the other area gets what is left. Text that is no number empties the
+// area and gives the other everything; the secure field shows that before its message, the public one
+// only after it.
+void COrvCryptSetupDlg::OnAreaSizeChange(int field, uint64_t& size, uint64_t& other, bool showBeforeMessage)
+{
     if (m_editGuard)
         return;
     CString text;
-    GetDlgItemText(IDC_EDIT_PUBLIC_SIZE, text);
+    GetDlgItemText(field, text);
     if (AllDigits(text)) {
         ReadValues();
-        if (m_publicSize > m_availableSize) {
+        if (size > m_availableSize) {
             Message(TXT_SIZE_ERROR, MB_ICONERROR);
-            m_publicSize = 0;
+            size = 0;
         }
-        m_secureSize = m_availableSize - m_publicSize;
+        other = m_availableSize - size;
         ShowValues();
         return;
     }
-    m_publicSize = 0;
-    m_secureSize = m_availableSize;
+    size = 0;
+    other = m_availableSize;
+    if (showBeforeMessage)
+        ShowValues();
     m_editGuard = 1;
     if (Message(TXT_INTEGER_ERROR, MB_ICONERROR) == IDOK) {
         m_editGuard = 0;

@@ -52,6 +52,7 @@ protected:
     void OnVcdSizeChange();
     void OnSecureSizeChange();
     void OnPublicSizeChange();
+    void OnAreaSizeChange(int field, uint64_t& size, uint64_t& other, bool showBeforeMessage);
     void RunSetup();
 
     // Worker, window closer and progress.

@@ -4,7 +4,9 @@
 #include "passhash.h"
 #include "testing.h"
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace orvtest {
@@ -46,6 +48,25 @@ protected:
 
 using bench::PasswordBlock;
 using bench::PutBe;
+
+// One vendor command a call should send.
+struct Sent {
+    uint32_t code;
+    bool in;
+    uint32_t length;
+    std::vector<uint8_t> data;  // checked when not empty
+};
+
+// A call of the device object, the security status the object holds before it, what it should send and
+// the waits that should follow (a count, or the times asked for).
+template <typename Waits>
+struct CommandCase {
+    const char* name;
+    uint8_t stored;
+    std::function<bool()> call;
+    std::vector<Sent> sent;
+    Waits waits;
+};
 
 inline uint16_t Sum(const uint8_t* p, int length)
 {

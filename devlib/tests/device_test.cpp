@@ -61,19 +61,8 @@ TEST_F(DeviceOnBench, EachCommandCarriesItsCodeLengthAndBlock)
     for (int i = 0; i < 100; ++i)
         vcd[i] = uint8_t(i);
 
-    struct Sent {
-        uint32_t code;
-        bool in;
-        uint32_t length;
-        std::vector<uint8_t> data;  // checked when not empty
-    };
-    struct Case {
-        const char* name;
-        uint8_t stored;
-        std::function<bool()> call;
-        std::vector<Sent> sent;
-        int waits;
-    } cases[] = {
+    using Case = CommandCase<int>;
+    const Case cases[] = {
         {"ReadSecurityStatus", 0, [&] { return device.ReadSecurityStatus(buffer); }, {{0x7E070000, true, 4, {}}}, 0},
         {"SetNewPassword", 0, [&] { return device.SetNewPassword(pw); },
          {{0x7E050000, false, 136, PasswordBlock("abcd")}}, 1},

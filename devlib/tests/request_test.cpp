@@ -114,19 +114,8 @@ TEST_F(RequestOnBench, EachCommandCarriesItsBlockAndWaits)
     CString pw("abcd"), other("new1");
     char buffer[512] = {};
 
-    struct Sent {
-        uint32_t code;
-        bool in;
-        uint32_t length;
-        std::vector<uint8_t> data;  // checked when not empty
-    };
-    struct Case {
-        const char* name;
-        uint8_t stored;
-        std::function<bool()> call;
-        std::vector<Sent> sent;
-        std::vector<uint32_t> waits;
-    } cases[] = {
+    using Case = CommandCase<std::vector<uint32_t>>;
+    const Case cases[] = {
         {"SetDEK", 4, [&] { return device.SetDEKRequest(); }, {{0x7E030000, false, 136, {}}}, {1000}},
         {"SetNewPassword", 0, [&] { return device.SetNewPasswordRequest(pw); },
          {{0x7E050000, false, 136, PasswordBlock("abcd")}}, {1000}},

@@ -105,6 +105,36 @@ void COrvHidDlg::DoDataExchange(CDataExchange* dx)
 BOOL COrvHidDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    AddAboutToSystemMenu();
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    LoadMenuLabels();
+    g_win9x = IsWindows9x();
+    g_win6 = IsWindows6();
+
+    // A step that fails has told the user why, and the program ends.
+    const char* library = g_win9x ? "Orvchipapi_9X.DLL" : "Orvchipapi_XP.DLL";
+    if (!LoadChipLibrary(library)) {
+        EndDialog(0);
+        return TRUE;
+    }
+    MakeWindowTitle(library);
+    if (!TakeWindowTitle() || !StartChip()) {
+        EndDialog(0);
+        return TRUE;
+    }
+
+    RefreshDeviceList();
+    ReadBackupPath();
+    ChooseDebugOrHidden();
+    AddIcon();
+    SetTimer(kIdleTimer, 3000);
+    SetTimer(kButtonPollTimer, 1000);
+    return TRUE;
+}
+
+void COrvHidDlg::AddAboutToSystemMenu()
+{
     CString about;
     about.LoadString(IDS_ABOUTBOX);
     if (!about.IsEmpty()) {
@@ -114,9 +144,10 @@ BOOL COrvHidDlg::OnInitDialog()
             ::AppendMenuA(system, MF_STRING, IDM_ABOUTBOX, about);
         }
     }
+}
 
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+void COrvHidDlg::LoadMenuLabels()
+{
     g_labels.about.LoadString(IDS_ABOUTBOX);
     g_labels.exit.LoadString(IDS_EXIT);
     g_labels.safelyRemove.LoadString(IDS_SAFELY_REMOVE);
@@ -126,18 +157,16 @@ BOOL COrvHidDlg::OnInitDialog()
     g_labels.disable.LoadString(IDS_DISABLE_SECURITY);
     g_labels.erase.LoadString(IDS_ERASE_DRIVE);
     g_labels.removeDone.LoadString(IDS_REMOVE_DONE);
+}
 
-    g_win9x = IsWindows9x();
-    g_win6 = IsWindows6();
-
-    const char* library = g_win9x ? "Orvchipapi_9X.DLL" : "Orvchipapi_XP.DLL";
+bool COrvHidDlg::LoadChipLibrary(const char* library)
+{
     g_chipModule = ::LoadLibraryA(library);
     if (!g_chipModule) {
         char text[128];
         std::snprintf(text, sizeof text, "%s not found\nThis program may not work properly", library);
         ::MessageBoxA(m_hWnd, text, nullptr, MB_OK | MB_ICONERROR);
-        EndDialog(0);
-        return TRUE;
+        return false;
     }
     g_chipRun = reinterpret_cast<OrvchipApiRun>(
         reinterpret_cast<void*>(::GetProcAddress(g_chipModule, "OrvchipAPI_Run")));
@@ -146,10 +175,14 @@ BOOL COrvHidDlg::OnInitDialog()
         char text[160];
         std::snprintf(text, sizeof text, "OrvchipAPI_Run not found in %s\nThis program may not work properly", library);
         ::MessageBoxA(m_hWnd, text, nullptr, MB_OK | MB_ICONERROR);
-        EndDialog(0);
-        return TRUE;
+        return false;
     }
+    return true;
+}
 
+// The title: the program's product name and the chip library's version.
+void COrvHidDlg::MakeWindowTitle(const char* library)
+{
     ChipVersionInfo version = {};
     version.file = const_cast<char*>(library);
     Chip(0, RUN_VERSION_INFO, &version);
@@ -161,23 +194,33 @@ BOOL COrvHidDlg::OnInitDialog()
     version.version[sizeof version.version - 1] = 0;
     product.value[sizeof product.value - 1] = 0;
     MakeTitle(g_title, product.value, version.version);
+}
 
+// One monitor at a time: false when a window already has the title.
+bool COrvHidDlg::TakeWindowTitle()
+{
     if (::FindWindowA(nullptr, g_title)) {
         ::MessageBoxA(m_hWnd, "This application is already executed", g_title, MB_OK | MB_ICONEXCLAMATION);
-        EndDialog(0);
-        return TRUE;
+        return false;
     }
     ::SetWindowTextA(m_hWnd, g_title);
+    return true;
+}
 
+// The chip library's start-up: its events come to this window.
+bool COrvHidDlg::StartChip()
+{
     ChipStartup startup = {m_hWnd, IDC_RESCAN_BUS, 132, 1};
     if (!Chip(0, RUN_STARTUP, &startup)) {
         ChipBox(m_hWnd, "Initialize failed, This application will terminate", 0x30);
-        EndDialog(0);
-        return TRUE;
+        return false;
     }
+    return true;
+}
 
-    RefreshDeviceList();
-
+// The backup program the buttons start, as its installer registered it.
+void COrvHidDlg::ReadBackupPath()
+{
     char path[260] = {};
     HKEY key;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvane\\ORV_BTM", 0, KEY_READ, &key) == ERROR_SUCCESS) {
@@ -188,7 +231,11 @@ BOOL COrvHidDlg::OnInitDialog()
         path[sizeof path - 1] = 0;
     }
     m_backupPath = path;
+}
 
+// DEBUG.TXT in the current folder shows the window with its device list; without it the window stays hidden.
+void COrvHidDlg::ChooseDebugOrHidden()
+{
     if (FILE* debug = std::fopen("DEBUG.TXT", "r")) {
         std::fclose(debug);
         m_debug = true;
@@ -197,11 +244,6 @@ BOOL COrvHidDlg::OnInitDialog()
         m_keepHidden = true;
         PostMessage(WM_SIZE, SIZE_MINIMIZED, 0);
     }
-
-    AddIcon();
-    SetTimer(kIdleTimer, 3000);
-    SetTimer(kButtonPollTimer, 1000);
-    return TRUE;
 }
 
 void COrvHidDlg::OnSysCommand(UINT id, LPARAM)

@@ -35,6 +35,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The steps of OnInitDialog; those that return false have told the user why the program ends.
+    void AddAboutToSystemMenu();
+    void LoadMenuLabels();
+    bool LoadChipLibrary(const char* library);
+    void MakeWindowTitle(const char* library);
+    bool TakeWindowTitle();
+    bool StartChip();
+    void ReadBackupPath();
+    void ChooseDebugOrHidden();
+
     void RefreshDeviceList();
     void SetLeds(uint8_t on);
     void AddIcon();

@@ -164,8 +164,59 @@ HWND CCopyJob::OwnerWindow() const
 
 void CCopyJob::Status(const wchar_t* text)
 {
-    if (HWND w = OwnerWindow())
-        ::SetDlgItemTextW(w, IDC_COPY_STATUS, text);
+    if (progress)
+        progress->SetStatus(text);
+}
+
+void CCopyProgress::Watch(HWND window, UINT message)
+{
+    ::EnterCriticalSection(&m_lock);
+    m_window = window;
+    m_message = message;
+    ::LeaveCriticalSection(&m_lock);
+}
+
+void CCopyProgress::SetStatus(const wchar_t* text)
+{
+    ::EnterCriticalSection(&m_lock);
+    m_view.status = text;
+    Changed();
+    ::LeaveCriticalSection(&m_lock);
+}
+
+void CCopyProgress::Count(int files)
+{
+    ::EnterCriticalSection(&m_lock);
+    m_view.counted = true;
+    m_view.files = files;
+    m_view.reached = 0;
+    Changed();
+    ::LeaveCriticalSection(&m_lock);
+}
+
+void CCopyProgress::Reach(int reached)
+{
+    ::EnterCriticalSection(&m_lock);
+    m_view.reached = reached;
+    Changed();
+    ::LeaveCriticalSection(&m_lock);
+}
+
+// Under the lock.
+void CCopyProgress::Changed()
+{
+    ++m_view.version;
+    if (m_window && ::InterlockedExchange(&m_posted, 1) == 0)
+        ::PostMessageW(m_window, m_message, 0, 0);
+}
+
+CCopyProgress::View CCopyProgress::Read()
+{
+    ::EnterCriticalSection(&m_lock);
+    ::InterlockedExchange(&m_posted, 0);
+    View view = m_view;
+    ::LeaveCriticalSection(&m_lock);
+    return view;
 }
 
 DWORD CCopyJob::Check()
@@ -371,7 +422,6 @@ void CCopyJob::FreeLists()
 void CCopyJob::f_xcopy()
 {
     HWND ownerWindow = OwnerWindow();
-    HWND progress = ownerWindow ? ::GetDlgItem(ownerWindow, IDC_COPY_PROGRESS) : nullptr;
     int copied = 0, failed = 0;
     bool aborted = false;
     DWORD code = Check();
@@ -391,14 +441,10 @@ void CCopyJob::f_xcopy()
         failed = listingFailures;
         if (failed)
             ::InterlockedExchange(&CopyErrorFlag, 1);
-        CProgressCtrl bar(progress);
-        if (progress) {
-            bar.SetRange32(0, fileCount);
-            bar.SetStep(1);
-            bar.SetPos(0);
-        }
-        // The text and the bar follow the copy at most every kRefreshMs: updating them is a round trip to
-        // the dialog's thread, which for small files costs as much as the copy. The last state is always shown.
+        if (progress)
+            progress->Count(fileCount);
+        // The text and the bar follow the copy at most every kRefreshMs: for small files, making the status
+        // line costs as much as the copy. The last state is always shown.
         DWORD shown = ::GetTickCount() - kRefreshMs;
         int index = 0;
         const CFileNode* current = nullptr;
@@ -407,7 +453,7 @@ void CCopyJob::f_xcopy()
                 return;
             shown = ::GetTickCount();
             if (progress)
-                bar.SetPos(index);
+                progress->Reach(index);
             wchar_t counts[64];
             Format(counts, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : ", copied, fileCount,
                    current ? index - 1 : 0);
@@ -491,8 +537,13 @@ void CCopyJob::f_xcopy()
 
 // ---- the progress dialog ----
 
+namespace {
+const UINT WM_COPY_PROGRESS = WM_APP + 1;
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CDialogCopy, CDialog)
     ON_WM_TIMER()
+    ON_MESSAGE(WM_COPY_PROGRESS, OnProgress)
     ON_COMMAND(IDC_COPY_CANCEL, OnCancelButton)
     ON_COMMAND(IDC_COPY_PAUSE, OnPauseButton)
 END_MESSAGE_MAP()
@@ -513,6 +564,7 @@ CDialogCopy::~CDialogCopy()
         ::WaitForSingleObject(m_worker, INFINITE);
         ::CloseHandle(m_worker);
     }
+    m_job->progress = nullptr;
     m_pause.m_hWnd = nullptr;
     m_cancel.m_hWnd = nullptr;
 }
@@ -526,7 +578,9 @@ BOOL CDialogCopy::OnInitDialog()
     ::SetWindowTextW(m_cancel.m_hWnd, ChineseTexts() ? L"取消" : L"Cancel");
     ::SetWindowTextW(m_hWnd, m_job->title);
     SetTimer(2, 500);
+    m_progress.Watch(m_hWnd, WM_COPY_PROGRESS);
     m_job->owner = this;
+    m_job->progress = &m_progress;
     m_worker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CopyWorker, m_job, 0, nullptr));
     if (!m_worker) {
         // Without a worker nothing runs: the job is over at once.
@@ -561,6 +615,27 @@ void CDialogCopy::OnTimer(UINT_PTR id)
 {
     if (id == 2 && (m_job->flags & CCopyJob::kDone)) {
         KillTimer(2);
+        ShowProgress();
         EndDialog(0);
+    }
+}
+
+LRESULT CDialogCopy::OnProgress(WPARAM, LPARAM)
+{
+    ShowProgress();
+    return 0;
+}
+
+void CDialogCopy::ShowProgress()
+{
+    const CCopyProgress::View view = m_progress.Read();
+    if (view.version == m_shown)
+        return;
+    m_shown = view.version;
+    SetDlgItemText(IDC_COPY_STATUS, view.status.c_str());
+    if (view.counted) {
+        CProgressCtrl bar(GetDlgItem(IDC_COPY_PROGRESS));
+        bar.SetRange32(0, view.files);
+        bar.SetPos(view.reached);
     }
 }

@@ -13,6 +13,41 @@
 class CDialogCopy;
 struct CCopyJob;
 
+// How far a copy is: the worker writes it, the copy dialog shows it. A window that watches it is sent one
+// posted message after a change, however many changes follow until it reads them.
+class CCopyProgress {
+public:
+    struct View {
+        bool counted = false;  // the files are listed: the bar runs from 0 to files
+        int files = 0;
+        int reached = 0;       // files the worker has come to
+        std::wstring status;
+        unsigned version = 0;  // one more for each change
+    };
+
+    CCopyProgress() { ::InitializeCriticalSection(&m_lock); }
+    ~CCopyProgress() { ::DeleteCriticalSection(&m_lock); }
+    CCopyProgress(const CCopyProgress&) = delete;
+    CCopyProgress& operator=(const CCopyProgress&) = delete;
+
+    void Watch(HWND window, UINT message);
+    void SetStatus(const wchar_t* text);
+    // The files are listed; none reached yet.
+    void Count(int files);
+    // The worker has come to the reached-th file.
+    void Reach(int reached);
+    View Read();
+
+private:
+    void Changed();
+
+    CRITICAL_SECTION m_lock;
+    View m_view;
+    HWND m_window = nullptr;
+    UINT m_message = 0;
+    volatile LONG m_posted = 0;
+};
+
 // Set when a file copy of the current run failed or a job was cut short (cancelled, refused, not
 // packed): the run is not reported as complete. Cleared by the runner at the start of a run.
 extern volatile LONG CopyErrorFlag;
@@ -50,6 +85,7 @@ struct CCopyJob {
     volatile LONG flags;
     int jobIndex;
     CDialogCopy* owner;
+    CCopyProgress* progress;  // where the copy dialog looks, or none
     FILE* report;
     wchar_t title[kTitleUnits];
     wchar_t reportPath[kReportPathUnits];
@@ -111,5 +147,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The status line and the bar as the worker left them.
+    LRESULT OnProgress(WPARAM, LPARAM);
+    void ShowProgress();
+
     HANDLE m_worker = nullptr;
+    CCopyProgress m_progress;
+    unsigned m_shown = 0;  // the version of m_progress on screen
 };

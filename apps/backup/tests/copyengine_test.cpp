@@ -127,6 +127,25 @@ TEST_F(CopyEngine, SubfoldersAreCreatedAndSystemFoldersSkipped)
     EXPECT_FALSE(Exists(dst_ + L"\\a"));
 }
 
+// What the copy dialog shows comes from the job's progress: the files listed, the files reached and the
+// last status line.
+TEST_F(CopyEngine, ProgressCountsTheFilesAndKeepsTheLastStatus)
+{
+    WriteFile(src_ + L"\\one.txt", "1");
+    WriteFile(src_ + L"\\two.txt", "2");
+    CCopyProgress progress;
+    auto job = Job(src_, dst_, L"BS   E");
+    job->progress = &progress;
+    Run(job.get());
+    const CCopyProgress::View view = progress.Read();
+    EXPECT_TRUE(view.counted);
+    EXPECT_EQ(view.files, 2);
+    EXPECT_EQ(view.reached, 2);
+    EXPECT_EQ(view.status.rfind(L"2 Files Copied / Total 2 Files\r\nFile[#1] on Copying : ", 0), 0u)
+        << std::string(view.status.begin(), view.status.end());
+    EXPECT_NE(view.status.find(L"\r\nError Files : 0"), std::wstring::npos);
+}
+
 // Paths far beyond MAX_PATH: four nested folders of 100 characters, beside a short one; every file arrives.
 TEST_F(CopyEngine, LongPathsAreCopiedLikeShortOnes)
 {

@@ -367,6 +367,17 @@ TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
     EXPECT_EQ(HiddenText(16), "new hint");
 }
 
+// Disable with a wrong, then the right password: the box each gives and the status it leaves.
+struct DisableAttempt {
+    const wchar_t* password;
+    const wchar_t* outcome;
+    uint8_t status;
+};
+const DisableAttempt kDisableAttempts[] = {
+    {L"wrong-pw", L"Disable Password FAIL!", bench::kUnlocked},
+    {L"old-pw", L"Disable Password OK!", bench::kNoPassword},
+};
+
 TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
 {
     AddEnclosure(bench::kUnlocked, "old-pw");
@@ -374,15 +385,7 @@ TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
     HWND main = SettledInTray();
     ASSERT_NE(main, nullptr);
 
-    struct Attempt {
-        const wchar_t* password;
-        const wchar_t* outcome;
-        uint8_t status;
-    } attempts[] = {
-        {L"wrong-pw", L"Disable Password FAIL!", bench::kUnlocked},
-        {L"old-pw", L"Disable Password OK!", bench::kNoPassword},
-    };
-    for (const Attempt& a : attempts) {
+    for (const DisableAttempt& a : kDisableAttempts) {
         char zeros[512] = {};
         B().WriteHidden(0, 2, zeros);
         EnterDisable(main, a.password);
@@ -852,15 +855,7 @@ TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
     ASSERT_NE(main, nullptr);
 
     // The status cannot be read after the command: the bridge's answer to the command itself decides.
-    struct Attempt {
-        const wchar_t* password;
-        const wchar_t* outcome;
-        uint8_t status;
-    } attempts[] = {
-        {L"wrong-pw", L"Disable Password FAIL!", bench::kUnlocked},
-        {L"old-pw", L"Disable Password OK!", bench::kNoPassword},
-    };
-    for (const Attempt& a : attempts) {
+    for (const DisableAttempt& a : kDisableAttempts) {
         EnterDisable(main, a.password);
         ASSERT_NE(app.WaitMessageBox(), nullptr);  // the warning
         FailCommand(0x7E070000);                   // status reads

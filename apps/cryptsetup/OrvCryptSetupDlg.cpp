@@ -1,7 +1,7 @@
+// The set-up dialog: start-up, texts, the device check, the size fields and the start of a set-up.
 #include "OrvCryptSetupDlg.h"
 
 #include "DataExchange.h"
-#include "DiskOperate.h"
 #include "OrvCryptSetup.h"
 #include "Processes.h"
 #include "hw.h"
@@ -20,8 +20,6 @@ namespace {
 
 const char kSetupMutex[] = "Orvane_AES_Password_Single";
 const char kPasswordProgram[] = "OrvPassword.exe";
-const UINT_PTR kDownloadTimer = 1;
-const UINT kDownloadTimerMs = 300;
 const uint64_t kVcdMb = 100;
 const uint64_t kMinAreaMb = 8;               // an area must be larger than this
 const uint64_t kLargestAvailableMb = 10000000;
@@ -29,24 +27,10 @@ const uint64_t kSectorsPerMb = 2048;
 // Each area becomes a disk of its own with one MBR partition, whose sector count has 32 bits.
 const uint64_t kLargestAreaMb = 0xFFFFFFFFull / kSectorsPerMb;
 
-// How long the set-up waits for what it cannot hurry: the enclosure's drives after the restart and its
-// CD-ROM before the download (in tries one second apart), and restarts of a device whose size is unusable.
-const int kDriveWaitTries = 120;
-const int kCdromWaitTries = 120;
+// Restarts of a device whose size is unusable before it counts as no device.
 const int kUnusableSizeRestarts = 3;
 // Key commands sent to a drive that has no data key before it counts as one that cannot make its key.
 const int kKeyTries = 3;
-
-// Messages the threads post to the dialog: the download started (start the timer), the download was
-// refused or never got going (wParam 1: end the program, 0: stay), a device check found an encrypted drive.
-const UINT WM_SETUP_DOWNLOADING = WM_APP + 1;
-const UINT WM_SETUP_DOWNLOAD_FAILED = WM_APP + 2;
-const UINT WM_SETUP_END = WM_APP + 3;
-
-// Processes and windows that must not run while the enclosure's drives come and go.
-const char KillTable[2][24] = {"OrvPassword.exe", "Launcher.exe"};
-// (The Chinese AutoPlay titles are those of traditional and simplified Chinese Windows.)
-const wchar_t* const kClosedTitles[] = {L"Microsoft Windows", L"AutoPlay", L"自動播放", L"自动播放"};
 
 bool AllDigits(const char* text)
 {
@@ -545,7 +529,7 @@ void COrvCryptSetupDlg::OnEnter() {}
 void COrvCryptSetupDlg::OnDestroy()
 {
     m_closerState = CLOSER_STOP;
-    KillTimer(kDownloadTimer);
+    KillTimer(DOWNLOAD_TIMER);
     Default();
 }
 
@@ -685,7 +669,7 @@ void COrvCryptSetupDlg::RunSetup()
     m_closerState = CLOSER_RUNNING;
     if (m_closer)
         ::CloseHandle(m_closer);
-    m_closer = ::CreateThread(nullptr, 0, CloseIntruders, this, 0, nullptr);
+    m_closer = ::CreateThread(nullptr, 0, CloseIntruders, const_cast<int*>(&m_closerState), 0, nullptr);
     if (m_device) {
         m_closerState = CLOSER_RUNNING;
         if (HANDLE worker = ::CreateThread(nullptr, 0, SetupWorker, this, 0, nullptr))
@@ -693,145 +677,4 @@ void COrvCryptSetupDlg::RunSetup()
     }
     m_progress.Reset();
     m_progress.DoModal();
-}
-
-// ---- Worker, window closer and progress ----
-
-int COrvCryptSetupDlg::CountSetupDrives()
-{
-    ApiScanList list;
-    m_device = nullptr;
-    std::memset(&list, 0, sizeof list);
-    list.mode = 1;
-    API_ORVCOMMON(API_SCAN, &list);
-    m_deviceCount = 0;
-    m_diskCount = 0;
-    m_cdromCount = 0;
-    if (list.count <= 0)
-        return 0;
-    m_device = list.device[list.count - 1];
-    m_deviceCount = list.count;
-    for (int i = 0; i < list.count && i < 16; ++i) {
-        const char* path = list.device[i]->GetDevName();
-        if (m_diskCount < 2 && std::strstr(path, "PhysicalDrive"))
-            m_disks[m_diskCount++] = list.device[i];
-        if (m_cdromCount < 2 && std::strstr(path, "CdRom"))
-            m_cdroms[m_cdromCount++] = list.device[i];
-    }
-    return m_diskCount + m_cdromCount;
-}
-
-DWORD WINAPI COrvCryptSetupDlg::SetupWorker(LPVOID param)
-{
-    COrvCryptSetupDlg* self = static_cast<COrvCryptSetupDlg*>(param);
-    hw::Sleep(3000);
-    self->m_progress.SetPos(40);
-    hw::Sleep(1000);
-    for (int tries = 0; self->CountSetupDrives() < 2 && ++tries < kDriveWaitTries;)
-        hw::Sleep(1000);
-    hw::Sleep(1000);
-    self->m_progress.SetPos(55);
-    for (int i = 0; i < self->m_diskCount && i < 2; ++i) {
-        CDiskOperate disk;
-        disk.InitDisk(self->m_disks[i]->GetDevName());
-        hw::Sleep(100);
-    }
-    self->m_progress.SetPos(80);
-    self->StartIsoDownload();
-    return 1;
-}
-
-void COrvCryptSetupDlg::StartWorker()
-{
-    if (!m_device)
-        return;
-    m_closerState = CLOSER_RUNNING;
-    if (HANDLE worker = ::CreateThread(nullptr, 0, SetupWorker, this, 0, nullptr))
-        ::CloseHandle(worker);
-}
-
-void COrvCryptSetupDlg::StartIsoDownload()
-{
-    hw::Sleep(500);
-    for (int tries = 0;; ) {
-        ScanDevice();
-        hw::Sleep(1000);
-        if (m_cdromCount > 0 || m_ending)
-            break;
-        // The VCD never came: the download cannot start; the user may try again.
-        if (++tries >= kCdromWaitTries) {
-            PostMessage(WM_SETUP_DOWNLOAD_FAILED, 0);
-            return;
-        }
-    }
-    if (!m_device || m_ending)
-        return;
-    m_downloadFinished = 0;
-    if (m_device->DownloadISO(m_isoPath))
-        PostMessage(WM_SETUP_DOWNLOADING);
-    else
-        PostMessage(WM_SETUP_DOWNLOAD_FAILED, 1);
-}
-
-LRESULT COrvCryptSetupDlg::OnDownloadStarted(WPARAM, LPARAM)
-{
-    SetTimer(kDownloadTimer, kDownloadTimerMs);
-    return 0;
-}
-
-// The download was refused at its start (end: the program ends), or its device never showed its VCD.
-LRESULT COrvCryptSetupDlg::OnDownloadFailed(WPARAM end, LPARAM)
-{
-    m_progress.SetPos(100);
-    Message(TXT_DOWNLOAD_ISO_FAIL, MB_ICONERROR);
-    m_progress.PostMessage(WM_COMMAND, IDCANCEL);
-    m_closerState = CLOSER_STOP;
-    if (end) {
-        EndAsByOk();
-    } else {
-        m_downloadFinished = 1;
-        m_setupUnderWay = 0;
-    }
-    return 0;
-}
-
-void COrvCryptSetupDlg::OnTimer(UINT_PTR id)
-{
-    Default();
-    if (!m_device || id != kDownloadTimer)
-        return;
-    if (m_downloadFinished) {
-        KillTimer(kDownloadTimer);
-        return;
-    }
-    if (!m_device->m_DownloadDone) {
-        m_progress.SetPos(m_device->GetDownloadPOS());
-        return;
-    }
-    m_downloadFinished = 1;
-    m_closerState = CLOSER_STOP;
-    m_progress.SetPos(100);
-    if (m_device->m_DownloadSuccess == 1) {
-        Message(TXT_SETUP_OK, MB_OK);
-        m_progress.PostMessage(WM_COMMAND, IDCANCEL);
-        EndAsByOk();
-    } else {
-        Message(TXT_DOWNLOAD_ISO_FAIL, MB_ICONERROR);
-        m_progress.PostMessage(WM_COMMAND, IDCANCEL);
-        m_setupUnderWay = 0;
-    }
-}
-
-DWORD WINAPI COrvCryptSetupDlg::CloseIntruders(LPVOID param)
-{
-    COrvCryptSetupDlg* self = static_cast<COrvCryptSetupDlg*>(param);
-    while (self->m_closerState != CLOSER_STOP) {
-        for (const char* name : KillTable)
-            if (IsProcessRunning(name))
-                KillProcessNamed(name);
-        for (const wchar_t* title : kClosedTitles)
-            CloseWindowTitled(title);
-        ::Sleep(100);
-    }
-    return 0;
 }

@@ -1,11 +1,13 @@
 // COrvCryptSetupDlg: the set-up program's one dialog. It checks the enclosure, offers the sizes of the
 // public and secure areas, and runs the set-up: partition layout in the bridge, then (on threads of their
-// own) the MBRs of the new disks and the tools image in the VCD, while the window closer keeps the password
-// program, launchers and AutoPlay out of the way.
+// own) the MBRs of the new disks and the tools image in the VCD, while the window closer (Processes.h) keeps
+// the password program, launchers and AutoPlay out of the way. The dialog, its device check and the sizes
+// are in OrvCryptSetupDlg.cpp; the worker, the download and its progress in SetupWorker.cpp.
 #pragma once
 #include "BackdropDialog.h"
 #include "FromatProgress.h"
 #include "OrvCommon.h"
+#include "Processes.h"
 #include "RoundButton.h"
 #include "SetupTexts.h"
 #include "StyleButton.h"
@@ -20,10 +22,13 @@ public:
     explicit COrvCryptSetupDlg(CWnd* parent = nullptr);
     ~COrvCryptSetupDlg() override;
 
-    // Closer state: before set-up, worker started, closer told to stop.
-    enum { CLOSER_IDLE = 0, CLOSER_RUNNING = 1, CLOSER_STOP = 3 };
-
 protected:
+    // Messages the threads post to the dialog: the download started (start the timer), the download was
+    // refused or never got going (wParam 1: end the program, 0: stay), the dialog is to end as by OK.
+    enum : UINT { WM_SETUP_DOWNLOADING = WM_APP + 1, WM_SETUP_DOWNLOAD_FAILED, WM_SETUP_END };
+    // The timer that follows the download.
+    enum : UINT { DOWNLOAD_TIMER = 1, DOWNLOAD_TIMER_MS = 300 };
+
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -55,9 +60,8 @@ protected:
     void OnAreaSizeChange(int field, uint64_t& size, uint64_t& other, bool showBeforeMessage);
     void RunSetup();
 
-    // Worker, window closer and progress.
+    // Worker, download and progress.
     static DWORD WINAPI SetupWorker(LPVOID self);
-    static DWORD WINAPI CloseIntruders(LPVOID self);
     int CountSetupDrives();
     void StartIsoDownload();
     void StartWorker();
@@ -103,7 +107,7 @@ protected:
     volatile BYTE m_downloadFinished = 1;
     BYTE m_editGuard = 0;
     volatile LONG m_exchanging = 0;
-    volatile int m_closerState = CLOSER_IDLE;
+    volatile int m_closerState = CLOSER_IDLE;  // the window closer's state (Processes.h)
     CString m_statusText;
     char m_isoPath[MAX_PATH + 32] = {};
     wchar_t m_caption[50] = {};

@@ -7,7 +7,12 @@
 
 namespace {
 const size_t kPathLimit = 199;
-}
+
+// Processes and windows that must not run while the enclosure's drives come and go.
+const char KillTable[2][24] = {"OrvPassword.exe", "Launcher.exe"};
+// (The Chinese AutoPlay titles are those of traditional and simplified Chinese Windows.)
+const wchar_t* const kClosedTitles[] = {L"Microsoft Windows", L"AutoPlay", L"自動播放", L"自动播放"};
+}  // namespace
 
 bool IsProcessRunning(const char* name, DWORD* pid)
 {
@@ -49,6 +54,20 @@ bool CloseWindowTitled(const wchar_t* title)
         return false;
     ::SendMessageW(window, WM_CLOSE, 0, 0);
     return true;
+}
+
+DWORD WINAPI CloseIntruders(LPVOID closerState)
+{
+    const volatile int* state = static_cast<const volatile int*>(closerState);
+    while (*state != CLOSER_STOP) {
+        for (const char* name : KillTable)
+            if (IsProcessRunning(name))
+                KillProcessNamed(name);
+        for (const wchar_t* title : kClosedTitles)
+            CloseWindowTitled(title);
+        ::Sleep(100);
+    }
+    return 0;
 }
 
 bool DeleteFolderTree(const char* path)

@@ -1,5 +1,6 @@
 // What the set-up program does to other programs and to its own leftovers: finds and ends processes by
-// image name, closes windows by title, deletes a folder tree.
+// image name, closes windows by title, keeps both out of the way while a set-up runs (the window closer),
+// deletes a folder tree.
 #pragma once
 #include <windows.h>
 
@@ -12,3 +13,11 @@ bool CloseWindowTitled(const wchar_t* title);
 // Deletes a folder with everything in it; true when the folder itself was removed. Paths longer than
 // 199 characters are left alone.
 bool DeleteFolderTree(const char* path);
+
+// The window closer's state: before set-up, running (the worker has started), told to stop.
+enum { CLOSER_IDLE = 0, CLOSER_RUNNING = 1, CLOSER_STOP = 3 };
+// Thread procedure of the window closer; closerState points at a volatile int holding the state above.
+// Until the state is CLOSER_STOP (looked at before the first pass and after each), every 100 ms: ends the
+// password program and launchers, closes AutoPlay windows and windows titled "Microsoft Windows".
+// Returns 0.
+DWORD WINAPI CloseIntruders(LPVOID closerState);

@@ -1,0 +1,144 @@
+// The set-up after the partition layout is in the bridge: the worker that waits for the restarted
+// enclosure's drives, lays an MBR on each of its disks and starts the ISO download into its VCD, and the
+// dialog's timer that follows the download on the progress dialog until the set-up ends.
+#include "OrvCryptSetupDlg.h"
+
+#include "DiskOperate.h"
+#include "Processes.h"
+#include "hw.h"
+
+#include <cstring>
+
+namespace {
+
+// How long the set-up waits for what it cannot hurry: the enclosure's drives after the restart and its
+// CD-ROM before the download, in tries one second apart.
+const int kDriveWaitTries = 120;
+const int kCdromWaitTries = 120;
+
+}  // namespace
+
+int COrvCryptSetupDlg::CountSetupDrives()
+{
+    ApiScanList list;
+    m_device = nullptr;
+    std::memset(&list, 0, sizeof list);
+    list.mode = 1;
+    API_ORVCOMMON(API_SCAN, &list);
+    m_deviceCount = 0;
+    m_diskCount = 0;
+    m_cdromCount = 0;
+    if (list.count <= 0)
+        return 0;
+    m_device = list.device[list.count - 1];
+    m_deviceCount = list.count;
+    for (int i = 0; i < list.count && i < 16; ++i) {
+        const char* path = list.device[i]->GetDevName();
+        if (m_diskCount < 2 && std::strstr(path, "PhysicalDrive"))
+            m_disks[m_diskCount++] = list.device[i];
+        if (m_cdromCount < 2 && std::strstr(path, "CdRom"))
+            m_cdroms[m_cdromCount++] = list.device[i];
+    }
+    return m_diskCount + m_cdromCount;
+}
+
+DWORD WINAPI COrvCryptSetupDlg::SetupWorker(LPVOID param)
+{
+    COrvCryptSetupDlg* self = static_cast<COrvCryptSetupDlg*>(param);
+    hw::Sleep(3000);
+    self->m_progress.SetPos(40);
+    hw::Sleep(1000);
+    for (int tries = 0; self->CountSetupDrives() < 2 && ++tries < kDriveWaitTries;)
+        hw::Sleep(1000);
+    hw::Sleep(1000);
+    self->m_progress.SetPos(55);
+    for (int i = 0; i < self->m_diskCount && i < 2; ++i) {
+        CDiskOperate disk;
+        disk.InitDisk(self->m_disks[i]->GetDevName());
+        hw::Sleep(100);
+    }
+    self->m_progress.SetPos(80);
+    self->StartIsoDownload();
+    return 1;
+}
+
+void COrvCryptSetupDlg::StartWorker()
+{
+    if (!m_device)
+        return;
+    m_closerState = CLOSER_RUNNING;
+    if (HANDLE worker = ::CreateThread(nullptr, 0, SetupWorker, this, 0, nullptr))
+        ::CloseHandle(worker);
+}
+
+void COrvCryptSetupDlg::StartIsoDownload()
+{
+    hw::Sleep(500);
+    for (int tries = 0;; ) {
+        ScanDevice();
+        hw::Sleep(1000);
+        if (m_cdromCount > 0 || m_ending)
+            break;
+        // The VCD never came: the download cannot start; the user may try again.
+        if (++tries >= kCdromWaitTries) {
+            PostMessage(WM_SETUP_DOWNLOAD_FAILED, 0);
+            return;
+        }
+    }
+    if (!m_device || m_ending)
+        return;
+    m_downloadFinished = 0;
+    if (m_device->DownloadISO(m_isoPath))
+        PostMessage(WM_SETUP_DOWNLOADING);
+    else
+        PostMessage(WM_SETUP_DOWNLOAD_FAILED, 1);
+}
+
+LRESULT COrvCryptSetupDlg::OnDownloadStarted(WPARAM, LPARAM)
+{
+    SetTimer(DOWNLOAD_TIMER, DOWNLOAD_TIMER_MS);
+    return 0;
+}
+
+// The download was refused at its start (end: the program ends), or its device never showed its VCD.
+LRESULT COrvCryptSetupDlg::OnDownloadFailed(WPARAM end, LPARAM)
+{
+    m_progress.SetPos(100);
+    Message(TXT_DOWNLOAD_ISO_FAIL, MB_ICONERROR);
+    m_progress.PostMessage(WM_COMMAND, IDCANCEL);
+    m_closerState = CLOSER_STOP;
+    if (end) {
+        EndAsByOk();
+    } else {
+        m_downloadFinished = 1;
+        m_setupUnderWay = 0;
+    }
+    return 0;
+}
+
+void COrvCryptSetupDlg::OnTimer(UINT_PTR id)
+{
+    Default();
+    if (!m_device || id != DOWNLOAD_TIMER)
+        return;
+    if (m_downloadFinished) {
+        KillTimer(DOWNLOAD_TIMER);
+        return;
+    }
+    if (!m_device->m_DownloadDone) {
+        m_progress.SetPos(m_device->GetDownloadPOS());
+        return;
+    }
+    m_downloadFinished = 1;
+    m_closerState = CLOSER_STOP;
+    m_progress.SetPos(100);
+    if (m_device->m_DownloadSuccess == 1) {
+        Message(TXT_SETUP_OK, MB_OK);
+        m_progress.PostMessage(WM_COMMAND, IDCANCEL);
+        EndAsByOk();
+    } else {
+        Message(TXT_DOWNLOAD_ISO_FAIL, MB_ICONERROR);
+        m_progress.PostMessage(WM_COMMAND, IDCANCEL);
+        m_setupUnderWay = 0;
+    }
+}

@@ -1,8 +1,9 @@
 // COrvCryptSetupDlg: the set-up program's one dialog. It checks the enclosure, offers the sizes of the
 // public and secure areas, and runs the set-up: partition layout in the bridge, then (on threads of their
 // own) the MBRs of the new disks and the tools image in the VCD, while the window closer (Processes.h) keeps
-// the password program, launchers and AutoPlay out of the way. The dialog, its device check and the sizes
-// are in OrvCryptSetupDlg.cpp; the worker, the download and its progress in SetupWorker.cpp.
+// the password program, launchers and AutoPlay out of the way. The dialog and its device check are in
+// OrvCryptSetupDlg.cpp, the size fields and the start of a set-up in AreaSizes.cpp, the worker, the
+// download and its progress in SetupWorker.cpp.
 #pragma once
 #include "BackdropDialog.h"
 #include "FromatProgress.h"
@@ -28,6 +29,8 @@ protected:
     enum : UINT { WM_SETUP_DOWNLOADING = WM_APP + 1, WM_SETUP_DOWNLOAD_FAILED, WM_SETUP_END };
     // The timer that follows the download.
     enum : UINT { DOWNLOAD_TIMER = 1, DOWNLOAD_TIMER_MS = 300 };
+    // The VCD's size in MB, which the available size leaves out.
+    static constexpr uint64_t kVcdMb = 100;
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;

@@ -9,6 +9,7 @@
 #undef DefWindowProc
 #undef SetDlgItemText
 #undef GetDlgItemText
+#undef SetWindowText
 
 class CWnd {
 public:
@@ -45,6 +46,8 @@ public:
     void ShowDlgItem(int id, int show) { ::ShowWindow(::GetDlgItem(m_hWnd, id), show); }
 
     BOOL ShowWindow(int show) { return ::ShowWindow(m_hWnd, show); }
+    // The window's own text, 8-bit (the ANSI code page) or UTF-16.
+    void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
     void SetWindowText(const wchar_t* text) { ::SetWindowTextW(m_hWnd, text); }
     void SetFocus() { ::SetFocus(m_hWnd); }
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }

@@ -574,9 +574,9 @@ BOOL CDialogCopy::OnInitDialog()
     CDialog::OnInitDialog();
     m_pause.m_hWnd = GetDlgItem(IDC_COPY_PAUSE);
     m_cancel.m_hWnd = GetDlgItem(IDC_COPY_CANCEL);
-    ::SetWindowTextW(m_pause.m_hWnd, ChineseTexts() ? L"暂停" : L"Pause");
-    ::SetWindowTextW(m_cancel.m_hWnd, ChineseTexts() ? L"取消" : L"Cancel");
-    ::SetWindowTextW(m_hWnd, m_job->title);
+    m_pause.SetWindowText(ChineseTexts() ? L"暂停" : L"Pause");
+    m_cancel.SetWindowText(ChineseTexts() ? L"取消" : L"Cancel");
+    SetWindowText(m_job->title);
     SetTimer(2, 500);
     m_progress.Watch(m_hWnd, WM_COPY_PROGRESS);
     m_job->owner = this;
@@ -604,10 +604,10 @@ void CDialogCopy::OnPauseButton()
 {
     if (m_job->flags & CCopyJob::kPause) {
         ::InterlockedAnd(&m_job->flags, ~LONG(CCopyJob::kPause));
-        ::SetWindowTextW(m_pause.m_hWnd, ChineseTexts() ? L"暂停" : L"Pause");
+        m_pause.SetWindowText(ChineseTexts() ? L"暂停" : L"Pause");
     } else {
         ::InterlockedOr(&m_job->flags, CCopyJob::kPause);
-        ::SetWindowTextW(m_pause.m_hWnd, ChineseTexts() ? L"继续" : L"Continue");
+        m_pause.SetWindowText(ChineseTexts() ? L"继续" : L"Continue");
     }
 }
 

@@ -129,7 +129,7 @@ BOOL COrvBackupDlg::OnInitDialog()
         EndDialog(0);
         return TRUE;
     }
-    ::SetWindowTextW(m_hWnd, kTitle);
+    SetWindowText(kTitle);
     MainDialogWindow = m_hWnd;
 
     OSVERSIONINFOW version = {};

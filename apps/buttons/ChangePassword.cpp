@@ -25,7 +25,7 @@ void CChangePassword::DoDataExchange(CDataExchange* dx)
 BOOL CChangePassword::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ::SetWindowTextA(m_hWnd, m_title);
+    SetWindowText(m_title);
     for (CEdit* edit : {&m_editCurrent, &m_editNew, &m_editRepeat})
         edit->SendMessage(EM_LIMITTEXT, 20);
     if (!m_wantCurrent)

@@ -203,7 +203,7 @@ bool COrvHidDlg::TakeWindowTitle()
         ::MessageBoxA(m_hWnd, "This application is already executed", g_title, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    ::SetWindowTextA(m_hWnd, g_title);
+    SetWindowText(g_title);
     return true;
 }
 

@@ -23,7 +23,7 @@ BOOL CPassword::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_editPassword.SendMessage(EM_LIMITTEXT, 20);
-    ::SetWindowTextA(m_hWnd, m_title);
+    SetWindowText(m_title);
     ShowDlgItem(IDC_FORGET_PASSWORD, SW_HIDE);
     const struct { int id; UINT text; } labels[] = {{IDC_LABEL_CURRENT, IDS_CURRENT_PASSWORD},
                                                     {IDC_FORGET_PASSWORD, IDS_FORGET_PASSWORD},

@@ -28,7 +28,7 @@ INT_PTR CProgressDLG::DoModal()
 BOOL CProgressDLG::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    ::SetWindowTextA(m_hWnd, m_title);
+    SetWindowText(m_title);
     m_elapsed = 0;
     m_result = -1;
     CString label;

@@ -151,7 +151,7 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
         button->SetHoverCursor();
     }
 
-    ::SetWindowTextA(m_hWnd, m_texts.text[TXT_PRODUCT]);
+    SetWindowText(m_texts.text[TXT_PRODUCT]);
 
     char module[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, module, MAX_PATH);

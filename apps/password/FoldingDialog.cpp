@@ -78,7 +78,7 @@ void CFoldingDialog::Expand(BOOL expand)
                        SWP_NOMOVE | SWP_NOZORDER);
         caption = &m_collapsedCaption;
     }
-    ::SetWindowTextW(toggle, caption->c_str());
+    SetDlgItemText(m_toggleId, caption->c_str());
     m_expanded = expand;
 }
 

@@ -322,7 +322,7 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
         SetMode(false);
         break;
     case SEC_LOCKED:
-        ::SetWindowTextA(m_hWnd, m_loginTitle);
+        SetWindowText(m_loginTitle);
         ShowWindow(SW_SHOWNORMAL);
         AddIcon();
         SetMode(true);
@@ -557,7 +557,7 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
             break;
         case SEC_UNLOCK_EXPIRED:
         case SEC_LOCKED:
-            ::SetWindowTextA(m_hWnd, m_loginTitle);
+            SetWindowText(m_loginTitle);
             SetMode(true);
             if (click) {
                 ::FlashWindow(m_hWnd, TRUE);

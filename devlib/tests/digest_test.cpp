@@ -3,6 +3,7 @@
 // The conversion follows the system's ANSI code page, so the table holds passwords of two code pages
 // and the test runs twice: under the default locale (code page 1252) and under a Chinese one (936).
 #include "bench_device.h"
+#include "hex.h"
 
 #include <string>
 
@@ -32,17 +33,6 @@ const KnownDigest kDigests[] = {
     {"code page 936, double-byte", 936, "\xC3\xDC\xC2\xEB" "ab12",
      "23e9db69d1aca9a7c91b2a21da2c06315d7cef3a436dbe00f34a003fd0947696"},
 };
-
-std::string Hex(const uint8_t* d, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[d[i] >> 4];
-        s += digits[d[i] & 15];
-    }
-    return s;
-}
 
 // The passwords of this process's code page, the ASCII one first; the code-page specific one must
 // be there, or the test is not running under the locale it is registered for.

@@ -1,3 +1,4 @@
+#include "hex.h"
 #include "passhash.h"
 
 #include <gtest/gtest.h>
@@ -6,17 +7,6 @@
 #include <string>
 
 namespace {
-
-std::string Hex(const uint8_t* d, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[d[i] >> 4];
-        s += digits[d[i] & 15];
-    }
-    return s;
-}
 
 std::string Sha(const std::string& message)
 {

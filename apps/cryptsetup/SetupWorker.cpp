@@ -21,13 +21,7 @@ const int kCdromWaitTries = 120;
 int COrvCryptSetupDlg::CountSetupDrives()
 {
     ApiScanList list;
-    m_device = nullptr;
-    std::memset(&list, 0, sizeof list);
-    list.mode = 1;
-    API_ORVCOMMON(API_SCAN, &list);
-    m_deviceCount = 0;
-    m_diskCount = 0;
-    m_cdromCount = 0;
+    Rescan(list);
     if (list.count <= 0)
         return 0;
     m_device = list.device[list.count - 1];

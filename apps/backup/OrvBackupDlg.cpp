@@ -29,6 +29,21 @@ const wchar_t* Text(UINT english, UINT chinese)
     return LoadText(ChineseTexts() ? chinese : english);
 }
 
+// The common Open or Save As dialog for a task file: path (kPathUnits long) holds the name offered first
+// and gets the one chosen. False when the user cancels.
+bool ChooseTaskFile(HWND owner, bool save, const wchar_t* filter, wchar_t* path)
+{
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = kPathUnits;
+    ofn.lpstrDefExt = L"orvBackup";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    return (save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn)) != FALSE;
+}
+
 }  // namespace
 
 BOOL CAboutDlg::OnInitDialog()
@@ -366,8 +381,15 @@ void COrvBackupDlg::ModifyJob()
 
 // ---- task files ----
 
-void COrvBackupDlg::TakeTaskFile(FILE* file, const wchar_t* path)
+void COrvBackupDlg::TakeTaskFile(const wchar_t* path)
 {
+    FILE* file = _wfopen(path, L"rb");
+    if (!file) {
+        CStringW text;
+        text.Format(L"Cannot open file %s", path);
+        Warn(m_hWnd, text);
+        return;
+    }
     m_taskFilePath = path;
     UpdateData(FALSE);
     ReadTaskStream(file);
@@ -381,48 +403,17 @@ void COrvBackupDlg::TakeTaskFile(FILE* file, const wchar_t* path)
 void COrvBackupDlg::OpenTaskFile()
 {
     wchar_t path[kPathUnits] = L"*.orvBackup";
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = L"*.orvBackup\0*.orvBackup\0\0";
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = kPathUnits;
-    ofn.lpstrDefExt = L"orvBackup";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!::GetOpenFileNameW(&ofn))
-        return;
-    FILE* file = _wfopen(path, L"rb");
-    if (!file) {
-        CStringW text;
-        text.Format(L"Cannot open file %s", path);
-        Warn(m_hWnd, text);
-        return;
-    }
-    TakeTaskFile(file, path);
+    if (ChooseTaskFile(m_hWnd, false, L"*.orvBackup\0*.orvBackup\0\0", path))
+        TakeTaskFile(path);
 }
 
 void COrvBackupDlg::SaveTaskFile()
 {
     wchar_t path[kPathUnits] = L"orvBackup";
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = L"OrvBackup File (*.OrvBackup)\0*.OrvBackup\0\0";
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = kPathUnits;
-    ofn.lpstrDefExt = L"orvBackup";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!::GetSaveFileNameW(&ofn))
+    if (!ChooseTaskFile(m_hWnd, true, L"OrvBackup File (*.OrvBackup)\0*.OrvBackup\0\0", path))
         return;
     WriteTaskFile(path);
-    FILE* file = _wfopen(path, L"rb");
-    if (!file) {
-        CStringW text;
-        text.Format(L"Cannot open file %s", path);
-        Warn(m_hWnd, text);
-        return;
-    }
-    TakeTaskFile(file, path);
+    TakeTaskFile(path);
 }
 
 void COrvBackupDlg::ApplyDefaultTaskFile()

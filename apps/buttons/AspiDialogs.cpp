@@ -1,6 +1,7 @@
 #include "AspiDialogs.h"
 
 #include "Aspi.h"
+#include "ChangePassword.h"
 #include "DataExchange.h"
 #include "Monitor.h"
 #include "resource.h"
@@ -27,15 +28,7 @@ BOOL CChangePasWd::OnInitDialog()
         ::SendDlgItemMessageA(m_hWnd, id, EM_LIMITTEXT, kPasswordLimit, 0);
     if (m_idRead && (m_byte56 & 1))
         ::EnableWindow(GetDlgItem(IDC_CURRENT_PASSWORD), (m_byte56 & 2) != 0);
-    const struct { int id; UINT text; } labels[] = {{IDC_LABEL_CURRENT, IDS_CURRENT_PASSWORD},
-                                                    {IDC_LABEL_NEW, IDS_NEW_PASSWORD},
-                                                    {IDC_LABEL_REPEAT, IDS_REINPUT_PASSWORD},
-                                                    {IDC_LENGTH_NOTE, IDS_PASSWORD_LIMIT}};
-    for (const auto& label : labels) {
-        CString text;
-        text.LoadString(label.text);
-        SetDlgItemText(label.id, text);
-    }
+    SetPasswordLabels(*this);
     return TRUE;
 }
 

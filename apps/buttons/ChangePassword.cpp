@@ -10,6 +10,19 @@ BEGIN_MESSAGE_MAP(CChangePassword, CDialog)
     ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
 END_MESSAGE_MAP()
 
+void SetPasswordLabels(CWnd& dialog)
+{
+    const struct { int id; UINT text; } labels[] = {{IDC_LABEL_CURRENT, IDS_CURRENT_PASSWORD},
+                                                    {IDC_LABEL_NEW, IDS_NEW_PASSWORD},
+                                                    {IDC_LABEL_REPEAT, IDS_REINPUT_PASSWORD},
+                                                    {IDC_LENGTH_NOTE, IDS_PASSWORD_LIMIT}};
+    for (const auto& label : labels) {
+        CString text;
+        text.LoadString(label.text);
+        dialog.SetDlgItemText(label.id, text);
+    }
+}
+
 CChangePassword::CChangePassword(CWnd* parent) : CDialog(IDD_CHANGE_PASSWORD, parent) {}
 
 void CChangePassword::DoDataExchange(CDataExchange* dx)
@@ -30,15 +43,7 @@ BOOL CChangePassword::OnInitDialog()
         edit->SendMessage(EM_LIMITTEXT, 20);
     if (!m_wantCurrent)
         ::EnableWindow(m_editCurrent.m_hWnd, FALSE);
-    const struct { int id; UINT text; } labels[] = {{IDC_LABEL_CURRENT, IDS_CURRENT_PASSWORD},
-                                                    {IDC_LABEL_NEW, IDS_NEW_PASSWORD},
-                                                    {IDC_LABEL_REPEAT, IDS_REINPUT_PASSWORD},
-                                                    {IDC_LENGTH_NOTE, IDS_PASSWORD_LIMIT}};
-    for (const auto& label : labels) {
-        CString text;
-        text.LoadString(label.text);
-        SetDlgItemText(label.id, text);
-    }
+    SetPasswordLabels(*this);
     return TRUE;
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The labels of the password dialogs (this one and the Windows 98 one), from the string table.
+void SetPasswordLabels(CWnd& dialog);
+
 class CChangePassword : public CDialog {
 public:
     explicit CChangePassword(CWnd* parent = nullptr);

@@ -23,25 +23,11 @@ const wchar_t kTitle[] = L"OrvBackup Version v606";
 const wchar_t kRegistryKeyOpen[] = L"SOFTWARE\\ORVANE\\BACKUPAP";
 const wchar_t kRegistryKeyCreate[] = L"SOFTWARE\\Orvane\\BackupAP";
 const wchar_t kDefaultTaskFile[] = L"DefaultTaskFile";
+const DWORD kTaskFileFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
 
 const wchar_t* Text(UINT english, UINT chinese)
 {
     return LoadText(ChineseTexts() ? chinese : english);
-}
-
-// The common Open or Save As dialog for a task file: path (kPathUnits long) holds the name offered first
-// and gets the one chosen. False when the user cancels.
-bool ChooseTaskFile(HWND owner, bool save, const wchar_t* filter, wchar_t* path)
-{
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = kPathUnits;
-    ofn.lpstrDefExt = L"orvBackup";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    return (save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn)) != FALSE;
 }
 
 }  // namespace
@@ -403,14 +389,15 @@ void COrvBackupDlg::TakeTaskFile(const wchar_t* path)
 void COrvBackupDlg::OpenTaskFile()
 {
     wchar_t path[kPathUnits] = L"*.orvBackup";
-    if (ChooseTaskFile(m_hWnd, false, L"*.orvBackup\0*.orvBackup\0\0", path))
+    if (ChooseFile(m_hWnd, false, L"*.orvBackup\0*.orvBackup\0\0", L"orvBackup", kTaskFileFlags, path))
         TakeTaskFile(path);
 }
 
 void COrvBackupDlg::SaveTaskFile()
 {
     wchar_t path[kPathUnits] = L"orvBackup";
-    if (!ChooseTaskFile(m_hWnd, true, L"OrvBackup File (*.OrvBackup)\0*.OrvBackup\0\0", path))
+    if (!ChooseFile(m_hWnd, true, L"OrvBackup File (*.OrvBackup)\0*.OrvBackup\0\0", L"orvBackup",
+                    kTaskFileFlags, path))
         return;
     WriteTaskFile(path);
     TakeTaskFile(path);

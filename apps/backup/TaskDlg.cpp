@@ -32,17 +32,11 @@ void DDX_Direction(CDataExchange* dx, int& value)
     }
 }
 
+// The source file of a job: the Open dialog, starting with no name.
 bool PickFile(HWND owner, const wchar_t* filter, DWORD flags, wchar_t* path)
 {
     path[0] = 0;
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = kPathUnits;
-    ofn.Flags = flags;
-    return ::GetOpenFileNameW(&ofn) != FALSE;
+    return ChooseFile(owner, false, filter, nullptr, flags, path);
 }
 
 }  // namespace
@@ -56,6 +50,19 @@ bool ValidJobDrive(const wchar_t* folder)
     if (type == DRIVE_REMOVABLE)
         return towupper(folder[0]) != L'A';
     return type == DRIVE_FIXED;
+}
+
+bool ChooseFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* extension, DWORD flags, wchar_t* path)
+{
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = kPathUnits;
+    ofn.lpstrDefExt = extension;
+    ofn.Flags = flags;
+    return (save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn)) != FALSE;
 }
 
 bool ChooseFolder(HWND owner, const wchar_t* title, wchar_t* path)

@@ -52,6 +52,9 @@ private:
     void Message(const wchar_t* english, const wchar_t* chinese);
 };
 
+// The common Open or Save As dialog: path (512 units) holds the name offered first and gets the one chosen;
+// extension (or null) is added to a name typed without one. False when the user cancels.
+bool ChooseFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* extension, DWORD flags, wchar_t* path);
 // The folder browser: true and path (512 units) filled when the user chose a file-system folder.
 bool ChooseFolder(HWND owner, const wchar_t* title, wchar_t* path);
 

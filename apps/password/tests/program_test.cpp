@@ -89,6 +89,14 @@ protected:
         return main;
     }
 
+    // An unlocked enclosure with this password, and the program started and settled in the notification area.
+    HWND StartInTray(const char* password)
+    {
+        AddEnclosure(bench::kUnlocked, password);
+        EXPECT_TRUE(app.Start());
+        return SettledInTray();
+    }
+
     // A mouse message on the notification icon.
     void IconMouse(HWND main, UINT mouse) { PostMessageW(main, kTrayMessage, IDI_ZEB_LOCK, mouse); }
 
@@ -328,9 +336,7 @@ TEST_F(OrvPasswordRun, StatusOneAtStartEndsAfterTheMessage)
 
 TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
 {
-    AddEnclosure(bench::kUnlocked, "old-pw");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("old-pw");
     ASSERT_NE(main, nullptr);
 
     IconMouse(main, WM_RBUTTONUP);
@@ -380,9 +386,7 @@ const DisableAttempt kDisableAttempts[] = {
 
 TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
 {
-    AddEnclosure(bench::kUnlocked, "old-pw");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("old-pw");
     ASSERT_NE(main, nullptr);
 
     for (const DisableAttempt& a : kDisableAttempts) {
@@ -404,9 +408,7 @@ TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
 
 TEST_F(OrvPasswordRun, LockIsPlainAndTheLoginAfterItWaitsForTheIcon)
 {
-    AddEnclosure(bench::kUnlocked, "pw-lock");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("pw-lock");
     ASSERT_NE(main, nullptr);
     IconMouse(main, WM_LBUTTONUP);
     HWND manager = app.WaitDialog(L"Security Manager");
@@ -458,9 +460,7 @@ TEST_F(OrvPasswordRun, StatusFourAsksForAKeyAgainAfterNoAndMakesOneAfterYes)
 
 TEST_F(OrvPasswordRun, UnpluggingTheEnclosureEndsTheProgram)
 {
-    AddEnclosure(bench::kUnlocked, "pw-unplug");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("pw-unplug");
     ASSERT_NE(main, nullptr);
     B().Unplug(0);
     SendVolumeChange(main, DBT_DEVICEREMOVECOMPLETE);
@@ -546,9 +546,7 @@ TEST_F(OrvPasswordRun, ForgottenPasswordErasesAfterTwoWarningsAndEnds)
 
 TEST_F(OrvPasswordRun, StatusZeroAfterADeviceChangeWithoutMarkerOpensTheSetDialogAtOnce)
 {
-    AddEnclosure(bench::kUnlocked, "pw-gone");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("pw-gone");
     ASSERT_NE(main, nullptr);
     // Protection switched off elsewhere (no Disable marker on the disk).
     B().SetStatus(0, bench::kNoPassword);
@@ -666,9 +664,7 @@ TEST_F(OrvPasswordRun, TheProgramOnTheToolsCdShowsItsLoginAndUnlocks)
 
 TEST_F(OrvPasswordRun, ChangeWithAWrongCurrentPasswordFailsAndKeepsTheDialogOpen)
 {
-    AddEnclosure(bench::kUnlocked, "old-pw");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("old-pw");
     ASSERT_NE(main, nullptr);
     HWND manager = OpenManager(main);
     ASSERT_NE(manager, nullptr);
@@ -775,9 +771,7 @@ TEST_F(OrvPasswordRun, WithoutADeviceTheMenuOffersOnlyCloseAndAClickSaysTheDevic
 
 TEST_F(OrvPasswordRun, LockIsGreyedInTheMenuWhileADialogOfTheProgramIsOpen)
 {
-    AddEnclosure(bench::kUnlocked, "pw-grey");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("pw-grey");
     ASSERT_NE(main, nullptr);
 
     for (bool dialogOpen : {false, true}) {
@@ -805,9 +799,7 @@ TEST_F(OrvPasswordRun, LockIsGreyedInTheMenuWhileADialogOfTheProgramIsOpen)
 
 TEST_F(OrvPasswordRun, ADeviceChangeWhileTheBridgeIsBusyKeepsTheProgramAndFollowsTheBridgeOnceItAnswers)
 {
-    AddEnclosure(bench::kUnlocked, "pw-busy");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("pw-busy");
     ASSERT_NE(main, nullptr);
 
     // A USB stick arrives while the bridge works: the plain scan cannot see the enclosure now.
@@ -829,9 +821,7 @@ TEST_F(OrvPasswordRun, ADeviceChangeWhileTheBridgeIsBusyKeepsTheProgramAndFollow
 
 TEST_F(OrvPasswordRun, ATrayClickWhileTheBridgeIsBusyOpensNoSetPasswordDialog)
 {
-    AddEnclosure(bench::kUnlocked, "pw-click");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("pw-click");
     ASSERT_NE(main, nullptr);
 
     SetBusy(true);
@@ -849,9 +839,7 @@ TEST_F(OrvPasswordRun, ATrayClickWhileTheBridgeIsBusyOpensNoSetPasswordDialog)
 
 TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
 {
-    AddEnclosure(bench::kUnlocked, "old-pw");
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();
+    HWND main = StartInTray("old-pw");
     ASSERT_NE(main, nullptr);
 
     // The status cannot be read after the command: the bridge's answer to the command itself decides.

@@ -208,6 +208,21 @@ protected:
 
     long WaitExit(DWORD ms) { return program_->WaitExit(ms); }
 
+    // A fresh enclosure, and the program started on it: its main window once it shows a status.
+    HWND StartWithEnclosure()
+    {
+        AddEnclosure();
+        EXPECT_TRUE(Start());
+        return WaitMain();
+    }
+
+    // Exit pressed: the program ends with 0.
+    void ExitByButton(HWND main)
+    {
+        Click(main, IDC_BT_EXIT);
+        EXPECT_EQ(WaitExit(10000), 0);
+    }
+
     // The main dialog once it shows the scan's outcome in the status field.
     HWND WaitMain(DWORD ms = 15000)
     {
@@ -406,17 +421,14 @@ TEST_F(OrvCryptSetupRun, TheInstalledTextsShowInTheLanguageOfTheSystem)
     std::wstring caption;
     EXPECT_EQ(program_->Answer(IDNO, 15000, &caption), intended["SETUP_WARNNING17"]);
     EXPECT_EQ(caption, intended["APP_NAME0"]);
-    Click(main, IDC_BT_EXIT);
-    EXPECT_EQ(WaitExit(10000), 0);
+    ExitByButton(main);
 }
 
 // ---- Start-up and the device check ----
 
 TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
 {
-    AddEnclosure();
-    ASSERT_TRUE(Start());
-    HWND main = WaitMain();
+    HWND main = StartWithEnclosure();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
     EXPECT_EQ(TextOf(main), L"Orvane AES Crypt Setup");
@@ -443,8 +455,7 @@ TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
     ::PostMessageW(main, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(NoMessageBox(500));
     EXPECT_TRUE(::IsWindowVisible(main));
-    Click(main, IDC_BT_EXIT);
-    EXPECT_EQ(WaitExit(10000), 0);
+    ExitByButton(main);
 }
 
 TEST_F(OrvCryptSetupRun, AnEncryptedDriveEndsTheProgram)
@@ -660,9 +671,7 @@ TEST_F(OrvCryptSetupRun, AnAreaThatNoPartitionTableCanHoldIsRefusedBeforeAnythin
 
 TEST_F(OrvCryptSetupRun, ARefusedPartitionWriteIsToldAndLeavesTheDialogUsable)
 {
-    AddEnclosure();
-    ASSERT_TRUE(Start());
-    HWND main = WaitMain();
+    HWND main = StartWithEnclosure();
     ASSERT_NE(main, nullptr);
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
     FailCommands(kWritePartition);
@@ -728,9 +737,7 @@ TEST_F(OrvCryptSetupRun, AMissingOrInvalidToolsImageEndsTheSetupWithItsMessage)
 
 TEST_F(OrvCryptSetupRun, DrivesThatNeverComeBackEndTheWaitsWithTheDownloadMessage)
 {
-    AddEnclosure();
-    ASSERT_TRUE(Start());
-    HWND main = WaitMain();
+    HWND main = StartWithEnclosure();
     ASSERT_NE(main, nullptr);
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
     Click(main, IDC_BTN_SETUP_);
@@ -849,9 +856,7 @@ TEST_F(OrvCryptSetupRun, SetupLaysOutTheAreasWritesTheMbrsAndTheToolsImage)
 
 TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
 {
-    AddEnclosure();
-    ASSERT_TRUE(Start());
-    HWND main = WaitMain();
+    HWND main = StartWithEnclosure();
     ASSERT_NE(main, nullptr);
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
     {
@@ -886,15 +891,12 @@ TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
     Click(main, IDC_BTN_SETUP_);
     EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
-    Click(main, IDC_BT_EXIT);
-    EXPECT_EQ(WaitExit(10000), 0);
+    ExitByButton(main);
 }
 
 TEST_F(OrvCryptSetupRun, SetupRunsOnceAtATimeAndASecondOneAfterAFailedDownloadCompletes)
 {
-    AddEnclosure();
-    ASSERT_TRUE(Start());
-    HWND main = WaitMain();
+    HWND main = StartWithEnclosure();
     ASSERT_NE(main, nullptr);
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
     FailCommands(0x80000000, 0xFF000000);  // every write into the VCD

@@ -170,36 +170,32 @@ void CCopyJob::Status(const wchar_t* text)
 
 void CCopyProgress::Watch(HWND window, UINT message)
 {
-    ::EnterCriticalSection(&m_lock);
+    CSingleLock lock(&m_lock, TRUE);
     m_window = window;
     m_message = message;
-    ::LeaveCriticalSection(&m_lock);
 }
 
 void CCopyProgress::SetStatus(const wchar_t* text)
 {
-    ::EnterCriticalSection(&m_lock);
+    CSingleLock lock(&m_lock, TRUE);
     m_view.status = text;
     Changed();
-    ::LeaveCriticalSection(&m_lock);
 }
 
 void CCopyProgress::Count(int files)
 {
-    ::EnterCriticalSection(&m_lock);
+    CSingleLock lock(&m_lock, TRUE);
     m_view.counted = true;
     m_view.files = files;
     m_view.reached = 0;
     Changed();
-    ::LeaveCriticalSection(&m_lock);
 }
 
 void CCopyProgress::Reach(int reached)
 {
-    ::EnterCriticalSection(&m_lock);
+    CSingleLock lock(&m_lock, TRUE);
     m_view.reached = reached;
     Changed();
-    ::LeaveCriticalSection(&m_lock);
 }
 
 // Under the lock.
@@ -212,11 +208,9 @@ void CCopyProgress::Changed()
 
 CCopyProgress::View CCopyProgress::Read()
 {
-    ::EnterCriticalSection(&m_lock);
+    CSingleLock lock(&m_lock, TRUE);
     ::InterlockedExchange(&m_posted, 0);
-    View view = m_view;
-    ::LeaveCriticalSection(&m_lock);
-    return view;
+    return m_view;
 }
 
 DWORD CCopyJob::Check()
@@ -532,7 +526,7 @@ void CCopyJob::f_xcopy()
     ::InterlockedExchange(&flags, kDone);
     // The dialog polls every 500 ms; told at once, it closes without waiting for its next tick.
     if (ownerWindow)
-        ::PostMessageW(ownerWindow, WM_TIMER, 2, 0);
+        ::PostMessageW(ownerWindow, WM_TIMER, CDialogCopy::kDoneTimer, 0);
 }
 
 // ---- the progress dialog ----
@@ -577,7 +571,7 @@ BOOL CDialogCopy::OnInitDialog()
     m_pause.SetWindowText(ChineseTexts() ? L"暂停" : L"Pause");
     m_cancel.SetWindowText(ChineseTexts() ? L"取消" : L"Cancel");
     SetWindowText(m_job->title);
-    SetTimer(2, 500);
+    SetTimer(kDoneTimer, 500);
     m_progress.Watch(m_hWnd, WM_COPY_PROGRESS);
     m_job->owner = this;
     m_job->progress = &m_progress;
@@ -613,8 +607,8 @@ void CDialogCopy::OnPauseButton()
 
 void CDialogCopy::OnTimer(UINT_PTR id)
 {
-    if (id == 2 && (m_job->flags & CCopyJob::kDone)) {
-        KillTimer(2);
+    if (id == kDoneTimer && (m_job->flags & CCopyJob::kDone)) {
+        KillTimer(kDoneTimer);
         ShowProgress();
         EndDialog(0);
     }

@@ -8,6 +8,7 @@
 
 #include "Controls.h"
 #include "Dialog.h"
+#include "Sync.h"
 #include "JobTable.h"
 
 class CDialogCopy;
@@ -25,8 +26,7 @@ public:
         unsigned version = 0;  // one more for each change
     };
 
-    CCopyProgress() { ::InitializeCriticalSection(&m_lock); }
-    ~CCopyProgress() { ::DeleteCriticalSection(&m_lock); }
+    CCopyProgress() = default;
     CCopyProgress(const CCopyProgress&) = delete;
     CCopyProgress& operator=(const CCopyProgress&) = delete;
 
@@ -41,7 +41,7 @@ public:
 private:
     void Changed();
 
-    CRITICAL_SECTION m_lock;
+    CCriticalSection m_lock;
     View m_view;
     HWND m_window = nullptr;
     UINT m_message = 0;
@@ -132,6 +132,9 @@ class CDialogCopy : public CDialog {
 public:
     explicit CDialogCopy(CCopyJob* job, CWnd* parent = nullptr);
     ~CDialogCopy() override;
+
+    // The timer that looks every 500 ms whether the worker is done; the worker also posts its tick when it is.
+    enum { kDoneTimer = 2 };
 
     CCopyJob* m_job;
     CButton m_pause;

@@ -47,6 +47,13 @@ bool DeleteFolder(const wchar_t* folder)
     return ::SHFileOperationW(&op) == 0;
 }
 
+std::wstring Lower(std::wstring name)
+{
+    for (wchar_t& c : name)
+        c = wchar_t(towlower(c));
+    return name;
+}
+
 // The names in folder, in lower case.
 std::set<std::wstring> EntriesOf(const std::wstring& folder)
 {
@@ -56,10 +63,7 @@ std::set<std::wstring> EntriesOf(const std::wstring& folder)
     if (h == INVALID_HANDLE_VALUE)
         return names;
     do {
-        std::wstring name(find.cFileName);
-        for (wchar_t& c : name)
-            c = wchar_t(towlower(c));
-        names.insert(name);
+        names.insert(Lower(find.cFileName));
     } while (::FindNextFileW(h, &find));
     ::FindClose(h);
     return names;
@@ -197,10 +201,7 @@ void RunJobs()
                 if (!driveRoot && _wcsnicmp(found, unpacked, base) == 0 && found[base] == L'\\') {
                     std::wstring branch(found + base + 1);
                     branch = branch.substr(0, branch.find(L'\\'));
-                    std::wstring lower = branch;
-                    for (wchar_t& c : lower)
-                        c = wchar_t(towlower(c));
-                    if (!before.count(lower) && base + 1 + branch.size() < kPathUnits)
+                    if (!before.count(Lower(branch)) && base + 1 + branch.size() < kPathUnits)
                         Format(temporary, L"%s\\%s", unpacked, branch.c_str());
                 }
                 // The backup folder goes home: Backup_Drive_C\rest becomes C:\rest.

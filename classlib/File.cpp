@@ -34,38 +34,46 @@ BOOL CFile::Write(const void* buffer, UINT count)
 
 // SetFilePointer and GetFileSize with their high parts (the ...Ex forms are missing before Windows 2000
 // and on 9x). A low part of 0xFFFFFFFF is an error only when GetLastError says so.
-LONGLONG CFile::Seek(LONGLONG offset, UINT from)
+namespace {
+
+// The new position from the start, or -1.
+LONGLONG MovePointer(HANDLE file, LONGLONG offset, UINT from)
 {
-    if (m_hFile == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE)
         return -1;
     LONG high = LONG(offset >> 32);
     ::SetLastError(NO_ERROR);
-    DWORD low = ::SetFilePointer(m_hFile, LONG(DWORD(offset)), &high, from);
+    DWORD low = ::SetFilePointer(file, LONG(DWORD(offset)), &high, from);
     if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
         return -1;
     return (LONGLONG(high) << 32) | low;
+}
+
+}  // namespace
+
+LONGLONG FileLength(HANDLE file)
+{
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    DWORD high = 0;
+    ::SetLastError(NO_ERROR);
+    DWORD low = ::GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
+        return -1;
+    return (LONGLONG(high) << 32) | low;
+}
+
+LONGLONG CFile::Seek(LONGLONG offset, UINT from)
+{
+    return MovePointer(m_hFile, offset, from);
 }
 
 LONGLONG CFile::GetPosition() const
 {
-    if (m_hFile == INVALID_HANDLE_VALUE)
-        return -1;
-    LONG high = 0;
-    ::SetLastError(NO_ERROR);
-    DWORD low = ::SetFilePointer(m_hFile, 0, &high, FILE_CURRENT);
-    if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
-        return -1;
-    return (LONGLONG(high) << 32) | low;
+    return MovePointer(m_hFile, 0, FILE_CURRENT);
 }
 
 LONGLONG CFile::GetLength() const
 {
-    if (m_hFile == INVALID_HANDLE_VALUE)
-        return -1;
-    DWORD high = 0;
-    ::SetLastError(NO_ERROR);
-    DWORD low = ::GetFileSize(m_hFile, &high);
-    if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
-        return -1;
-    return (LONGLONG(high) << 32) | low;
+    return FileLength(m_hFile);
 }

@@ -2,6 +2,9 @@
 #pragma once
 #include <windows.h>
 
+// The size of an open file, or -1 on failure (sizes past 4 GiB included, on every Windows).
+LONGLONG FileLength(HANDLE file);
+
 class CFile {
 public:
     enum OpenFlags : UINT { modeRead = 0x0000, modeWrite = 0x0001, modeReadWrite = 0x0002, modeCreate = 0x1000 };

@@ -3,6 +3,7 @@
 // then the success flag, then the done flag, so a caller that sees done reads a final success.
 #include "internal.h"
 
+#include "File.h"
 #include "hw.h"
 
 #include <cstring>
@@ -48,12 +49,10 @@ bool HasVolumeDescriptor(const char* path)
 
 bool FileSize(HANDLE file, uint64_t* size)
 {
-    DWORD high = 0;
-    ::SetLastError(NO_ERROR);
-    DWORD low = ::GetFileSize(file, &high);
-    if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
+    const LONGLONG n = FileLength(file);
+    if (n < 0)
         return false;
-    *size = (uint64_t(high) << 32) | low;
+    *size = uint64_t(n);
     return true;
 }
 

@@ -112,6 +112,16 @@ HWND Poll(DWORD ms, F find)
     }
 }
 
+// The first shown dialog of process pid that is no message box and passes keep, or null.
+template <class F>
+HWND ShownDialog(DWORD pid, F keep)
+{
+    for (HWND w : Windows(pid, L"#32770", true))
+        if (!IsMessageBox(w) && keep(w))
+            return w;
+    return nullptr;
+}
+
 }  // namespace
 
 ProgramDriver::~ProgramDriver()
@@ -164,41 +174,23 @@ HWND ProgramDriver::MainWindow() const
 
 HWND ProgramDriver::WaitDialog(const wchar_t* title, DWORD ms) const
 {
-    return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(Id(), L"#32770", true))
-            if (!IsMessageBox(w) && TextOf(w) == title)
-                return w;
-        return nullptr;
-    });
+    return Poll(ms, [&] { return ShownDialog(Id(), [&](HWND w) { return TextOf(w) == title; }); });
 }
 
 HWND ProgramDriver::WaitDialogWith(int item, DWORD ms) const
 {
-    return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(Id(), L"#32770", true))
-            if (!IsMessageBox(w) && ::GetDlgItem(w, item))
-                return w;
-        return nullptr;
-    });
+    return Poll(ms, [&] { return ShownDialog(Id(), [&](HWND w) { return ::GetDlgItem(w, item) != nullptr; }); });
 }
 
 HWND ProgramDriver::WaitDialogShowing(int item, DWORD ms) const
 {
-    return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(Id(), L"#32770", true))
-            if (!IsMessageBox(w) && ItemVisible(w, item))
-                return w;
-        return nullptr;
-    });
+    return Poll(ms, [&] { return ShownDialog(Id(), [&](HWND w) { return ItemVisible(w, item); }); });
 }
 
 bool ProgramDriver::WaitGone(const wchar_t* title, DWORD ms) const
 {
     return Poll(ms, [&]() -> HWND {
-        for (HWND w : Windows(Id(), L"#32770", true))
-            if (!IsMessageBox(w) && TextOf(w) == title)
-                return nullptr;
-        return HWND(1);
+        return ShownDialog(Id(), [&](HWND w) { return TextOf(w) == title; }) ? nullptr : HWND(1);
     }) != nullptr;
 }
 

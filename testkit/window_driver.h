@@ -60,6 +60,16 @@ private:
     PROCESS_INFORMATION info_ = {};
 };
 
+// Looks at condition every 40 ms until it holds or ms pass; its last value.
+template <class F>
+bool WaitFor(F condition, DWORD ms = 10000)
+{
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < ms; ::Sleep(40))
+        if (condition())
+            return true;
+    return condition();
+}
+
 // Window helpers that work across processes.
 std::wstring TextOf(HWND window);
 std::wstring ItemText(HWND dialog, int id);

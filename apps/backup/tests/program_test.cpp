@@ -232,15 +232,6 @@ void ChooseInFileDialog(HWND dialog, const std::wstring& path)
     Click(dialog, IDOK);
 }
 
-template <class F>
-bool WaitFor(F reached, DWORD ms = 10000)
-{
-    for (DWORD start = ::GetTickCount(); !reached(); ::Sleep(40))
-        if (::GetTickCount() - start >= ms)
-            return false;
-    return true;
-}
-
 // Browsing a file in one Add leaves nothing behind for the next: a restore job typed there is stored as
 // a restore job, not as a file job the runner would refuse.
 TEST_F(OrvBackupRun, RestoreTypedAfterABrowsedFileIsStoredAsARestore)

@@ -122,15 +122,6 @@ protected:
         return B().AddEnclosure(spec);
     }
 
-    template <class F>
-    bool WaitFor(F condition, DWORD ms = 10000)
-    {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(40))
-            if (condition())
-                return true;
-        return condition();
-    }
-
     bench::Enclosure Enclosure(int i = 0)
     {
         Bench::Lock s(B());

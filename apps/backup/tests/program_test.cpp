@@ -15,13 +15,15 @@ using namespace backup_test;
 using namespace testkit;
 
 // OrvBackup.exe, started from the suite folder; its main dialog is the one with the job list.
+const wchar_t kTitle[] = L"OrvBackup Version v606";
+
 class BackupProgram : public ProgramDriver {
 public:
     BackupProgram() : ProgramDriver("OrvBackup.exe", IDC_JOB_LIST) {}
     bool Start(const char* arguments = nullptr) { return ProgramDriver::Start(nullptr, nullptr, arguments); }
+    // Started without arguments: its main dialog once it shows, or null.
+    HWND StartMain() { return Start() ? WaitDialog(kTitle) : nullptr; }
 };
-
-const wchar_t kTitle[] = L"OrvBackup Version v606";
 const wchar_t kKey[] = L"SOFTWARE\\Orvane\\BackupAP";
 const wchar_t kValue[] = L"DefaultTaskFile";
 
@@ -116,8 +118,7 @@ TEST_F(OrvBackupRun, StartsSkinnedWithEmptyRowsAndExitsThroughExit)
 {
     registry_.Remove();
     BackupProgram program;
-    ASSERT_TRUE(program.Start());
-    HWND main = program.WaitDialog(kTitle);
+    HWND main = program.StartMain();
     ASSERT_TRUE(main);
     HWND list = ::GetDlgItem(main, IDC_JOB_LIST);
     EXPECT_EQ(ListRows(list), 50);
@@ -193,8 +194,7 @@ TEST_F(OrvBackupRun, AddedJobRunsFromTheDialog)
     registry_.Remove();
     WriteFile(src_ + L"\\notes.txt", "typed");
     BackupProgram program;
-    ASSERT_TRUE(program.Start());
-    HWND main = program.WaitDialog(kTitle);
+    HWND main = program.StartMain();
     ASSERT_TRUE(main);
 
     Click(main, IDC_ADD);
@@ -238,8 +238,7 @@ TEST_F(OrvBackupRun, RestoreTypedAfterABrowsedFileIsStoredAsARestore)
 {
     registry_.Remove();
     BackupProgram program;
-    ASSERT_TRUE(program.Start());
-    HWND main = program.WaitDialog(kTitle);
+    HWND main = program.StartMain();
     ASSERT_TRUE(main);
 
     Click(main, IDC_ADD);
@@ -276,8 +275,7 @@ TEST_F(OrvBackupRun, OpenModifyDeleteSave)
     registry_.Remove();
     const std::wstring other = dir_ / L"other", moved = dir_ / L"moved";
     BackupProgram program;
-    ASSERT_TRUE(program.Start());
-    HWND main = program.WaitDialog(kTitle);
+    HWND main = program.StartMain();
     ASSERT_TRUE(main);
     HWND list = ::GetDlgItem(main, IDC_JOB_LIST);
     StoreJob(0, src_.c_str(), dst_.c_str(), L"BS   ED");
@@ -355,8 +353,7 @@ TEST_F(OrvBackupRun, CopyPausesAndCancels)
     };
 
     BackupProgram program;
-    ASSERT_TRUE(program.Start());
-    HWND main = program.WaitDialog(kTitle);
+    HWND main = program.StartMain();
     ASSERT_TRUE(main);
     Click(main, IDC_EXECUTE);
     const std::wstring title = L"Copy from [" + src_ + L"] to [" + dst_ + L"]";

@@ -89,6 +89,16 @@ protected:
         return main;
     }
 
+    // An enclosure without a password, the program started, its question to set one answered Yes: the Set
+    // Password dialog.
+    HWND StartAndAgreeToSetAPassword()
+    {
+        AddEnclosure(bench::kNoPassword);
+        EXPECT_TRUE(app.Start());
+        EXPECT_EQ(app.Answer(IDYES), kSetTip);
+        return app.WaitDialog(L"Set Password:");
+    }
+
     // An unlocked enclosure with this password, and the program started and settled in the notification area.
     HWND StartInTray(const char* password)
     {
@@ -233,10 +243,7 @@ TEST_F(OrvPasswordRun, StatusZeroQuestionAnsweredNoEndsTheProgram)
 
 TEST_F(OrvPasswordRun, StatusZeroSetsThePasswordAndTheHint)
 {
-    AddEnclosure(bench::kNoPassword);
-    ASSERT_TRUE(app.Start());
-    EXPECT_EQ(app.Answer(IDYES), kSetTip);
-    HWND set = app.WaitDialog(L"Set Password:");
+    HWND set = StartAndAgreeToSetAPassword();
     ASSERT_NE(set, nullptr);
 
     // Too short: refused, both fields cleared.
@@ -712,10 +719,7 @@ TEST_F(OrvPasswordRun, AKeyThatCannotBeMadeAfterTheErasureWarningsSaysSoAndEnds)
 
 TEST_F(OrvPasswordRun, AHintTooLongForItsRecordSetsNoPassword)
 {
-    AddEnclosure(bench::kNoPassword);
-    ASSERT_TRUE(app.Start());
-    EXPECT_EQ(app.Answer(IDYES), kSetTip);
-    HWND set = app.WaitDialog(L"Set Password:");
+    HWND set = StartAndAgreeToSetAPassword();
     ASSERT_NE(set, nullptr);
 
     uint32_t mark = B().Mark();

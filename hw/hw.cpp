@@ -7,6 +7,28 @@
 namespace hw {
 namespace {
 
+// A function of a system DLL, found by name. The seam is linked into the button monitor too, which must load
+// on Windows 9x: there the SetupAPI and configuration-manager functions live in other DLLs than on NT, or not
+// at all, and advapi32 has no token functions. Nothing of these is imported; a call finds its function when it
+// is made and fails cleanly where the system lacks it.
+template <typename Fn>
+Fn SystemProc(const char* dll, const char* name)
+{
+    HMODULE module = ::GetModuleHandleA(dll);
+    if (!module)
+        module = ::LoadLibraryA(dll);
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+}
+
+template <typename Fn>
+Fn SystemProcOrFail(const char* dll, const char* name)
+{
+    Fn fn = SystemProc<Fn>(dll, name);
+    if (!fn)
+        ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return fn;
+}
+
 class Win32Backend final : public Backend {
 public:
     HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
@@ -23,61 +45,61 @@ public:
     UINT GetDriveTypeA(LPCSTR root) override { return ::GetDriveTypeA(root); }
     HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR enumerator, HWND parent, DWORD flags) override
     {
-        return ::SetupDiGetClassDevsA(classGuid, enumerator, parent, flags);
+        auto fn = SystemProcOrFail<HDEVINFO(WINAPI*)(const GUID*, PCSTR, HWND, DWORD)>("setupapi.dll",
+                                                                                      "SetupDiGetClassDevsA");
+        return fn ? fn(classGuid, enumerator, parent, flags) : INVALID_HANDLE_VALUE;
     }
     BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA device, const GUID* interfaceClass, DWORD index,
                                      PSP_DEVICE_INTERFACE_DATA data) override
     {
-        return ::SetupDiEnumDeviceInterfaces(set, device, interfaceClass, index, data);
+        auto fn = SystemProcOrFail<BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, const GUID*, DWORD,
+                                                 PSP_DEVICE_INTERFACE_DATA)>("setupapi.dll",
+                                                                             "SetupDiEnumDeviceInterfaces");
+        return fn ? fn(set, device, interfaceClass, index, data) : FALSE;
     }
     BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data,
                                           PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize, PDWORD required,
                                           PSP_DEVINFO_DATA device) override
     {
-        return ::SetupDiGetDeviceInterfaceDetailA(set, data, detail, detailSize, required, device);
+        auto fn = SystemProcOrFail<BOOL(WINAPI*)(HDEVINFO, PSP_DEVICE_INTERFACE_DATA, PSP_DEVICE_INTERFACE_DETAIL_DATA_A,
+                                                 DWORD, PDWORD, PSP_DEVINFO_DATA)>("setupapi.dll",
+                                                                                   "SetupDiGetDeviceInterfaceDetailA");
+        return fn ? fn(set, data, detail, detailSize, required, device) : FALSE;
     }
-    BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override { return ::SetupDiDestroyDeviceInfoList(set); }
+    BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override
+    {
+        auto fn = SystemProcOrFail<BOOL(WINAPI*)(HDEVINFO)>("setupapi.dll", "SetupDiDestroyDeviceInfoList");
+        return fn ? fn(set) : FALSE;
+    }
     BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size,
                              PDWORD returned) override
     {
-        // Windows 9x has no tokens and its advapi32 lacks the function, so it is found by name (the button
-        // monitor, which links this seam, must load there).
-        typedef BOOL(WINAPI * Query)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
-        HMODULE advapi = ::GetModuleHandleA("advapi32.dll");
-        if (!advapi)
-            advapi = ::LoadLibraryA("advapi32.dll");
-        Query query = advapi ? reinterpret_cast<Query>(
-                                   reinterpret_cast<void*>(::GetProcAddress(advapi, "GetTokenInformation")))
-                             : nullptr;
-        if (!query) {
-            ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-            return FALSE;
-        }
-        return query(token, infoClass, info, size, returned);
+        auto fn = SystemProcOrFail<BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD)>(
+            "advapi32.dll", "GetTokenInformation");
+        return fn ? fn(token, infoClass, info, size, returned) : FALSE;
     }
     void Sleep(DWORD ms) override { ::Sleep(ms); }
+    // The configuration manager is cfgmgr32.dll on both families (on NT it forwards to setupapi.dll).
     CONFIGRET CM_Get_DevNode_Status(PULONG status, PULONG problem, DEVINST devInst, ULONG flags) override
     {
-        return ::CM_Get_DevNode_Status(status, problem, devInst, flags);
+        auto fn = SystemProc<CONFIGRET(WINAPI*)(PULONG, PULONG, DEVINST, ULONG)>("cfgmgr32.dll",
+                                                                                 "CM_Get_DevNode_Status");
+        return fn ? fn(status, problem, devInst, flags) : CR_CALL_NOT_IMPLEMENTED;
     }
     CONFIGRET CM_Request_Device_EjectA(DEVINST devInst, PPNP_VETO_TYPE vetoType, LPSTR vetoName, ULONG nameLength,
                                        ULONG flags) override
     {
-        return ::CM_Request_Device_EjectA(devInst, vetoType, vetoName, nameLength, flags);
+        auto fn = SystemProc<CONFIGRET(WINAPI*)(DEVINST, PPNP_VETO_TYPE, LPSTR, ULONG, ULONG)>(
+            "cfgmgr32.dll", "CM_Request_Device_EjectA");
+        return fn ? fn(devInst, vetoType, vetoName, nameLength, flags) : CR_CALL_NOT_IMPLEMENTED;
     }
     BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER available, PULARGE_INTEGER total,
                              PULARGE_INTEGER free) override
     {
-        // Windows 95 before OSR2 lacks it, so it is found by name.
-        typedef BOOL(WINAPI * Ex)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
-        HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
-        Ex ex = kernel ? reinterpret_cast<Ex>(reinterpret_cast<void*>(::GetProcAddress(kernel, "GetDiskFreeSpaceExA")))
-                       : nullptr;
-        if (!ex) {
-            ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-            return FALSE;
-        }
-        return ex(root, available, total, free);
+        // Windows 95 before OSR2 lacks it.
+        auto fn = SystemProcOrFail<BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER)>(
+            "kernel32.dll", "GetDiskFreeSpaceExA");
+        return fn ? fn(root, available, total, free) : FALSE;
     }
     BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
                            LPDWORD totalClusters) override

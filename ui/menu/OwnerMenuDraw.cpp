@@ -285,6 +285,125 @@ void COwnerMenu::DrawItemBevel(DRAWITEMSTRUCT* d)
     }
 }
 
+namespace {
+
+// What the steps of painting one item in the XP style share: where, in which colours, in which state.
+struct XpItem {
+    CDC* dc;
+    RECT r;
+    RECT column;  // the image column at the left
+    int columnWidth;
+    bool xpThemed, greyed, checked, selected;
+    COLORREF columnColour, windowColour, highlight, selectColour;
+    HBRUSH columnBrush, windowBrush, selectBrush;
+};
+
+void DrawXpSeparator(const XpItem& p, int gap)
+{
+    Fill(p.dc, p.r, p.windowBrush);
+    RECT line = p.r;
+    line.top += (p.r.bottom - p.r.top) / 2;
+    line.left = p.column.right + gap;
+    ::DrawEdge(p.dc->m_hDC, &line, EDGE_ETCHED, BF_TOP);
+    Fill(p.dc, p.column, p.columnBrush);
+    p.dc->Draw3dRect(p.column, p.columnColour, p.columnColour);
+}
+
+void DrawXpBackground(const XpItem& p)
+{
+    if (!p.selected) {
+        Fill(p.dc, p.r, p.windowBrush);
+        Fill(p.dc, p.column, p.columnBrush);
+        p.dc->Draw3dRect(p.r, p.windowColour, p.windowColour);
+        p.dc->Draw3dRect(p.column, p.columnColour, p.columnColour);
+    } else {
+        Fill(p.dc, p.r, p.selectBrush);
+        p.dc->Draw3dRect(p.r, p.highlight, p.highlight);
+    }
+}
+
+// The item's image (or the check images) centred in the column, in its frame for the item's state.
+void DrawXpImage(COwnerMenu& menu, const XpItem& p, const ImageChoice& c)
+{
+    if (c.state == -1 && !c.useCheckImages)
+        return;
+    CDC* dc = p.dc;
+    const LONG L = p.r.left, T = p.r.top, B = p.r.bottom;
+    const int w = menu.IconWidth, h = menu.IconHeight;
+    int px = L + std::max(0, int((p.columnWidth - w) * 0.5 + 0.5));
+    int py = T + std::max(0, int((B - T - h) * 0.5 + 0.5));
+    const RECT box = {L + 1, T + 1, L + p.columnWidth - 1, B - 1};
+    if (c.useCheckImages && menu.CheckImages) {
+        Fill(dc, box, p.columnBrush);
+        DrawImage(menu.CheckImages, p.selected ? 1 : 0, dc, px, py);
+    } else if (c.disabledImage) {
+        HBITMAP bitmap = nullptr;
+        if (menu.IconToBitmap(dc->m_hDC, c.list, c.index, bitmap)) {
+            COLORREF background = p.selected ? p.selectColour : p.columnColour;
+            if (menu.UseDibEmboss)
+                menu.DrawEmbossedDib(dc, px, py, w, h, bitmap, 0, 0, background);
+            else
+                menu.DrawEmbossedMono(dc, px, py, w, h, bitmap, 0, 0, background);
+            ::DeleteObject(bitmap);
+        }
+        if (p.selected)
+            dc->Draw3dRect(p.r, p.highlight, p.highlight);
+    } else if (c.selectedImage) {
+        Fill(dc, box, p.selectBrush);
+        if (p.checked) {
+            dc->Draw3dRect(box, p.highlight, p.highlight);
+            px -= 1;
+            py -= 1;
+        }
+        if (c.raised && !p.checked) {
+            DrawImage(c.list, c.shadow, dc, px + 1, py + 1);
+            DrawImage(c.list, c.index, dc, px - 1, py - 1);
+        } else {
+            DrawImage(c.list, c.index, dc, px, py);
+        }
+    } else if (p.checked) {
+        Fill(dc, box, Brush(COwnerMenu::BlendTowardWhite(p.highlight, 0.85)));
+        dc->Draw3dRect(box, p.highlight, p.highlight);
+        DrawImage(c.list, c.index, dc, px - 1, py - 1);
+    } else {
+        Fill(dc, box, p.columnBrush);
+        dc->Draw3dRect(box, p.columnColour, p.columnColour);
+        DrawImage(c.list, c.raised ? c.washed : c.index, dc, px, py);
+    }
+}
+
+// A checked item without an image of its own gets a drawn check box (or radio dot) in the column.
+void DrawXpCheckMark(COwnerMenu& menu, const XpItem& p, const ImageChoice& c, bool radio)
+{
+    if (!p.checked || c.state >= 0 || (c.useCheckImages && menu.CheckImages))
+        return;
+    const LONG L = p.r.left, T = p.r.top, B = p.r.bottom;
+    int cx = std::max(0, int((p.columnWidth - 16) * 0.5 + 0.5));
+    int cy = std::max(0, int((B - T - 16) * 0.5 + 0.5));
+    RECT box = {L + cx, T + cy, L + cx + 16, T + cy + 16};
+    menu.DrawCheckBoxXp(p.dc, box, radio, p.highlight);
+}
+
+void DrawXpText(const COwnerMenu& menu, const XpItem& p, const std::wstring& text)
+{
+    if (text.empty())
+        return;
+    RECT tr = {p.r.left + p.columnWidth + 8, p.r.top - 1, p.r.right, p.r.bottom - 1};
+    COLORREF colour = ::GetSysColor(COLOR_MENUTEXT);
+    if (p.greyed) {
+        colour = ::GetSysColor(COLOR_GRAYTEXT);
+        if (!p.selected && !p.xpThemed)
+            colour = COwnerMenu::BlendTowardWhite(colour, 0.4);
+    }
+    int oldMode = ::SetBkMode(p.dc->m_hDC, TRANSPARENT);
+    COLORREF oldColour = ::SetTextColor(p.dc->m_hDC, colour);
+    DrawItemText(p.dc, text, tr, menu.IconWidth, {0, 0});
+    ::SetTextColor(p.dc->m_hDC, oldColour);
+    ::SetBkMode(p.dc->m_hDC, oldMode);
+}
+
+}  // namespace
+
 void COwnerMenu::DrawItemXp(DRAWITEMSTRUCT* d)
 {
     const COwnerMenuData* record = reinterpret_cast<const COwnerMenuData*>(d->itemData);
@@ -292,131 +411,48 @@ void COwnerMenu::DrawItemXp(DRAWITEMSTRUCT* d)
         return;
     CDC target;
     target.Attach(d->hDC);
-    RECT r = d->rcItem;
-    const LONG L = r.left, T = r.top, B = r.bottom;
 
-    const bool xpThemed = IsXpThemed() != FALSE;
+    XpItem p;
+    p.dc = &target;
+    p.r = d->rcItem;
+    p.xpThemed = IsXpThemed() != FALSE;
+    p.greyed = (d->itemState & ODS_GRAYED) != 0;
+    p.checked = (d->itemState & ODS_CHECKED) != 0;
+    p.selected = (d->itemState & ODS_SELECTED) != 0;
     const int gap = XpRaisedImages ? 7 : 4;
+    p.columnWidth = IconWidth + gap;
+    p.column = {p.r.left, p.r.top, p.r.left + p.columnWidth, p.r.bottom};
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
-    const COLORREF columnColour = xpThemed ? face : BlendTowardWhite(face, 0.25);
-    const COLORREF windowColour = ::GetSysColor(COLOR_WINDOW);
-    Brush columnBrush(columnColour), windowBrush(windowColour);
-    const int columnWidth = IconWidth + gap;
-    const RECT column = {L, T, L + columnWidth, B};
-
-    const bool greyed = (d->itemState & ODS_GRAYED) != 0;
-    const bool checked = (d->itemState & ODS_CHECKED) != 0;
-    bool selected = (d->itemState & ODS_SELECTED) != 0;
+    p.columnColour = p.xpThemed ? face : BlendTowardWhite(face, 0.25);
+    p.windowColour = ::GetSysColor(COLOR_WINDOW);
+    p.highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+    p.selectColour = BlendTowardWhite(p.highlight, p.xpThemed ? 0.7 : 0.85);
+    Brush columnBrush(p.columnColour), windowBrush(p.windowColour), selectBrush(p.selectColour);
+    p.columnBrush = columnBrush;
+    p.windowBrush = windowBrush;
+    p.selectBrush = selectBrush;
 
     // Greyed items are painted off-screen, in the menu font, and copied at the end.
     std::unique_ptr<COwnerMenuMemDC> memory;
     HFONT font = nullptr;
     HGDIOBJ oldFont = nullptr;
-    CDC* dc = &target;
-    if (greyed && !XpSelectDisabled) {
-        selected = false;
-        memory.reset(new COwnerMenuMemDC(&target, r));
+    if (p.greyed && !XpSelectDisabled) {
+        p.selected = false;
+        memory.reset(new COwnerMenuMemDC(&target, p.r));
         font = CreateMenuFont();
         oldFont = ::SelectObject(memory->m_hDC, font);
-        dc = memory.get();
+        p.dc = memory.get();
     }
 
-    [&] {
-        if (record->Flags & MF_SEPARATOR) {
-            Fill(dc, r, windowBrush);
-            RECT line = r;
-            line.top += (B - T) / 2;
-            line.left = column.right + gap;
-            ::DrawEdge(dc->m_hDC, &line, EDGE_ETCHED, BF_TOP);
-            Fill(dc, column, columnBrush);
-            dc->Draw3dRect(column, columnColour, columnColour);
-            return;
-        }
-
-        const COLORREF textColour = ::GetSysColor(COLOR_MENUTEXT);
-        const COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
-        const COLORREF selectColour = BlendTowardWhite(highlight, xpThemed ? 0.7 : 0.85);
-        Brush selectBrush(selectColour);
-
-        if (!selected) {
-            Fill(dc, r, windowBrush);
-            Fill(dc, column, columnBrush);
-            dc->Draw3dRect(r, windowColour, windowColour);
-            dc->Draw3dRect(column, columnColour, columnColour);
-        } else {
-            Fill(dc, r, selectBrush);
-            dc->Draw3dRect(r, highlight, highlight);
-        }
-
-        const int dy = std::max(0, int((B - T - IconHeight) * 0.5 + 0.5));
-        const int dx = std::max(0, int((columnWidth - IconWidth) * 0.5 + 0.5));
-        int px = L + dx, py = T + dy;
-
-        ImageChoice c = ChooseImage(*this, *record, selected, greyed, checked, true);
-        if (c.state != -1 || c.useCheckImages) {
-            const RECT box = {L + 1, T + 1, L + columnWidth - 1, B - 1};
-            if (c.useCheckImages && CheckImages) {
-                Fill(dc, box, columnBrush);
-                DrawImage(CheckImages, selected ? 1 : 0, dc, px, py);
-            } else if (c.disabledImage) {
-                HBITMAP bitmap = nullptr;
-                if (IconToBitmap(dc->m_hDC, c.list, c.index, bitmap)) {
-                    COLORREF background = selected ? selectColour : columnColour;
-                    if (UseDibEmboss)
-                        DrawEmbossedDib(dc, px, py, IconWidth, IconHeight, bitmap, 0, 0, background);
-                    else
-                        DrawEmbossedMono(dc, px, py, IconWidth, IconHeight, bitmap, 0, 0, background);
-                    ::DeleteObject(bitmap);
-                }
-                if (selected)
-                    dc->Draw3dRect(r, highlight, highlight);
-            } else if (c.selectedImage) {
-                Fill(dc, box, selectBrush);
-                if (checked) {
-                    dc->Draw3dRect(box, highlight, highlight);
-                    px -= 1;
-                    py -= 1;
-                }
-                if (c.raised && !checked) {
-                    DrawImage(c.list, c.shadow, dc, px + 1, py + 1);
-                    DrawImage(c.list, c.index, dc, px - 1, py - 1);
-                } else {
-                    DrawImage(c.list, c.index, dc, px, py);
-                }
-            } else if (checked) {
-                Fill(dc, box, Brush(BlendTowardWhite(highlight, 0.85)));
-                dc->Draw3dRect(box, highlight, highlight);
-                DrawImage(c.list, c.index, dc, px - 1, py - 1);
-            } else {
-                Fill(dc, box, columnBrush);
-                dc->Draw3dRect(box, columnColour, columnColour);
-                DrawImage(c.list, c.raised ? c.washed : c.index, dc, px, py);
-            }
-        }
-
-        if (checked && c.state < 0 && !(c.useCheckImages && CheckImages)) {
-            int cx = std::max(0, int((columnWidth - 16) * 0.5 + 0.5));
-            int cy = std::max(0, int((B - T - 16) * 0.5 + 0.5));
-            RECT box = {L + cx, T + cy, L + cx + 16, T + cy + 16};
-            DrawCheckBoxXp(dc, box, IsRadioItem(d), highlight);
-        }
-
-        std::wstring text = record->GetText();
-        if (!text.empty()) {
-            RECT tr = {L + columnWidth + 8, T - 1, r.right, B - 1};
-            COLORREF colour = textColour;
-            if (greyed) {
-                colour = ::GetSysColor(COLOR_GRAYTEXT);
-                if (!selected && !xpThemed)
-                    colour = BlendTowardWhite(colour, 0.4);
-            }
-            int oldMode = ::SetBkMode(dc->m_hDC, TRANSPARENT);
-            COLORREF oldColour = ::SetTextColor(dc->m_hDC, colour);
-            DrawItemText(dc, text, tr, IconWidth, {0, 0});
-            ::SetTextColor(dc->m_hDC, oldColour);
-            ::SetBkMode(dc->m_hDC, oldMode);
-        }
-    }();
+    if (record->Flags & MF_SEPARATOR) {
+        DrawXpSeparator(p, gap);
+    } else {
+        DrawXpBackground(p);
+        ImageChoice c = ChooseImage(*this, *record, p.selected, p.greyed, p.checked, true);
+        DrawXpImage(*this, p, c);
+        DrawXpCheckMark(*this, p, c, IsRadioItem(d));
+        DrawXpText(*this, p, record->GetText());
+    }
 
     if (memory) {
         ::SelectObject(memory->m_hDC, oldFont);

@@ -113,12 +113,7 @@ void COrvBackupDlg::SetTexts()
 BOOL COrvBackupDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    const wchar_t* about = LoadText(IDS_ABOUTBOX);
-    if (about[0]) {
-        HMENU system = ::GetSystemMenu(m_hWnd, FALSE);
-        ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-        ::AppendMenuW(system, MF_STRING, 0x10, about);
-    }
+    AddAboutToSystemMenu();
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
@@ -133,18 +128,48 @@ BOOL COrvBackupDlg::OnInitDialog()
     SetWindowText(kTitle);
     MainDialogWindow = m_hWnd;
 
+    HideDiskPropertiesOn9x();
+    ShowComputerName();
+    SetUpJobList();
+    ReadDefaultTaskFile();
+
+    if (std::wcscmp(CommandLine, L"Call From PCB-Button") == 0)
+        PostMessage(WM_COMMAND, IDC_EXECUTE, 0);
+    return TRUE;
+}
+
+void COrvBackupDlg::AddAboutToSystemMenu()
+{
+    const wchar_t* about = LoadText(IDS_ABOUTBOX);
+    if (about[0]) {
+        HMENU system = ::GetSystemMenu(m_hWnd, FALSE);
+        ::AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(system, MF_STRING, 0x10, about);
+    }
+}
+
+// Windows 9x has no disk properties to show.
+void COrvBackupDlg::HideDiskPropertiesOn9x()
+{
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof version;
     ::GetVersionExW(&version);
     if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
         ::ShowWindow(m_diskButton.m_hWnd, SW_HIDE);
+}
 
+void COrvBackupDlg::ShowComputerName()
+{
     wchar_t name[261] = {};
     DWORD size = 261;
     ::GetComputerNameW(name, &size);
     m_computerName = name;
     UpdateData(FALSE);
+}
 
+// The columns, in widths of the dialog font, and the rows of the empty table.
+void COrvBackupDlg::SetUpJobList()
+{
     // The table starts with MAX_JOBS empty records: the list shows them until a task file is read.
     const int startRows = JobTable.count;
     ClearJobTable();
@@ -174,31 +199,31 @@ BOOL COrvBackupDlg::OnInitDialog()
     ::SetWindowLongW(list.m_hWnd, GWL_STYLE, ::GetWindowLongW(list.m_hWnd, GWL_STYLE) | LVS_EDITLABELS);
     list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     UpdateData(FALSE);
+}
 
+// The task file named in the registry as the default, if any.
+void COrvBackupDlg::ReadDefaultTaskFile()
+{
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegistryKeyOpen, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
-        wchar_t path[kPathUnits] = {};
-        DWORD bytes = sizeof path - sizeof(wchar_t);
-        DWORD type = 0;
-        if (::RegQueryValueExW(key, kDefaultTaskFile, nullptr, &type, reinterpret_cast<BYTE*>(path), &bytes) ==
-                ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ)) {
-            m_taskFilePath = path;
-            m_loadedTaskFile = 1;
-            UpdateData(FALSE);
-            if (!ReadTaskFile(path)) {
-                CStringW text;
-                text.Format(L"Cannot open file_OnInitDialog %s", path);
-                Warn(m_hWnd, text);
-            }
-            RefreshJobList();
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegistryKeyOpen, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    wchar_t path[kPathUnits] = {};
+    DWORD bytes = sizeof path - sizeof(wchar_t);
+    DWORD type = 0;
+    if (::RegQueryValueExW(key, kDefaultTaskFile, nullptr, &type, reinterpret_cast<BYTE*>(path), &bytes) ==
+            ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        m_taskFilePath = path;
+        m_loadedTaskFile = 1;
+        UpdateData(FALSE);
+        if (!ReadTaskFile(path)) {
+            CStringW text;
+            text.Format(L"Cannot open file_OnInitDialog %s", path);
+            Warn(m_hWnd, text);
         }
-        ::RegCloseKey(key);
+        RefreshJobList();
     }
-
-    if (std::wcscmp(CommandLine, L"Call From PCB-Button") == 0)
-        PostMessage(WM_COMMAND, IDC_EXECUTE, 0);
-    return TRUE;
+    ::RegCloseKey(key);
 }
 
 void COrvBackupDlg::OnSysCommand(UINT id, LPARAM)

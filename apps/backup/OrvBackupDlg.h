@@ -78,6 +78,12 @@ private:
     std::wstring RowText(int row, int column) const;
     void SetRow(int row, const wchar_t* source, const wchar_t* destination, const wchar_t* attributes, bool insert);
     void SetTexts();
+    // The steps of OnInitDialog.
+    void AddAboutToSystemMenu();
+    void HideDiskPropertiesOn9x();
+    void ShowComputerName();
+    void SetUpJobList();
+    void ReadDefaultTaskFile();
     // Reads the task file at path into the table and the list, with path in the combo box; a file that
     // cannot be opened is only told.
     void TakeTaskFile(const wchar_t* path);

@@ -190,6 +190,26 @@ TEST_F(DeviceOnBench, WrongUnlockPasswordSendsNoRestart)
     EXPECT_EQ(s->enc[0].status, bench::kUnlocked);
 }
 
+// A read that moved fewer bytes than asked for failed, even when the bytes that did not arrive happen to
+// complete a block whose checksum matches (the buffer held the block of an earlier read).
+TEST_F(DeviceOnBench, AShortPartitionReadFails)
+{
+    bench::EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.status = bench::kNoPassword;
+    Attach(spec);
+    char block[128];
+    ASSERT_TRUE(device.GetPartitionInformation(block));
+    {
+        bench::Bench::Lock s(B());
+        s->enc[0].faults.shortOn = 1;
+        s->enc[0].faults.shortBytes = 64;
+    }
+    EXPECT_FALSE(device.GetPartitionInformation(block));
+    char status[4];
+    EXPECT_TRUE(device.ReadSecurityStatus(status));  // 4 bytes asked, all 4 moved
+}
+
 TEST_F(DeviceOnBench, EqualChangeArgumentsGiveEqualDigestFields)
 {
     Attach();

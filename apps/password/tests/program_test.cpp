@@ -861,6 +861,33 @@ TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
     }
 }
 
+// The new password took effect but its hint could not be written: the user is told both, and the dialog,
+// whose current password is no longer the current one, closes.
+TEST_F(OrvPasswordRun, AChangeWhoseHintIsNotWrittenSaysThePasswordChangedAndCloses)
+{
+    HWND main = StartInTray("old-pw");
+    ASSERT_NE(main, nullptr);
+    HWND manager = OpenManager(main);
+    ASSERT_NE(manager, nullptr);
+    Click(manager, IDC_BUTTON_CHANGEPSW);
+    HWND change = app.WaitDialog(L"Change Password:");
+    ASSERT_NE(change, nullptr);
+    Type(change, IDC_EDIT_OLDPSW, L"old-pw");
+    Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
+    Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
+    Type(change, IDC_EDIT_NEW_HINT, L"new hint");
+    FailCommand(0x7D010010);  // hidden sector 16
+    Click(change, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Change Password OK.");
+    EXPECT_EQ(app.Answer(IDOK), L"Set password hint fail.");
+    FailCommand(0);
+    EXPECT_TRUE(HasDigestOf("new-pw1"));
+    for (DWORD start = GetTickCount(); IsWindow(change) && GetTickCount() - start < 5000;)
+        Sleep(40);
+    EXPECT_FALSE(IsWindow(change));
+    EXPECT_TRUE(app.Running());
+}
+
 // A whole run on a Traditional Chinese system (language 1028, ANSI code page 950): Chinese texts, and a
 // password and a hint in Chinese characters kept in the code page. It runs in the zh_TW language run
 // (CMakeLists.txt) and is skipped in the others.

@@ -402,6 +402,15 @@ private:
         const uint8_t* cdb = sp->Cdb;
         uint8_t* buffer = static_cast<uint8_t*>(sp->DataBuffer);
         const uint32_t transfer = sp->DataTransferLength;
+        // A short transfer: the command runs whole at the bridge, but of the data it answers only the
+        // first bytes reach the caller's buffer; the rest of the buffer keeps what it held.
+        uint32_t limit = transfer;
+        std::vector<uint8_t> answer;
+        if (sp->DataIn == SCSI_IOCTL_DATA_IN && buffer && ShortTransfer(o.enclosure, &limit) && limit < transfer) {
+            answer.resize(transfer);
+            std::memcpy(answer.data(), buffer, transfer);
+            buffer = answer.data();
+        }
         bool ok = false;
         switch (cdb[0]) {
         case 0x3C:  // READ BUFFER, vendor mode 1: buffer id and offset carry the command code
@@ -427,6 +436,10 @@ private:
         default:
             ok = false;
         }
+        if (!answer.empty())
+            std::memcpy(sp->DataBuffer, answer.data(), ok ? limit : 0);
+        // The bytes that moved: all of them, fewer on a short transfer, none for a refused command.
+        sp->DataTransferLength = !ok ? 0 : answer.empty() ? transfer : limit;
         sp->ScsiStatus = ok ? 0 : 2;  // GOOD or CHECK CONDITION
         if (!ok && sp->SenseInfoLength >= 14 && sp->SenseInfoOffset) {
             uint8_t* sense = reinterpret_cast<uint8_t*>(sp) + sp->SenseInfoOffset;
@@ -438,6 +451,17 @@ private:
         if (returned)
             *returned = sizeof *sp;
         return TRUE;
+    }
+
+    // The short-transfer knob of an enclosure: true with the most bytes a data-in transfer moves.
+    bool ShortTransfer(int enclosure, uint32_t* bytes)
+    {
+        Bench::Lock s(bench_);
+        const Faults& f = s->enc[enclosure].faults;
+        if (!f.shortOn)
+            return false;
+        *bytes = f.shortBytes;
+        return true;
     }
 
     BOOL QueryProperty(STORAGE_PROPERTY_QUERY* q, DWORD inSize, void* out, DWORD outSize, LPDWORD returned)

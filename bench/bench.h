@@ -80,8 +80,11 @@ struct Faults {
     uint8_t failCodeOn;
     uint8_t busy;           // the bridge reports busy (status byte 5 bit 7) and refuses commands
     uint8_t tunnelFault;    // TunnelFault
-    uint8_t reserved;
+    uint8_t shortOn;        // SCSI pass-through data-in moves at most shortBytes bytes (the rest never arrives)
     uint32_t tunnelArg;     // argument of tunnelFault
+    uint32_t shortBytes;    // with shortOn
+    uint32_t busyNth;       // 0 = off; otherwise the bridge turns busy at the Nth vendor command from now
+                            // (that command is refused) and stays busy until busy is cleared
 };
 
 struct Enclosure {

@@ -208,6 +208,8 @@ bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, uint32_t code,
             return false;
         Enclosure& e = s->enc[i];
         Faults& f = e.faults;
+        if (f.busyNth && --f.busyNth == 0)
+            f.busy = 1;
         bool faulted = !e.plugged || f.busy || (f.failCodeOn && (code & f.failMask) == f.failCode);
         if (f.failNth && --f.failNth == 0)
             faulted = true;

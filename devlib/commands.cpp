@@ -72,6 +72,18 @@ bool WritePartitionBlock(const char* path, const uint8_t* stored, const Sole_Par
     return TracedWrite(path, block, sizeof block, VC_WRITE_PARTITION);
 }
 
+// The restart that follows a command that changed the security state. The restart re-enumerates the
+// bridge and may fail when the bridge went away before it could answer; what counts then is whether the
+// command took effect, so the status is read again.
+bool RestartInto(const char* path, uint8_t expected)
+{
+    if (TracedWrite(path, nullptr, 0, VC_RESTART))
+        return true;
+    uint8_t status[4] = {};
+    TraceHeader("Read Security Status\r\n");
+    return TracedRead(path, status, sizeof status, VC_READ_STATUS) && status[0] == expected;
+}
+
 }  // namespace
 
 void BuildPasswordBlock(uint8_t* block, const CString& first, const CString* second)
@@ -204,7 +216,7 @@ bool COrvaneDevice::UnLockDrive(CString& password)
     BuildPasswordBlock(block, password);
     if (!WriteSecretBlock(m_DevName, "Unlock Drive\r\n", block, VC_UNLOCK))
         return false;
-    return TracedWrite(m_DevName, nullptr, 0, VC_RESTART);
+    return RestartInto(m_DevName, SEC_UNLOCKED);
 }
 
 bool COrvaneDevice::SetDEK()
@@ -287,7 +299,7 @@ bool COrvaneDevice::LockDrive()
     TraceHeader("Lock Drive\r\n");
     if (!TracedWrite(m_DevName, nullptr, 0, VC_LOCK))
         return false;
-    return TracedWrite(m_DevName, nullptr, 0, VC_RESTART);
+    return RestartInto(m_DevName, SEC_LOCKED);
 }
 
 bool COrvaneDevice::EraseDek()
@@ -297,7 +309,7 @@ bool COrvaneDevice::EraseDek()
     TraceHeader("Erase Dek\r\n");
     if (!TracedWrite(m_DevName, nullptr, 0, VC_ERASE_DEK))
         return false;
-    return TracedWrite(m_DevName, nullptr, 0, VC_RESTART);
+    return RestartInto(m_DevName, SEC_NO_DEK);
 }
 
 bool COrvaneDevice::RestartDev()

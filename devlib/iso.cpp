@@ -69,6 +69,13 @@ bool WriteExactly(HANDLE file, const void* buffer, DWORD length)
     return ::WriteFile(file, buffer, length, &put, nullptr) && put == length;
 }
 
+// Whether path fits the object's path field whole (at most 259 characters): the worker opens the
+// field, so a path cut short there would name another file.
+bool PathFits(const char* path)
+{
+    return path && std::strlen(path) < sizeof(COrvaneDevice::m_IsoPath);
+}
+
 // Up to 259 characters and the terminator.
 void CopyPath(char (&field)[260], const char* path)
 {
@@ -216,7 +223,7 @@ bool COrvaneDevice::CheckISOFile(char* path)
 {
     uint64_t size = 0;
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (path && HasVolumeDescriptor(path))
+    if (PathFits(path) && HasVolumeDescriptor(path))
         file = OpenImage(path);
     if (file == INVALID_HANDLE_VALUE) {
         Publish(m_DownloadDone, uint8_t(1));
@@ -253,6 +260,11 @@ bool COrvaneDevice::DumpISOFile(char* path)
     Publish(m_DumpSuccess, uint8_t(0));
     Publish(m_DumpDone, uint8_t(0));
     Publish(m_DumpPos, int32_t(0));
+    // A target that does not fit is refused like one that cannot be created (done, no success).
+    if (!PathFits(path)) {
+        Publish(m_DumpDone, uint8_t(1));
+        return true;
+    }
     CopyPath(m_IsoPath, path);
     if (!StartThread(DumpThread, this))
         Publish(m_DumpDone, uint8_t(1));

@@ -88,6 +88,15 @@ bool SendSecretBlock(COrvaneDevice& d, uint32_t code, uint8_t* block, DWORD wait
     return ok;
 }
 
+// After a restart that failed: whether the command before it took effect, by a fresh status read into
+// the object (a busy or silent bridge tells nothing, so no).
+bool StatusNowIs(COrvaneDevice& d, uint8_t expected)
+{
+    std::memset(d.m_SecurityStatus, 0, sizeof d.m_SecurityStatus);
+    return d.ReadSecurityStatusRequest(reinterpret_cast<char*>(d.m_SecurityStatus)) == 1 &&
+           d.m_SecurityStatus[0] == expected;
+}
+
 }  // namespace
 
 // ---- Binding ----
@@ -209,7 +218,8 @@ bool COrvaneDevice::UnLockDriveRequest(CString& password)
         return false;
     uint8_t block[136];
     BuildPasswordBlock(block, password);
-    return SendSecretBlock(*this, VC_UNLOCK, block, kUnlockWait) && DeviceRenumerate();
+    return SendSecretBlock(*this, VC_UNLOCK, block, kUnlockWait) &&
+           (DeviceRenumerate() || StatusNowIs(*this, SEC_UNLOCKED));
 }
 
 bool COrvaneDevice::SetDEKRequest()
@@ -230,14 +240,16 @@ bool COrvaneDevice::LockDriveRequest()
 {
     if (m_SecurityStatus[0] != SEC_UNLOCKED)
         return false;
-    return Finish(Send(*this, false, VC_LOCK, 0, nullptr), 0) && DeviceRenumerate();
+    return Finish(Send(*this, false, VC_LOCK, 0, nullptr), 0) &&
+           (DeviceRenumerate() || StatusNowIs(*this, SEC_LOCKED));
 }
 
 bool COrvaneDevice::EraseDekRequest()
 {
     if (m_SecurityStatus[0] == SEC_NO_DEK)
         return false;
-    return Finish(Send(*this, false, VC_ERASE_DEK, 0, nullptr), 0) && DeviceRenumerate();
+    return Finish(Send(*this, false, VC_ERASE_DEK, 0, nullptr), 0) &&
+           (DeviceRenumerate() || StatusNowIs(*this, SEC_NO_DEK));
 }
 
 bool COrvaneDevice::DeviceRenumerate()

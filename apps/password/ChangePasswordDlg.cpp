@@ -81,12 +81,13 @@ void CChangePasswordDlg::OnOK()
         Retry(IDC_EDIT_OLDPSW);
         return;
     }
-    if (m_hint.WriteHint(m_newHint)) {
-        ShowMessage("CHANGE_PSW_OK", MB_ICONQUESTION);
-        EndDialog(IDOK);
-    } else {
+    // The password is changed now, whatever becomes of the hint: the dialog closes, since its "current"
+    // password is no longer the current one, and a hint that could not be written is reported after it.
+    const bool hintWritten = m_hint.WriteHint(m_newHint);
+    ShowMessage("CHANGE_PSW_OK", MB_ICONQUESTION);
+    if (!hintWritten)
         ShowMessage("SET_PSW_HINT_FAIL", MB_ICONQUESTION);
-    }
+    EndDialog(IDOK);
 }
 
 void CChangePasswordDlg::OnShowPassword()

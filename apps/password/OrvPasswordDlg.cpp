@@ -402,6 +402,12 @@ void COrvPasswordDlg::ClearPassword()
 void COrvPasswordDlg::OnUnlock()
 {
     UpdateData(TRUE);
+    // A bridge at work refuses every command, so the scan below would not find it and call it missing.
+    if (m_device && ReadStatus(m_device) == kStatusUnknown && EnclosureStillThere(m_device)) {
+        ShowMessage("DEVICE_BUSY", MB_ICONERROR);
+        ClearPassword();
+        return;
+    }
     m_unlockInProgress = 1;
     Rescan();
     if (!m_device) {
@@ -413,14 +419,22 @@ void COrvPasswordDlg::OnUnlock()
     } else {
         m_deviceMayVanish = 1;
         m_unlockInProgress = 1;
-        bool unlocked = UnlockDevice(m_device, m_password);
+        // The bridge's tries left before and after tell its refusal of the password from a command that
+        // never reached it.
+        int triesBefore = 0, triesAfter = 0;
+        const bool answered = ReadStatus(m_device, &triesBefore) != kStatusUnknown;
+        const bool accepted = answered && UnlockDevice(m_device, m_password);
+        const int status = accepted ? SEC_UNLOCKED : ReadStatus(m_device, &triesAfter);
+        const UnlockOutcome outcome = JudgeUnlock(accepted, status, answered ? triesBefore : 0, triesAfter);
         bool limit = false;
-        if (unlocked) {
+        if (outcome == UnlockOutcome::kUnlocked) {
             ShowWindow(SW_HIDE);
+        } else if (outcome == UnlockOutcome::kNoAnswer) {
+            ShowMessage("DEVICE_BUSY", MB_ICONERROR);
+            ClearPassword();
         } else {
-            int status = ReadStatus(m_device);
             ++m_unlockFailures;
-            limit = m_unlockFailures >= 5 || status == SEC_UNLOCK_EXPIRED;
+            limit = m_unlockFailures >= 5 || outcome == UnlockOutcome::kLockedOut;
             ShowMessage(limit ? "UNLOCK_LIMIT" : "UNLOCK_FAIL", MB_ICONERROR);
             ClearPassword();
         }
@@ -442,9 +456,12 @@ void COrvPasswordDlg::OnLock()
         return;
     }
     m_deviceMayVanish = 1;
-    if (!m_device->LockDrive()) {
+    // The status decides: a lock that took effect is no failure, and a bridge that does not answer now
+    // (busy) has not said that the lock failed.
+    int status = SEC_LOCKED;
+    if (!m_device->LockDrive() && (status = ReadStatus(m_device)) != SEC_LOCKED) {
         m_deviceMayVanish = 0;
-        ShowMessage("LOCK_DEVICE_FAIL", MB_ICONERROR);
+        ShowMessage(status == kStatusUnknown ? "DEVICE_BUSY" : "LOCK_DEVICE_FAIL", MB_ICONERROR);
         PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
     }
     m_hideNextLogin = 1;
@@ -536,7 +553,8 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
     CMenu* menu = nullptr;
 
     if (m_device) {
-        // A status that cannot be read (the bridge busy) opens nothing: the user clicks again once it answers.
+        // A status that cannot be read (the bridge busy) opens nothing on a click: the user clicks again
+        // once it answers.
         switch (ReadStatus(m_device)) {
         case SEC_NO_PASSWORD:
             if (click)
@@ -565,6 +583,12 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
             } else if (menuRequest) {
                 menu = &m_menuUserLock;
             }
+            break;
+        case kStatusUnknown:
+            // The bridge does not tell its state now (busy): only what is safe whatever it is, Close.
+            ::EnableMenuItem(m_menuBar.GetSafeHmenu(), IDC_BUTTON_SHOWMIAN, MF_BYCOMMAND | MF_GRAYED);
+            if (menuRequest)
+                menu = &m_menuBar;
             break;
         default:
             break;

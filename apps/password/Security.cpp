@@ -32,7 +32,7 @@ bool IsAdministrator()
     return found;
 }
 
-int ReadStatus(COrvaneDevice* device)
+int ReadStatus(COrvaneDevice* device, int* triesLeft)
 {
     char status[10] = {};
     if (!device)
@@ -45,7 +45,20 @@ int ReadStatus(COrvaneDevice* device)
         if (device->ReadSecurityStatusRequest(status) == 0 || (status[5] & 0x80))
             return kStatusUnknown;
     }
+    if (triesLeft)
+        *triesLeft = static_cast<unsigned char>(status[1]);
     return static_cast<signed char>(status[0]);
+}
+
+UnlockOutcome JudgeUnlock(bool accepted, int statusAfter, int triesBefore, int triesAfter)
+{
+    if (accepted || statusAfter == SEC_UNLOCKED)
+        return UnlockOutcome::kUnlocked;
+    if (statusAfter == SEC_UNLOCK_EXPIRED)
+        return UnlockOutcome::kLockedOut;
+    if (statusAfter == SEC_LOCKED && triesAfter < triesBefore)
+        return UnlockOutcome::kWrongPassword;
+    return UnlockOutcome::kNoAnswer;
 }
 
 bool EnclosureStillThere(COrvaneDevice* device)

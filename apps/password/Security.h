@@ -14,8 +14,16 @@ bool IsAdministrator();
 // "no password".
 constexpr int kStatusUnknown = -1;
 
-// Byte 0 of a status read of device, or kStatusUnknown.
-int ReadStatus(COrvaneDevice* device);
+// Byte 0 of a status read of device, or kStatusUnknown. With triesLeft, also byte 1: the unlock tries
+// the bridge still allows before it locks itself out (left alone when the status is unknown).
+int ReadStatus(COrvaneDevice* device, int* triesLeft = nullptr);
+
+// What became of an unlock, judged by the status after it: only the bridge's refusal of the password is a
+// wrong password (it spends one of the bridge's tries, or locks it out); a device that did not answer,
+// or refused the command before looking at the password, is no try; an unlock that took effect is one
+// whatever the commands around it reported.
+enum class UnlockOutcome { kUnlocked, kWrongPassword, kLockedOut, kNoAnswer };
+UnlockOutcome JudgeUnlock(bool accepted, int statusAfter, int triesBefore, int triesAfter);
 
 // Whether the enclosure of device is still attached, answering or not: its device path still opens
 // (administrator), or its hub port still answers the status request (USB path). A busy bridge fails

@@ -20,7 +20,9 @@ const char* const kUsage =
     "  show                                                 every enclosure's state\n"
     "  log [--from SEQ]                                     the command log\n"
     "  status N CODE | unplug N | replug N | powercycle N | button N EVENT\n"
-    "  busy N 0|1 | fail N nth K | fail N code HEX [MASK] | fail N off\n"
+    "  busy N 0|1 | busy N nth K | fail N nth K | fail N code HEX [MASK] | fail N off\n"
+    "      busy from the Kth vendor command from now on (until busy N 0)\n"
+    "  short N BYTES | short N off   SCSI pass-through data-in moves at most BYTES bytes\n"
     "  tunnel N lose TYPE [NTH] | tunnel N fail TYPE [NTH] | tunnel N csw [K] | tunnel N off\n"
     "      USB tunnel faults: the bridge ignores, or the hub fails, descriptor requests of TYPE (hex, 0 = any),\n"
     "      every one or only the NTH from now; the command status does not pass (K times, or always)\n"
@@ -248,7 +250,25 @@ int main(int argc, char** argv)
         b.PressButton(n, static_cast<uint32_t>(std::strtoul(arg(2), nullptr, 0)));
     } else if (cmd == "busy" && arg(2)) {
         bench::Bench::Lock s(b);
-        s->enc[n].faults.busy = static_cast<uint8_t>(std::atoi(arg(2)) != 0);
+        bench::Faults& f = s->enc[n].faults;
+        if (std::strcmp(arg(2), "nth") == 0) {
+            if (!arg(3) || std::atoi(arg(3)) < 1)
+                return Usage("busy takes 0, 1 or nth K (K from 1)");
+            f.busyNth = static_cast<uint32_t>(std::atoi(arg(3)));
+        } else {
+            f.busy = static_cast<uint8_t>(std::atoi(arg(2)) != 0);
+            f.busyNth = 0;
+        }
+    } else if (cmd == "short" && arg(2)) {
+        bench::Bench::Lock s(b);
+        bench::Faults& f = s->enc[n].faults;
+        char* end = nullptr;
+        const unsigned long bytes = std::strtoul(arg(2), &end, 10);
+        const bool off = std::strcmp(arg(2), "off") == 0;
+        if (!off && (end == arg(2) || *end))
+            return Usage("short takes BYTES or off");
+        f.shortOn = !off;
+        f.shortBytes = off ? 0 : static_cast<uint32_t>(bytes);
     } else if (cmd == "fail" && arg(2)) {
         bench::Bench::Lock s(b);
         bench::Faults& f = s->enc[n].faults;

@@ -5,7 +5,12 @@
 #include "hw.h"
 #include "passhash.h"
 
+#include <winioctl.h>
+#include <ntddscsi.h>
+
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace bench {
 namespace {
@@ -156,6 +161,46 @@ TEST_F(Bridge, NewKeyLosesDataButNotHiddenSectors)
     EXPECT_EQ(back, data);
 }
 
+// Runs orvbench.exe of the suite on the test's bench with these arguments; its exit code.
+DWORD RunFrontEnd(const std::string& args)
+{
+    char suite[MAX_PATH];
+    if (GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite) == 0)
+        return DWORD(-1);
+    std::string cmd = std::string("\"") + suite + "\\orvbench.exe\" " + args;
+    for (char& c : cmd)
+        if (c == '/')
+            c = '\\';
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return DWORD(-1);
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+// The bridge turns busy at the Kth vendor command from now and stays busy; clearing busy ends it.
+TEST_F(Bridge, BusyFromTheKthCommand)
+{
+    B().AddEnclosure();
+    ASSERT_EQ(RunFrontEnd("busy 0 nth 2"), 0u);
+    uint8_t st[4];
+    EXPECT_TRUE(B().Execute(0, kScsi, nullptr, 0x7E070000, true, st, 4));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x7E070000, true, st, 4)) << i;
+    uint8_t tunnel[6];
+    B().TunnelStatus(0, tunnel);
+    EXPECT_EQ(tunnel[5] & 0x80, 0x80);
+    ASSERT_EQ(RunFrontEnd("busy 0 0"), 0u);
+    EXPECT_TRUE(B().Execute(0, kScsi, nullptr, 0x7E070000, true, st, 4));
+    EXPECT_NE(RunFrontEnd("busy 0 nth 0"), 0u);
+}
+
 // ---- the plain transport stand-in over the seam ----
 
 class PassThrough : public BenchTest {
@@ -263,6 +308,63 @@ TEST_F(PassThrough, VolumeSizesFollowTheAreas)
     EXPECT_FALSE(hw::GetDiskFreeSpaceA("H:\\", &perCluster, &perSector, &freeClusters, &clusters));
 }
 
+// The pass-through reports the bytes that moved; with the short-transfer knob only the first bytes of a
+// data-in command arrive, and the stand-in takes that for the failed command it is.
+TEST_F(PassThrough, AShortTransferIsReportedAndFailsTheCommand)
+{
+    EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.status = kNoPassword;
+    B().AddEnclosure(spec);
+    const char* path = "\\\\.\\PhysicalDrive1";
+    uint8_t block[128];
+    ASSERT_TRUE(Buffer(SA_READ_BUFFER, path, block, 128, 0x7E020000));
+
+    // Straight through the seam: the driver's count of bytes moved.
+    auto moved = [&](uint8_t* data) -> uint32_t {
+        struct {
+            SCSI_PASS_THROUGH_DIRECT sptd;
+            ULONG align;
+            UCHAR sense[32];
+        } r = {};
+        r.sptd.Length = sizeof r.sptd;
+        r.sptd.CdbLength = 12;
+        r.sptd.SenseInfoLength = sizeof r.sense;
+        r.sptd.SenseInfoOffset = offsetof(decltype(r), sense);
+        r.sptd.DataIn = SCSI_IOCTL_DATA_IN;
+        r.sptd.DataTransferLength = 128;
+        r.sptd.DataBuffer = data;
+        const uint8_t cdb[12] = {0x3C, 0x01, 0x7E, 0x02, 0, 0, 0, 0, 0x80, 0, 0x25, 0xC9};
+        std::memcpy(r.sptd.Cdb, cdb, 12);
+        HANDLE h = hw::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        DWORD returned = 0;
+        EXPECT_TRUE(hw::DeviceIoControl(h, IOCTL_SCSI_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &returned,
+                                        nullptr));
+        hw::CloseHandle(h);
+        EXPECT_EQ(r.sptd.ScsiStatus, 0);
+        return r.sptd.DataTransferLength;
+    };
+    uint8_t data[128];
+    EXPECT_EQ(moved(data), 128u);
+
+    ASSERT_EQ(RunFrontEnd("short 0 64"), 0u);
+    std::memset(data, 0xEE, sizeof data);
+    EXPECT_EQ(moved(data), 64u);
+    EXPECT_EQ(std::memcmp(data, block, 64), 0);
+    EXPECT_EQ(std::vector<uint8_t>(data + 64, data + 128), std::vector<uint8_t>(64, 0xEE));  // never arrived
+    // The stand-in: the caller's buffer held the whole block from before, so only the count tells.
+    uint8_t again[128];
+    std::memcpy(again, block, 128);
+    EXPECT_FALSE(Buffer(SA_READ_BUFFER, path, again, 128, 0x7E020000));
+    // Commands without data are not touched.
+    EXPECT_TRUE(Buffer(SA_WRITE_BUFFER, path, nullptr, 0, 0x7F010000));
+
+    ASSERT_EQ(RunFrontEnd("short 0 off"), 0u);
+    EXPECT_TRUE(Buffer(SA_READ_BUFFER, path, again, 128, 0x7E020000));
+    EXPECT_NE(RunFrontEnd("short 0 many"), 0u);
+}
+
 TEST_F(PassThrough, SectorsAndBusType)
 {
     EnclosureSpec spec;
@@ -291,22 +393,7 @@ TEST_F(PassThrough, SectorsAndBusType)
 TEST_F(BenchTest, FrontEndChangesTheStateOtherProcessesSee)
 {
     B().AddEnclosure();
-    char suite[MAX_PATH];
-    ASSERT_GT(GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite), 0u);
-    std::string cmd = std::string("\"") + suite + "\\orvbench.exe\" status 0 3";
-    for (char& c : cmd)
-        if (c == '/')
-            c = '\\';
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(RunFrontEnd("status 0 3"), 0u);
     EXPECT_EQ(Bench::Lock(B())->enc[0].status, kLocked);
 }
 

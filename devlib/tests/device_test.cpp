@@ -190,6 +190,79 @@ TEST_F(DeviceOnBench, WrongUnlockPasswordSendsNoRestart)
     EXPECT_EQ(s->enc[0].status, bench::kUnlocked);
 }
 
+// The restart after a lock, unlock or key erase can fail while the command before it took effect: the
+// status read after it decides. A bridge that is busy from the restart on tells nothing, so that fails.
+TEST_F(DeviceOnBench, ARestartThatFailsIsJudgedByTheStatusAfterIt)
+{
+    bench::EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.password = "abcd";
+    Attach(spec);
+    CString pw("abcd");
+    enum Fault { kRestartFails, kBusyFromRestart };
+    struct Case {
+        const char* name;
+        uint8_t stored;
+        std::function<bool()> call;
+        Fault fault;
+        bool result;
+        uint8_t after;  // the bridge's status afterwards
+    } cases[] = {
+        {"unlock", SEC_LOCKED, [&] { return device.UnLockDrive(pw); }, kRestartFails, true, bench::kUnlocked},
+        {"lock", SEC_UNLOCKED, [&] { return device.LockDrive(); }, kRestartFails, true, bench::kLocked},
+        {"unlock, busy", SEC_LOCKED, [&] { return device.UnLockDrive(pw); }, kBusyFromRestart, false,
+         bench::kUnlocked},
+        {"lock, busy", SEC_UNLOCKED, [&] { return device.LockDrive(); }, kBusyFromRestart, false, bench::kLocked},
+        {"erase", SEC_LOCKED, [&] { return device.EraseDek(); }, kRestartFails, true, bench::kNoDek},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            bench::Bench::Lock s(B());
+            bench::Faults& f = s->enc[0].faults;
+            f = bench::Faults();
+            if (c.fault == kRestartFails) {
+                f.failCodeOn = 1;
+                f.failCode = 0x7E0A0000;
+                f.failMask = 0xFFFFFFFF;
+            } else {
+                f.busyNth = 2;
+            }
+        }
+        device.m_SecurityStatus[0] = c.stored;
+        uint32_t mark = B().Mark();
+        EXPECT_EQ(c.call(), c.result);
+        auto log = Commands(mark);
+        ASSERT_EQ(log.size(), 3u);
+        EXPECT_EQ(log[1].code, 0x7E0A0000u);
+        EXPECT_FALSE(log[1].ok);
+        EXPECT_EQ(log[2].code, 0x7E070000u);
+        bench::Bench::Lock s(B());
+        EXPECT_EQ(s->enc[0].status, c.after);
+        s->enc[0].faults = bench::Faults();
+    }
+}
+
+// A read that moved fewer bytes than asked for failed, even when the bytes that did not arrive happen to
+// complete a block whose checksum matches (the buffer held the block of an earlier read).
+TEST_F(DeviceOnBench, AShortPartitionReadFails)
+{
+    bench::EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.status = bench::kNoPassword;
+    Attach(spec);
+    char block[128];
+    ASSERT_TRUE(device.GetPartitionInformation(block));
+    {
+        bench::Bench::Lock s(B());
+        s->enc[0].faults.shortOn = 1;
+        s->enc[0].faults.shortBytes = 64;
+    }
+    EXPECT_FALSE(device.GetPartitionInformation(block));
+    char status[4];
+    EXPECT_TRUE(device.ReadSecurityStatus(status));  // 4 bytes asked, all 4 moved
+}
+
 TEST_F(DeviceOnBench, EqualChangeArgumentsGiveEqualDigestFields)
 {
     Attach();

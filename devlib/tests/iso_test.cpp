@@ -265,6 +265,41 @@ TEST_F(IsoOnBench, ReadOnlyImageDownloads)
     EXPECT_TRUE(Vcd(40000) == Contents(image));
 }
 
+// Two names: a path of 260 characters, one more than the object's path field holds, and the path of its
+// first 259 characters, which names another file.
+struct TooLong {
+    std::string path, cut;
+};
+
+TooLong LongPathBeside(const std::string& start)
+{
+    TooLong names;
+    names.cut = start + std::string(259 - start.size(), 'x');
+    names.path = names.cut + "2";
+    return names;
+}
+
+// A path that does not fit whole is refused: cut short it would name another image, which the download
+// would send instead.
+TEST_F(IsoOnBench, DownloadRefusesAPathThatDoesNotFit)
+{
+    AttachPartitioned();
+    TooLong names = LongPathBeside(TempPath("long-"));
+    files_.push_back(names.path);
+    files_.push_back(names.cut);
+    ASSERT_EQ(names.path.size(), 260u);
+    std::string image = MakeImage("image.iso", 40000), other = MakeImage("other.iso", 50000);
+    ASSERT_TRUE(CopyFileA(image.c_str(), names.path.c_str(), FALSE)) << GetLastError();
+    ASSERT_TRUE(CopyFileA(other.c_str(), names.cut.c_str(), FALSE)) << GetLastError();
+
+    uint32_t mark = B().Mark();
+    EXPECT_FALSE(device.DownloadISO(&names.path[0]));
+    Sleep(50);
+    EXPECT_EQ(device.m_DownloadDone, 1);
+    EXPECT_EQ(device.m_DownloadSuccess, 0);
+    EXPECT_TRUE(Commands(mark).empty());
+}
+
 class DumpOnBench : public IsoOnBench {
 protected:
     // A VCD of 100 sectors (one chunk and 18,432 bytes) with a pattern, and the device's letters.
@@ -301,6 +336,26 @@ TEST_F(DumpOnBench, DumpReadsTheVcdIntoTheFile)
     EXPECT_STREQ(device.m_IsoPath, target.c_str());
     ExpectCommands(Commands(mark), {{0x80000000, kChunk}, {0x80000040, 18432}}, true);
     EXPECT_TRUE(Contents(target) == vcd);
+}
+
+// A target that does not fit whole is refused: cut short it would name another file, which the dump would
+// overwrite.
+TEST_F(DumpOnBench, DumpRefusesAPathThatDoesNotFit)
+{
+    TooLong names = LongPathBeside(TempPath("long-"));
+    files_.push_back(names.path);
+    files_.push_back(names.cut);
+    std::string victim = MakeImage("victim.iso", 40000);
+    ASSERT_TRUE(CopyFileA(victim.c_str(), names.cut.c_str(), FALSE)) << GetLastError();
+
+    device.m_DumpSuccess = 1;
+    uint32_t mark = B().Mark();
+    device.DumpISOFile(&names.path[0]);
+    ASSERT_TRUE(WaitDone(device.m_DumpDone));
+    EXPECT_EQ(device.m_DumpSuccess, 0);
+    EXPECT_TRUE(Commands(mark).empty());
+    EXPECT_TRUE(Contents(names.cut) == Contents(victim));
+    EXPECT_EQ(GetFileAttributesA(names.path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(DumpOnBench, FailedDumpEndsWithDoneAndNoSuccess)

@@ -257,6 +257,49 @@ TEST_F(RequestOnBench, RejectedUnlockWaitsTwoSecondsAndSendsNoRestart)
     EXPECT_EQ(bench::Bench::Lock(B())->enc[0].status, bench::kLocked);
 }
 
+// As on the plain path: a restart that fails after a lock or unlock that took effect is judged by a fresh
+// status; a bridge busy from the restart on tells nothing.
+TEST_F(RequestOnBench, ARestartThatFailsIsJudgedByTheStatusAfterIt)
+{
+    bench::EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.password = "abcd";
+    AttachUsb(spec);
+    CString pw("abcd");
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+        bool busyFromRestart;
+        bool result;
+        uint8_t after;
+    } cases[] = {
+        {"unlock", [&] { return device.UnLockDriveRequest(pw); }, false, true, bench::kUnlocked},
+        {"lock", [&] { return device.LockDriveRequest(); }, false, true, bench::kLocked},
+        {"unlock, busy", [&] { return device.UnLockDriveRequest(pw); }, true, false, bench::kUnlocked},
+        {"lock, busy", [&] { return device.LockDriveRequest(); }, true, false, bench::kLocked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            bench::Bench::Lock s(B());
+            bench::Faults& f = s->enc[0].faults;
+            f = bench::Faults();
+            if (c.busyFromRestart) {
+                f.busyNth = 2;  // the command, then the restart
+            } else {
+                f.failCodeOn = 1;
+                f.failCode = 0x7E0A0000;
+                f.failMask = 0xFFFFFFFF;
+            }
+        }
+        device.m_SecurityStatus[0] = c.after == bench::kUnlocked ? SEC_LOCKED : SEC_UNLOCKED;
+        EXPECT_EQ(c.call(), c.result);
+        bench::Bench::Lock s(B());
+        EXPECT_EQ(s->enc[0].status, c.after);
+        s->enc[0].faults = bench::Faults();
+    }
+}
+
 TEST_F(RequestOnBench, NothingIsSentWithoutTheTransport)
 {
     AttachUsb();

@@ -33,7 +33,9 @@ void PutBe(UCHAR* p, uint32_t v, int bytes)
         p[i] = static_cast<UCHAR>(v);
 }
 
-// Sends one command block with its data; true when the device took it (SCSI status GOOD).
+// Sends one command block with its data; true when the device took it (SCSI status GOOD) and all of
+// the data moved. The driver gives back how many bytes did: a short transfer left part of the buffer
+// as it was, so it is a failed command.
 bool Send(const char* path, const UCHAR* cdb, UCHAR cdbLength, UCHAR direction, void* data, uint32_t length,
           uint32_t timeout)
 {
@@ -54,7 +56,7 @@ bool Send(const char* path, const UCHAR* cdb, UCHAR cdbLength, UCHAR direction, 
     DWORD returned = 0;
     BOOL ok = hw::DeviceIoControl(h, IOCTL_SCSI_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &returned, nullptr);
     hw::CloseHandle(h);
-    return ok && r.sptd.ScsiStatus == 0;
+    return ok && r.sptd.ScsiStatus == 0 && r.sptd.DataTransferLength == length;
 }
 
 // READ BUFFER (mode 1) or WRITE BUFFER (mode 5): the buffer id and offset carry the vendor command code,

@@ -25,6 +25,7 @@ const wchar_t kExpired[] = L"Hard disk is be locked.You can not unLocked! You mu
 const wchar_t kNoKey[] = L"This HDD May be not  init AES KEY,do you want to Init AES KEY for this device.";
 const wchar_t kUnlockFail[] = L"Password is incorrect!Please re-input Password.";
 const wchar_t kUnlockLimit[] = L"The number of input errors reach the limit. You can`t unlock hard disk";
+const wchar_t kDeviceBusy[] = L"The device is busy or did not answer. Please try again in a moment.";
 constexpr UINT kTrayMessage = 10;
 
 class OrvPasswordRun : public bench::BenchTest {
@@ -77,6 +78,17 @@ protected:
             if (e.code == code)
                 out.push_back(e);
         return out;
+    }
+
+    // The program has sent nothing to the bridge for a while (its start-up scans and reads are over).
+    void Quiet()
+    {
+        for (uint32_t seen = B().Mark(), start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Sleep(700);
+            if (B().Mark() == seen)
+                return;
+            seen = B().Mark();
+        }
     }
 
     // The running program has settled in the notification area: main window there but hidden.
@@ -859,6 +871,170 @@ TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
         EXPECT_EQ(Status(), a.status);
         app.WaitMainVisible(false);
     }
+}
+
+// Unlock with the right password, failed at each step: a bridge busy at the press or from the unlock
+// command on, or failing that command, gets the device message and costs no try (neither the bridge's nor
+// the program's five); only the bridge's refusal is a wrong password; an unlock whose restart fails took
+// effect all the same.
+TEST_F(OrvPasswordRun, OnlyTheBridgesRefusalIsAWrongPasswordAndATry)
+{
+    AddEnclosure(bench::kLocked, "right-pw");
+    ASSERT_TRUE(app.Start());
+
+    // A refused password; and K: the unlock is the Kth vendor command of a press.
+    ASSERT_NE(app.WaitDialog(L"Login"), nullptr);
+    Quiet();
+    uint32_t mark = B().Mark();
+    TryUnlock(L"wrong-pw");
+    EXPECT_EQ(app.Answer(IDOK), kUnlockFail);
+    LoginShownAgain();
+    const std::vector<bench::LogEntry> press = Commands(mark);
+    uint32_t k = 0;
+    while (k < press.size() && press[k].code != 0x7E060000)
+        ++k;
+    ASSERT_LT(k, press.size());
+    ++k;
+
+    enum Step { kBusyAtThePress, kBusyFromTheUnlock, kUnlockFails };
+    for (Step step : {kBusyAtThePress, kBusyFromTheUnlock, kUnlockFails}) {
+        SCOPED_TRACE(step);
+        Quiet();
+        {
+            Bench::Lock s(B());
+            bench::Faults& f = s->enc[0].faults;
+            if (step == kBusyAtThePress) {
+                f.busy = 1;
+            } else if (step == kBusyFromTheUnlock) {
+                f.busyNth = k;
+            } else {
+                f.failCodeOn = 1;
+                f.failCode = 0x7E060000;
+                f.failMask = 0xFFFFFFFF;
+            }
+        }
+        mark = B().Mark();
+        TryUnlock(L"right-pw");
+        EXPECT_EQ(app.Answer(IDOK), kDeviceBusy);
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults = bench::Faults();
+            EXPECT_EQ(s->enc[0].status, bench::kLocked);
+            EXPECT_EQ(s->enc[0].wrongTries, 1);
+        }
+        EXPECT_EQ(CommandsWithCode(mark, 0x7E060000).size(), step == kBusyAtThePress ? 0u : 1u);
+        LoginShownAgain();
+    }
+
+    // Three more refusals are the second to fourth tries: none reaches the limit of five.
+    for (int i = 0; i < 3; ++i) {
+        TryUnlock(L"wrong-pw");
+        EXPECT_EQ(app.Answer(IDOK), kUnlockFail) << "try " << i + 2;
+        LoginShownAgain();
+    }
+
+    // The unlock takes effect, the restart after it fails: unlocked, and no message says otherwise.
+    FailCommand(0x7E0A0000);
+    TryUnlock(L"right-pw");
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
+    EXPECT_TRUE(app.NoMessageBox(1500));
+    FailCommand(0);
+    SettledInTray();
+    EXPECT_TRUE(app.Running());
+}
+
+// A lock, failed at each step: the status after it decides what the user is told.
+TEST_F(OrvPasswordRun, ALockIsJudgedByTheStatusAfterIt)
+{
+    HWND main = StartInTray("pw-lock");
+    ASSERT_NE(main, nullptr);
+    enum Fault { kRestartFails, kLockFails, kBusyFromTheRestart };
+    struct Case {
+        const char* name;
+        Fault fault;
+        const wchar_t* message;  // null: none
+        uint8_t status;
+    } cases[] = {
+        {"restart fails", kRestartFails, nullptr, bench::kLocked},
+        {"lock refused", kLockFails, L"Lock the device fail!", bench::kUnlocked},
+        {"busy from the restart on", kBusyFromTheRestart, kDeviceBusy, bench::kLocked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        B().SetStatus(0, bench::kUnlocked);
+        HWND manager = OpenManager(main);
+        ASSERT_NE(manager, nullptr);
+        Click(manager, IDC_BTN_LOCK);
+        ASSERT_NE(app.WaitMessageBox(), nullptr);
+        {
+            Bench::Lock s(B());
+            bench::Faults& f = s->enc[0].faults;
+            if (c.fault == kBusyFromTheRestart) {
+                f.busyNth = 2;  // the lock, then the restart
+            } else {
+                f.failCodeOn = 1;
+                f.failCode = c.fault == kRestartFails ? 0x7E0A0000 : 0x7E080000;
+                f.failMask = 0xFFFFFFFF;
+            }
+        }
+        EXPECT_EQ(app.Answer(IDYES), L"Do you want to Lock the deivce.");
+        if (c.message)
+            EXPECT_EQ(app.Answer(IDOK), c.message);
+        else
+            EXPECT_TRUE(app.NoMessageBox(1500));
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults = bench::Faults();
+            EXPECT_EQ(s->enc[0].status, c.status);
+        }
+        EXPECT_TRUE(app.NoMessageBox(1500));
+        EXPECT_TRUE(app.Running());
+    }
+}
+
+// The new password took effect but its hint could not be written: the user is told both, and the dialog,
+// whose current password is no longer the current one, closes.
+TEST_F(OrvPasswordRun, AChangeWhoseHintIsNotWrittenSaysThePasswordChangedAndCloses)
+{
+    HWND main = StartInTray("old-pw");
+    ASSERT_NE(main, nullptr);
+    HWND manager = OpenManager(main);
+    ASSERT_NE(manager, nullptr);
+    Click(manager, IDC_BUTTON_CHANGEPSW);
+    HWND change = app.WaitDialog(L"Change Password:");
+    ASSERT_NE(change, nullptr);
+    Type(change, IDC_EDIT_OLDPSW, L"old-pw");
+    Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
+    Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
+    Type(change, IDC_EDIT_NEW_HINT, L"new hint");
+    FailCommand(0x7D010010);  // hidden sector 16
+    Click(change, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Change Password OK.");
+    EXPECT_EQ(app.Answer(IDOK), L"Set password hint fail.");
+    FailCommand(0);
+    EXPECT_TRUE(HasDigestOf("new-pw1"));
+    for (DWORD start = GetTickCount(); IsWindow(change) && GetTickCount() - start < 5000;)
+        Sleep(40);
+    EXPECT_FALSE(IsWindow(change));
+    EXPECT_TRUE(app.Running());
+}
+
+// While the bridge is busy its state is unknown: the icon's menu offers what is safe anyway, Close.
+TEST_F(OrvPasswordRun, ARightClickWhileTheBridgeIsBusyOffersClose)
+{
+    HWND main = StartInTray("pw-menu");
+    ASSERT_NE(main, nullptr);
+    SetBusy(true);
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    Sleep(300);  // painted
+    testkit::Screenshot("orvpassword-busy-menu");
+    // "Input Password" greyed, a separator, "Close".
+    EXPECT_EQ(DarkPixels(menu, 0, 3), 0);
+    EXPECT_GT(DarkPixels(menu, 2, 3), 0);
+    ChooseMenuItem(menu, 1);  // Close
+    EXPECT_EQ(app.WaitExit(10000), 0);
 }
 
 // A whole run on a Traditional Chinese system (language 1028, ANSI code page 950): Chinese texts, and a

@@ -256,61 +256,61 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
     KillTimer(kStateTimer);
 
     int status = kStatusUnknown;
-    if (m_device) {
-        status = ReadStatus(m_device);
-        if (status == kStatusUnknown) {
-            // The bridge did not tell (busy while it works, or going away): nothing is known, so nothing
-            // changes. Ask again shortly while the enclosure is attached; rescan when it has gone.
-            if (EnclosureStillThere(m_device))
-                SetTimer(kStateTimer, kNotReadyRetry);
-            else
-                PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
-            return;
-        }
-        if (m_rescanPending) {
-            // A device change came while the bridge was busy: its rescan runs now.
-            PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
-            return;
-        }
-    }
+    if (m_device && !ReadStateOrWait(status))
+        return;
     ShowWindow(SW_HIDE);
 
     if (!m_device) {
-        if (m_unlockInProgress || g_deviceMissingRetries >= kMissingTries)
-            return;
-        if (++g_deviceMissingRetries == kMissingTries) {
-            ShowMessage("DEVICE_MISS", MB_ICONERROR);
-            EndDialog(IDCANCEL);
-            return;
-        }
-        ::Sleep(600);
-        Rescan();
+        RetryMissingDevice();
         return;
     }
-
     g_deviceMissingRetries = 0;
     DeleteIcon();
     m_deviceMayVanish = 0;
+    ShowState(status);
+}
+
+// False when the state cannot be shown yet: the bridge did not tell, or a device change waits for its rescan.
+bool COrvPasswordDlg::ReadStateOrWait(int& status)
+{
+    status = ReadStatus(m_device);
+    if (status == kStatusUnknown) {
+        // The bridge did not tell (busy while it works, or going away): nothing is known, so nothing
+        // changes. Ask again shortly while the enclosure is attached; rescan when it has gone.
+        if (EnclosureStillThere(m_device))
+            SetTimer(kStateTimer, kNotReadyRetry);
+        else
+            PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
+        return false;
+    }
+    if (m_rescanPending) {
+        // A device change came while the bridge was busy: its rescan runs now.
+        PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
+        return false;
+    }
+    return true;
+}
+
+// No enclosure: scan again a few times, then say so and end.
+void COrvPasswordDlg::RetryMissingDevice()
+{
+    if (m_unlockInProgress || g_deviceMissingRetries >= kMissingTries)
+        return;
+    if (++g_deviceMissingRetries == kMissingTries) {
+        ShowMessage("DEVICE_MISS", MB_ICONERROR);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    ::Sleep(600);
+    Rescan();
+}
+
+void COrvPasswordDlg::ShowState(int status)
+{
     switch (status) {
     case SEC_NO_PASSWORD:
         AddIcon();
-        if (m_startPromptDone)
-            return;
-        m_startPromptDone = 1;
-        if (m_markerAbsent) {
-            PostMessage(WM_COMMAND, IDC_BUTTON_SETPASSWORD);
-            return;
-        }
-        if (!m_askedToProtect) {
-            m_modalBusy = 1;
-            int answer = ShowMessage("SET_PSW_TIP", MB_ICONQUESTION | MB_YESNO);
-            m_modalBusy = 0;
-            if (answer == IDNO)
-                PostMessage(WM_COMMAND, IDC_BUTTON_DESTORT);
-            else
-                m_askedToProtect = 1;
-        }
-        PostMessage(WM_COMMAND, IDC_BUTTON_SETPASSWORD);
+        AskForPassword();
         break;
     case SEC_UNLOCK_EXPIRED:
         AddIcon();
@@ -322,34 +322,66 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
         SetMode(false);
         break;
     case SEC_LOCKED:
-        SetWindowText(m_loginTitle);
-        ShowWindow(SW_SHOWNORMAL);
-        AddIcon();
-        SetMode(true);
-        if (m_hideNextLogin) {
-            ShowWindow(SW_HIDE);
-            m_hideNextLogin = 0;
-            return;
-        }
-        if (m_startPromptDone)
-            return;
-        ShowWindow(SW_SHOW);
+        ShowLogin();
         break;
     case SEC_NO_DEK:
         AddIcon();
-        if (ShowMessage("AES_NO_INIT", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDNO)
-            return;
-        {
-            bool generated = m_device->SetDEK();
-            m_startPromptDone = 1;
-            m_keyGenerated = 1;
-            if (!generated)
-                ShowMessage("AES_INIT_FAIL", MB_ICONERROR);
-        }
+        OfferKey();
         break;
     default:
         break;
     }
+}
+
+// An enclosure without a password: once, offer to set one (or go straight to it when the marker is absent).
+void COrvPasswordDlg::AskForPassword()
+{
+    if (m_startPromptDone)
+        return;
+    m_startPromptDone = 1;
+    if (m_markerAbsent) {
+        PostMessage(WM_COMMAND, IDC_BUTTON_SETPASSWORD);
+        return;
+    }
+    if (!m_askedToProtect) {
+        m_modalBusy = 1;
+        int answer = ShowMessage("SET_PSW_TIP", MB_ICONQUESTION | MB_YESNO);
+        m_modalBusy = 0;
+        if (answer == IDNO)
+            PostMessage(WM_COMMAND, IDC_BUTTON_DESTORT);
+        else
+            m_askedToProtect = 1;
+    }
+    PostMessage(WM_COMMAND, IDC_BUTTON_SETPASSWORD);
+}
+
+// A locked enclosure: the login form, shown unless it was to stay hidden this once or was shown at start.
+void COrvPasswordDlg::ShowLogin()
+{
+    SetWindowText(m_loginTitle);
+    ShowWindow(SW_SHOWNORMAL);
+    AddIcon();
+    SetMode(true);
+    if (m_hideNextLogin) {
+        ShowWindow(SW_HIDE);
+        m_hideNextLogin = 0;
+        return;
+    }
+    if (m_startPromptDone)
+        return;
+    ShowWindow(SW_SHOW);
+}
+
+// An enclosure without a key: make one if the user agrees.
+void COrvPasswordDlg::OfferKey()
+{
+    if (ShowMessage("AES_NO_INIT", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDNO)
+        return;
+    bool generated = m_device->SetDEK();
+    m_startPromptDone = 1;
+    m_keyGenerated = 1;
+    if (!generated)
+        ShowMessage("AES_INIT_FAIL", MB_ICONERROR);
 }
 
 void COrvPasswordDlg::SetMode(bool login)

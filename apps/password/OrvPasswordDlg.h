@@ -52,6 +52,13 @@ protected:
     void AddIcon();
     void DeleteIcon();
     void ClearPassword();
+    // The steps of the state timer.
+    bool ReadStateOrWait(int& status);
+    void RetryMissingDevice();
+    void ShowState(int status);
+    void AskForPassword();
+    void ShowLogin();
+    void OfferKey();
 
     DECLARE_MESSAGE_MAP()
 

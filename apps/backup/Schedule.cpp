@@ -92,6 +92,7 @@ BEGIN_MESSAGE_MAP(TimedRestoreDlg, CDialog)
     ON_COMMAND(IDC_MONDAY, OnNothing)
     ON_COMMAND(IDC_WEEKDAY_GROUP, OnNothing)
     ON_MESSAGE(kIconMessage, OnIcon)
+    ON_MESSAGE(TaskbarCreatedMessage(), OnTaskbarCreated)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -149,6 +150,16 @@ void TimedRestoreDlg::AddIcon()
         ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
     lstrcpynW(g_icon.szTip, L"timed restore", 64);
     ::Shell_NotifyIconW(NIM_ADD, &g_icon);
+    m_iconShown = true;
+}
+
+// Explorer started again: a schedule hidden behind its icon gets the icon back, or it could not be shown
+// or disabled any more.
+LRESULT TimedRestoreDlg::OnTaskbarCreated(WPARAM, LPARAM)
+{
+    if (m_iconShown)
+        AddIcon();
+    return 0;
 }
 
 void TimedRestoreDlg::OnOK()
@@ -190,6 +201,7 @@ void TimedRestoreDlg::OnDisable()
     g_icon.hWnd = m_hWnd;
     g_icon.uID = kIconId;
     ::Shell_NotifyIconW(NIM_DELETE, &g_icon);
+    m_iconShown = false;
     KillTimer(kTimer);
     // The thread ends with its dialog.
     EndDialog(0);

@@ -85,6 +85,7 @@ BEGIN_MESSAGE_MAP(COrvHidDlg, CDialog)
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DEVICE_EVENT, OnDeviceEvent)
     ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
+    ON_MESSAGE(TaskbarCreatedMessage(), OnTaskbarCreated)
     ON_MESSAGE(WM_MENUCOMMAND, OnMenuCommand)
     ON_COMMAND(IDC_LED_ON, OnLedOn)
     ON_COMMAND(IDC_LED_OFF, OnLedOff)
@@ -361,6 +362,7 @@ void COrvHidDlg::AddIcon()
     icon.hIcon = m_hIcon;
     std::snprintf(icon.szTip, sizeof icon.szTip, "%s", g_title);
     ::Shell_NotifyIconA(NIM_ADD, &icon);
+    m_iconShown = true;
 }
 
 void COrvHidDlg::DeleteIcon()
@@ -370,6 +372,16 @@ void COrvHidDlg::DeleteIcon()
     icon.hWnd = m_hWnd;
     icon.uID = kTrayIconId;
     ::Shell_NotifyIconA(NIM_DELETE, &icon);
+    m_iconShown = false;
+}
+
+// Explorer started again and the icons it showed are gone: ours comes back unless an erase has it away, or
+// the monitor, hidden without DEBUG.TXT, could no longer be reached.
+LRESULT COrvHidDlg::OnTaskbarCreated(WPARAM, LPARAM)
+{
+    if (m_iconShown)
+        AddIcon();
+    return 0;
 }
 
 // ---- notification icon and menus ---------------------------------------------------------------------

@@ -28,6 +28,7 @@ protected:
     void OnDestroy();
     LRESULT OnDeviceEvent(WPARAM device, LPARAM code);
     LRESULT OnTrayNotify(WPARAM icon, LPARAM mouse);
+    LRESULT OnTaskbarCreated(WPARAM, LPARAM);
     LRESULT OnMenuCommand(WPARAM wParam, LPARAM menu);
     void OnLedOn();
     void OnLedOff();
@@ -72,4 +73,5 @@ private:
     int m_trayCount = 0;
     HMENU m_submenus[kChipMaxDevices] = {};
     bool m_noteFlag = true;  // the "is running" note may show
+    bool m_iconShown = false;  // the notification icon is added
 };

@@ -394,6 +394,16 @@ TEST_F(OrvHidRun, SafelyRemoveEjectsAndSaysSo)
     EXPECT_EQ(Enclosure().plugged, 0);
 }
 
+TEST_F(OrvHidRun, TheIconComesBackWhenExplorerRestarts)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return NotifyIconShown(main, kIconId); }));
+    RestartTaskbar(main, kIconId);
+    EXPECT_TRUE(WaitFor([&] { return NotifyIconShown(main, kIconId); }, 3000));
+}
+
 TEST_F(OrvHidRun, ARunningBackupProgramGetsOneNoteAtATime)
 {
     AddEnclosure(bench::kUnlocked, "pw");

@@ -773,6 +773,20 @@ TEST_F(OrvPasswordRun, WithoutADeviceTheMenuOffersOnlyCloseAndAClickSaysTheDevic
     EXPECT_EQ(app.WaitExit(10000), 0);
 }
 
+TEST_F(OrvPasswordRun, TheIconComesBackWhenExplorerRestarts)
+{
+    HWND main = StartInTray("pw-tray");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return NotifyIconShown(main, IDI_ZEB_LOCK); }));
+    RestartTaskbar(main, IDI_ZEB_LOCK);
+    EXPECT_TRUE(WaitFor([&] { return NotifyIconShown(main, IDI_ZEB_LOCK); }, 3000));
+    // The icon that came back is the program's: its menu still opens.
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
 TEST_F(OrvPasswordRun, LockIsGreyedInTheMenuWhileADialogOfTheProgramIsOpen)
 {
     HWND main = StartInTray("pw-grey");

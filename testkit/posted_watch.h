@@ -1,0 +1,16 @@
+// What a test and its message hook in a program of the suite share to count the messages of one number that
+// one window of the program takes from its queue: the shared memory "OrvPosted-<thread id of the window>".
+#pragma once
+#include <windows.h>
+
+struct PostedWatch {
+    HWND window;
+    UINT message;
+    volatile LONG count;
+};
+
+inline void PostedWatchName(DWORD thread, wchar_t* name, size_t units)
+{
+    ::wsprintfW(name, L"OrvPosted-%lu", static_cast<unsigned long>(thread));
+    name[units - 1] = 0;
+}

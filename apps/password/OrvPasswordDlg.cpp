@@ -599,6 +599,8 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
         ::GetCursorPos(&at);
         ::SetForegroundWindow(m_hWnd);
         TrackPopupMenu(popup, TPM_LEFTBUTTON, at.x, at.y, this);
+        // Without a message after it, Windows may close the next menu of the notification icon at once.
+        PostMessage(WM_NULL);
     }
     return 0;
 }

@@ -326,6 +326,14 @@ void COrvHidDlg::RefreshDeviceList()
     SetDlgItemText(IDC_DEBUG_TEXT, m_debugText);
 }
 
+bool COrvHidDlg::Listed(uint32_t device) const
+{
+    for (int i = 0; i < m_devices.count; ++i)
+        if (m_devices.handle[i] == device)
+            return device != 0;
+    return false;
+}
+
 void COrvHidDlg::SetLeds(uint8_t on)
 {
     for (int i = 0; i < m_devices.count; ++i) {
@@ -715,6 +723,15 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
         LaunchBackupProgram(m_backupPath, code);
         break;
     case EVT_SAFE_REMOVE: {
+        // A device that is no longer listed cannot be removed; the library would say nothing about it.
+        RefreshDeviceList();
+        if (!Listed(device)) {
+            CString text;
+            text.Format("<%s> is failed\r\nThe device is not connected any more.",
+                        g_labels.safelyRemove.GetString());
+            ChipBox(m_hWnd, text, 0x30);
+            break;
+        }
         ChipSafeRemove remove = {0, 0, const_cast<char*>(g_labels.removeDone.GetString())};
         Chip(device, RUN_SAFE_REMOVE, &remove);
         RefreshDeviceList();

@@ -47,6 +47,8 @@ private:
     void ChooseDebugOrHidden();
 
     void RefreshDeviceList();
+    // The device is one of the listed ones.
+    bool Listed(uint32_t device) const;
     void SetLeds(uint8_t on);
     void AddIcon();
     void DeleteIcon();

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cwchar>
+
 struct PostedWatch {
     HWND window;
     UINT message;
@@ -11,6 +13,5 @@ struct PostedWatch {
 
 inline void PostedWatchName(DWORD thread, wchar_t* name, size_t units)
 {
-    ::wsprintfW(name, L"OrvPosted-%lu", static_cast<unsigned long>(thread));
-    name[units - 1] = 0;
+    std::swprintf(name, units, L"OrvPosted-%lu", static_cast<unsigned long>(thread));
 }

@@ -94,8 +94,9 @@ TEST(CStyleButtonBackup, RaisedBorderLinesAndThePressedFrame)
             SCOPED_TRACE(b == &def ? "default" : "plain");
             Rendered r(b->m_hWnd);
             const int w = r.width(), h = r.height();
-            if (in)
+            if (in) {
                 EXPECT_EQ(r.At(0, h / 2), RGB(0, 0, 0));
+            }
             EXPECT_EQ(r.At(in, h / 2), light);
             EXPECT_EQ(r.At(w / 2, in), light);
             EXPECT_EQ(r.At(in + 1, h / 2), light3d);

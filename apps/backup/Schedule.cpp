@@ -146,8 +146,10 @@ void TimedRestoreDlg::AddIcon()
     g_icon.uID = kIconId;
     g_icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     g_icon.uCallbackMessage = kIconMessage;
-    g_icon.hIcon = static_cast<HICON>(
-        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
+    // Loaded once: the icon is added again after every Set and Back and after an Explorer restart.
+    if (!g_icon.hIcon)
+        g_icon.hIcon = static_cast<HICON>(
+            ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
     lstrcpynW(g_icon.szTip, L"timed restore", 64);
     ::Shell_NotifyIconW(NIM_ADD, &g_icon);
     m_iconShown = true;

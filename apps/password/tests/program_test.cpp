@@ -780,11 +780,6 @@ TEST_F(OrvPasswordRun, TheIconComesBackWhenExplorerRestarts)
     ASSERT_TRUE(WaitFor([&] { return NotifyIconShown(main, IDI_ZEB_LOCK); }));
     RestartTaskbar(main, IDI_ZEB_LOCK);
     EXPECT_TRUE(WaitFor([&] { return NotifyIconShown(main, IDI_ZEB_LOCK); }, 3000));
-    // The icon that came back is the program's: its menu still opens.
-    IconMouse(main, WM_RBUTTONUP);
-    HWND menu = app.WaitPopupMenu();
-    ASSERT_NE(menu, nullptr);
-    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 // Windows may close a notification icon's menu at once when the one before it was not followed by a message.

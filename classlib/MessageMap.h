@@ -69,6 +69,16 @@ LRESULT DeviceChange(CDialog* self, WPARAM wParam, LPARAM lParam)
 
 }  // namespace msgmap
 
+// The message the shell sends every top-level window when the taskbar is made anew (Explorer restarted):
+// notification-area icons are gone then, and a program that had one adds it again. A map takes it with
+// ON_MESSAGE(TaskbarCreatedMessage(), handler).
+inline UINT TaskbarCreatedMessage()
+{
+    static const UINT message = ::RegisterWindowMessageA("TaskbarCreated");
+    // Not registered: a number that no window is ever sent, so that the entry matches nothing.
+    return message ? message : UINT(-1);
+}
+
 #define DECLARE_MESSAGE_MAP() \
 protected:                    \
     const MessageMap* GetMessageMap() const override;

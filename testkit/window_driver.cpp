@@ -1,7 +1,10 @@
 #include "window_driver.h"
 
+#include "posted_watch.h"
+
 #include <commctrl.h>
 #include <dbt.h>
+#include <shellapi.h>
 
 #include <cstring>
 
@@ -348,6 +351,61 @@ void SendVolumeChange(HWND window, WPARAM event)
     DWORD_PTR result = 0;
     ::SendMessageTimeoutW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 10000,
                           &result);
+}
+
+bool NotifyIconShown(HWND owner, UINT id)
+{
+    // A change of nothing succeeds exactly when the shell has the icon.
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = owner;
+    icon.uID = id;
+    return ::Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
+}
+
+void RestartTaskbar(HWND owner, UINT id)
+{
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = owner;
+    icon.uID = id;
+    ::Shell_NotifyIconW(NIM_DELETE, &icon);
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(owner, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+}
+
+PostedMessages::PostedMessages(HWND window, UINT message)
+{
+    static HMODULE hooks = ::LoadLibraryA("orvtexts.dll");
+    HOOKPROC proc = hooks ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(hooks, "OrvPostedHook@12")))
+                          : nullptr;
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    wchar_t name[64];
+    PostedWatchName(thread, name, 64);
+    mapping_ = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(PostedWatch), name);
+    view_ = mapping_ ? ::MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(PostedWatch)) : nullptr;
+    if (!proc || !view_ || !thread)
+        return;
+    auto* watch = static_cast<PostedWatch*>(view_);
+    watch->window = window;
+    watch->message = message;
+    watch->count = 0;
+    hook_ = ::SetWindowsHookExW(WH_GETMESSAGE, proc, hooks, thread);
+}
+
+PostedMessages::~PostedMessages()
+{
+    if (hook_)
+        ::UnhookWindowsHookEx(hook_);
+    if (view_)
+        ::UnmapViewOfFile(view_);
+    if (mapping_)
+        ::CloseHandle(mapping_);
+}
+
+long PostedMessages::Count() const
+{
+    return view_ ? static_cast<const PostedWatch*>(view_)->count : -1;
 }
 
 }  // namespace testkit

@@ -85,6 +85,29 @@ void ChooseMenuItem(HWND menu, int position);
 // The WM_DEVICECHANGE that Windows sends when a volume arrives or goes (Wine never does).
 void SendVolumeChange(HWND window, WPARAM event);
 
+// Whether the shell shows the notification icon id of window owner.
+bool NotifyIconShown(HWND owner, UINT id);
+// What an Explorer restart does to a program in the notification area: its icon id is gone, then the window
+// hears that the taskbar is back ("TaskbarCreated").
+void RestartTaskbar(HWND owner, UINT id);
+
+// Counts the messages of one number that a window of a program of the suite takes from its queue - the posted
+// ones - through a message hook loaded into the program while the counter lives.
+class PostedMessages {
+public:
+    PostedMessages(HWND window, UINT message);
+    ~PostedMessages();
+    PostedMessages(const PostedMessages&) = delete;
+    PostedMessages& operator=(const PostedMessages&) = delete;
+    bool Watching() const { return hook_ != nullptr; }
+    long Count() const;
+
+private:
+    HANDLE mapping_ = nullptr;
+    void* view_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
 // The static texts, button captions and check-box labels of a dialog (of this process or another) that do not
 // fit their controls, measured inside the program in each control's own font against its client rectangle
 // once the program has set its texts: one line each, naming the window, the control and the text.

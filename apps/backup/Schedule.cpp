@@ -92,6 +92,7 @@ BEGIN_MESSAGE_MAP(TimedRestoreDlg, CDialog)
     ON_COMMAND(IDC_MONDAY, OnNothing)
     ON_COMMAND(IDC_WEEKDAY_GROUP, OnNothing)
     ON_MESSAGE(kIconMessage, OnIcon)
+    ON_MESSAGE(TaskbarCreatedMessage(), OnTaskbarCreated)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -145,10 +146,22 @@ void TimedRestoreDlg::AddIcon()
     g_icon.uID = kIconId;
     g_icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     g_icon.uCallbackMessage = kIconMessage;
-    g_icon.hIcon = static_cast<HICON>(
-        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
+    // Loaded once: the icon is added again after every Set and Back and after an Explorer restart.
+    if (!g_icon.hIcon)
+        g_icon.hIcon = static_cast<HICON>(
+            ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
     lstrcpynW(g_icon.szTip, L"timed restore", 64);
     ::Shell_NotifyIconW(NIM_ADD, &g_icon);
+    m_iconShown = true;
+}
+
+// Explorer started again: a schedule hidden behind its icon gets the icon back, or it could not be shown
+// or disabled any more.
+LRESULT TimedRestoreDlg::OnTaskbarCreated(WPARAM, LPARAM)
+{
+    if (m_iconShown)
+        AddIcon();
+    return 0;
 }
 
 void TimedRestoreDlg::OnOK()
@@ -190,6 +203,7 @@ void TimedRestoreDlg::OnDisable()
     g_icon.hWnd = m_hWnd;
     g_icon.uID = kIconId;
     ::Shell_NotifyIconW(NIM_DELETE, &g_icon);
+    m_iconShown = false;
     KillTimer(kTimer);
     // The thread ends with its dialog.
     EndDialog(0);

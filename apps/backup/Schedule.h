@@ -45,6 +45,7 @@ public:
     int m_monthDays[3] = {};
     int m_weekdays[7] = {};
     bool m_running = false;  // a run this dialog started is in progress
+    bool m_iconShown = false;  // the dialog is hidden behind its notification icon
 
     enum { kTimer = 5, kPeriod = 30000, kIconMessage = 11, kIconId = 128 };
 
@@ -59,6 +60,7 @@ protected:
     void OnByMonth();
     void OnNothing() {}
     LRESULT OnIcon(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTaskbarCreated(WPARAM, LPARAM);
     void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 

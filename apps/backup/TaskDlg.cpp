@@ -43,10 +43,19 @@ bool PickFile(HWND owner, const wchar_t* filter, DWORD flags, wchar_t* path)
 
 // The drive type is the file system's, outside the hardware seam: a job's folders are copied with file
 // calls, which the bench does not simulate, so the question is whether Windows can write there.
+namespace {
+UINT SystemDriveType(const wchar_t* root)
+{
+    return ::GetDriveTypeW(root);
+}
+}  // namespace
+
+UINT (*JobDriveType)(const wchar_t* root) = SystemDriveType;
+
 bool ValidJobDrive(const wchar_t* folder)
 {
     wchar_t root[4] = {folder[0], folder[0] ? folder[1] : L'\0', L'\\', 0};
-    UINT type = ::GetDriveTypeW(root);
+    UINT type = JobDriveType(root);
     if (type == DRIVE_REMOVABLE)
         return towupper(folder[0]) != L'A';
     return type == DRIVE_FIXED;
@@ -349,6 +358,11 @@ void taskDlg::OnOK()
     if ((a[5] == L'E' && noOption) || (!m_allFiles && !m_newer && !m_archive)) {
         Message(L"Please select job attribute (All Files+Subdirectory, All Files, Newer, or Archive)!",
                 L"请选择任务属性(执行，全部文件，新增或存档)!");
+        return;
+    }
+    // A path that does not fit a job is refused here, while what the user typed is still in the dialog.
+    if (m_source.GetLength() >= kPathUnits || m_destination.GetLength() >= kDestinationUnits) {
+        Warn(m_hWnd, L"The path is too long for a job.");
         return;
     }
     Attributes();

@@ -60,3 +60,5 @@ bool ChooseFolder(HWND owner, const wchar_t* title, wchar_t* path);
 
 // Drive check of the edit-task dialog: a fixed drive, or a removable one other than A:.
 bool ValidJobDrive(const wchar_t* folder);
+// Where the drive check takes a root's drive type (GetDriveTypeW); tests replace it.
+extern UINT (*JobDriveType)(const wchar_t* root);

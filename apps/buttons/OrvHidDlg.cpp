@@ -85,6 +85,7 @@ BEGIN_MESSAGE_MAP(COrvHidDlg, CDialog)
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DEVICE_EVENT, OnDeviceEvent)
     ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
+    ON_MESSAGE(TaskbarCreatedMessage(), OnTaskbarCreated)
     ON_MESSAGE(WM_MENUCOMMAND, OnMenuCommand)
     ON_COMMAND(IDC_LED_ON, OnLedOn)
     ON_COMMAND(IDC_LED_OFF, OnLedOff)
@@ -325,6 +326,14 @@ void COrvHidDlg::RefreshDeviceList()
     SetDlgItemText(IDC_DEBUG_TEXT, m_debugText);
 }
 
+bool COrvHidDlg::Listed(uint32_t device) const
+{
+    for (int i = 0; i < m_devices.count; ++i)
+        if (m_devices.handle[i] == device)
+            return device != 0;
+    return false;
+}
+
 void COrvHidDlg::SetLeds(uint8_t on)
 {
     for (int i = 0; i < m_devices.count; ++i) {
@@ -361,6 +370,7 @@ void COrvHidDlg::AddIcon()
     icon.hIcon = m_hIcon;
     std::snprintf(icon.szTip, sizeof icon.szTip, "%s", g_title);
     ::Shell_NotifyIconA(NIM_ADD, &icon);
+    m_iconShown = true;
 }
 
 void COrvHidDlg::DeleteIcon()
@@ -370,6 +380,16 @@ void COrvHidDlg::DeleteIcon()
     icon.hWnd = m_hWnd;
     icon.uID = kTrayIconId;
     ::Shell_NotifyIconA(NIM_DELETE, &icon);
+    m_iconShown = false;
+}
+
+// Explorer started again and the icons it showed are gone: ours comes back unless an erase has it away, or
+// the monitor, hidden without DEBUG.TXT, could no longer be reached.
+LRESULT COrvHidDlg::OnTaskbarCreated(WPARAM, LPARAM)
+{
+    if (m_iconShown)
+        AddIcon();
+    return 0;
 }
 
 // ---- notification icon and menus ---------------------------------------------------------------------
@@ -703,6 +723,15 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
         LaunchBackupProgram(m_backupPath, code);
         break;
     case EVT_SAFE_REMOVE: {
+        // A device that is no longer listed cannot be removed; the library would say nothing about it.
+        RefreshDeviceList();
+        if (!Listed(device)) {
+            CString text;
+            text.Format("<%s> is failed\r\nThe device is not connected any more.",
+                        g_labels.safelyRemove.GetString());
+            ChipBox(m_hWnd, text, 0x30);
+            break;
+        }
         ChipSafeRemove remove = {0, 0, const_cast<char*>(g_labels.removeDone.GetString())};
         Chip(device, RUN_SAFE_REMOVE, &remove);
         RefreshDeviceList();

@@ -28,6 +28,7 @@ protected:
     void OnDestroy();
     LRESULT OnDeviceEvent(WPARAM device, LPARAM code);
     LRESULT OnTrayNotify(WPARAM icon, LPARAM mouse);
+    LRESULT OnTaskbarCreated(WPARAM, LPARAM);
     LRESULT OnMenuCommand(WPARAM wParam, LPARAM menu);
     void OnLedOn();
     void OnLedOff();
@@ -46,6 +47,8 @@ private:
     void ChooseDebugOrHidden();
 
     void RefreshDeviceList();
+    // The device is one of the listed ones.
+    bool Listed(uint32_t device) const;
     void SetLeds(uint8_t on);
     void AddIcon();
     void DeleteIcon();
@@ -72,4 +75,5 @@ private:
     int m_trayCount = 0;
     HMENU m_submenus[kChipMaxDevices] = {};
     bool m_noteFlag = true;  // the "is running" note may show
+    bool m_iconShown = false;  // the notification icon is added
 };

@@ -58,6 +58,7 @@ BEGIN_MESSAGE_MAP(COrvPasswordDlg, CFoldingDialog)
     ON_WM_DESTROY()
     ON_WM_DEVICECHANGE()
     ON_MESSAGE(kTrayMessage, OnTrayNotify)
+    ON_MESSAGE(TaskbarCreatedMessage(), OnTaskbarCreated)
     ON_COMMAND(IDC_RESCAN_BUS, OnRescanBus)
     ON_COMMAND(IDC_BUTTON_DESTORT, OnExit)
     ON_COMMAND(IDC_BUTTON_CLOSE, OnHideToTray)
@@ -570,11 +571,22 @@ void COrvPasswordDlg::OnForgotPassword()
 void COrvPasswordDlg::AddIcon()
 {
     NotifyIcon(NIM_ADD, m_hWnd, m_hIcon);
+    m_iconShown = 1;
 }
 
 void COrvPasswordDlg::DeleteIcon()
 {
     NotifyIcon(NIM_DELETE, m_hWnd, m_hIcon);
+    m_iconShown = 0;
+}
+
+// Explorer started again: the icons it showed are gone. Ours comes back if the program had it, or a program
+// hidden in the notification area could no longer be reached.
+LRESULT COrvPasswordDlg::OnTaskbarCreated(WPARAM, LPARAM)
+{
+    if (m_iconShown)
+        AddIcon();
+    return 0;
 }
 
 LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
@@ -643,6 +655,8 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
         ::GetCursorPos(&at);
         ::SetForegroundWindow(m_hWnd);
         TrackPopupMenu(popup, TPM_LEFTBUTTON, at.x, at.y, this);
+        // Without a message after it, Windows may close the next menu of the notification icon at once.
+        PostMessage(WM_NULL);
     }
     return 0;
 }

@@ -51,6 +51,7 @@ protected:
     HCURSOR OnQueryDragIcon();
     void AddIcon();
     void DeleteIcon();
+    LRESULT OnTaskbarCreated(WPARAM, LPARAM);
     void ClearPassword();
     // The steps of the state timer.
     bool ReadStateOrWait(int& status);
@@ -92,4 +93,5 @@ protected:
     BYTE m_hideNextLogin;
     BYTE m_unlockInProgress;
     BYTE m_rescanPending;   // a device change came while the bridge did not answer
+    BYTE m_iconShown = 0;   // the notification icon is added
 };

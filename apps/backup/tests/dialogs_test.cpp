@@ -1,9 +1,12 @@
 // The schedule's due test and input checks, disk names, and the dialogs on real windows.
 #include "DiskDlg.h"
 #include "Schedule.h"
+#include "TaskDlg.h"
 #include "testing.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,56 @@ TEST(Schedule, DueOnTickedWeekdaysOrMonthDaysAtTheTime)
     EXPECT_STREQ(m.hour, L"23");
 }
 
+// The days of a month on the calendar, each with its real weekday.
+std::vector<SYSTEMTIME> DaysOf(WORD year, WORD month, WORD hour, WORD minute)
+{
+    std::vector<SYSTEMTIME> days;
+    SYSTEMTIME t = {};
+    t.wYear = year;
+    t.wMonth = month;
+    t.wDay = 1;
+    t.wHour = hour;
+    t.wMinute = minute;
+    FILETIME f;
+    while (SystemTimeToFileTime(&t, &f) && FileTimeToSystemTime(&f, &t) && t.wMonth == month) {
+        days.push_back(t);
+        ULARGE_INTEGER next = {{f.dwLowDateTime, f.dwHighDateTime}};
+        next.QuadPart += 24ull * 3600 * 10000000;
+        f = {next.LowPart, next.HighPart};
+        FileTimeToSystemTime(&f, &t);
+    }
+    return days;
+}
+
+// A month day that a month lacks is never due in it; one it has is due on that day only.
+TEST(Schedule, MonthDaysAtTheEndOfTheMonth)
+{
+    struct Case {
+        int monthDay;
+        WORD year, month;
+        std::vector<WORD> due;
+    } cases[] = {
+        {31, 2026, 4, {}},     // April has 30 days
+        {31, 2026, 5, {31}},
+        {30, 2026, 4, {30}},
+        {29, 2028, 2, {29}},   // a leap year
+        {29, 2027, 2, {}},
+        {29, 2027, 3, {29}},   // not carried into March either
+        {28, 2027, 2, {28}},
+    };
+    for (const Case& c : cases) {
+        StoredSchedule s = {};
+        lstrcpyW(s.hour, L"12");
+        lstrcpyW(s.minute, L"0");
+        s.monthDays[2] = c.monthDay;
+        std::vector<WORD> due;
+        for (const SYSTEMTIME& day : DaysOf(c.year, c.month, 12, 0))
+            if (ScheduleDue(s, day))
+                due.push_back(day.wDay);
+        EXPECT_EQ(due, c.due) << "day " << c.monthDay << " in " << c.year << "-" << c.month;
+    }
+}
+
 TEST(DiskNames, FromInstanceTexts)
 {
     struct Case {
@@ -74,6 +127,29 @@ TEST(DiskNames, FromInstanceTexts)
     }
 }
 
+TEST(EditTask, DriveCheckTakesFixedDrivesAndRemovableOnesButA)
+{
+    static UINT type;
+    auto saved = JobDriveType;
+    JobDriveType = [](const wchar_t*) { return type; };
+    struct Case {
+        const wchar_t* folder;
+        UINT type;
+        bool valid;
+    } cases[] = {
+        {L"C:\\data", DRIVE_FIXED, true},       {L"F:\\", DRIVE_REMOVABLE, true},
+        {L"b:\\x", DRIVE_REMOVABLE, true},       {L"A:\\", DRIVE_REMOVABLE, false},
+        {L"a:\\backup", DRIVE_REMOVABLE, false}, {L"D:\\", DRIVE_CDROM, false},
+        {L"N:\\share", DRIVE_REMOTE, false},     {L"R:\\", DRIVE_RAMDISK, false},
+        {L"Q:\\", DRIVE_NO_ROOT_DIR, false},     {L"", DRIVE_UNKNOWN, false},
+    };
+    for (const Case& c : cases) {
+        type = c.type;
+        EXPECT_EQ(ValidJobDrive(c.folder), c.valid) << c.folder;
+    }
+    JobDriveType = saved;
+}
+
 }  // namespace
 
 // ---- the dialogs on real windows, driven from a second thread while they run modally here ----
@@ -83,8 +159,10 @@ TEST(DiskNames, FromInstanceTexts)
 #include "TaskDlg.h"
 #include "resource.h"
 #include "thread.h"
+#include "window_driver.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <functional>
 
@@ -229,6 +307,123 @@ TEST_F(Dialogs, EditTaskChecksBeforeItCloses)
               IDCANCEL);
 }
 
+// A path longer than a job holds is refused at OK with the dialog open, and what was typed stays there.
+TEST_F(Dialogs, EditTaskRefusesAPathTooLongForAJobWhileItIsOpen)
+{
+    const std::wstring longPath = L"C:\\" + std::wstring(kPathUnits, L'x');
+    struct Case {
+        std::wstring source, destination;
+    } cases[] = {
+        {longPath, L"C:\\b"},
+        {L"C:\\a", longPath},
+    };
+    for (const Case& c : cases) {
+        lstrcpyW(EditAttributes, kTemplateNewJob);
+        taskDlg dialog;
+        dialog.m_allFiles = 1;
+        dialog.m_active = 1;
+        dialog.m_attributes = EditAttributes;
+        const size_t before = shell_.boxes.size();
+        EXPECT_EQ(RunDriven(dialog, [&](HWND d) {
+                      SetText(d, IDC_TASK_SOURCE, c.source.c_str());
+                      SetText(d, IDC_TASK_DEST, c.destination.c_str());
+                      Press(d, IDOK);
+                      EXPECT_TRUE(::IsWindow(d));
+                      EXPECT_EQ(::GetWindowTextLengthW(::GetDlgItem(d, IDC_TASK_SOURCE)), int(c.source.size()));
+                      EXPECT_EQ(::GetWindowTextLengthW(::GetDlgItem(d, IDC_TASK_DEST)), int(c.destination.size()));
+                      // Shortened, it goes through.
+                      SetText(d, c.source.size() > 10 ? IDC_TASK_SOURCE : IDC_TASK_DEST, L"C:\\short");
+                      Press(d, IDOK);
+                  }),
+                  IDOK);
+        ASSERT_EQ(shell_.boxes.size(), before + 1);
+        EXPECT_EQ(shell_.boxes.back().text, L"The path is too long for a job.");
+        EXPECT_EQ(shell_.boxes.back().caption, L"Warning");
+    }
+}
+
+// The folder browser of this process that window opened, once it shows.
+HWND WaitFolderBrowser(HWND window)
+{
+    HWND found = nullptr;
+    for (DWORD start = ::GetTickCount(); !found && ::GetTickCount() - start < 10000; ::Sleep(20)) {
+        HWND w = nullptr;
+        while (!found && (w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)))
+            if (w != window && ::GetWindow(w, GW_OWNER) == window && ::IsWindowVisible(w))
+                found = w;
+    }
+    return found;
+}
+
+// The browse controls' messages: a folder on a drive a job may not use, browsing a folder as the source of a
+// restore job, a destination for a restore job.
+TEST_F(Dialogs, EditTaskBrowseControlsWarnAboutWhatAJobCannotUse)
+{
+    static UINT type;
+    auto savedType = JobDriveType;
+    JobDriveType = [](const wchar_t*) { return type; };
+    enum Control { kSourceFolder, kDestination };
+    struct Case {
+        const wchar_t* attributes;
+        Control control;
+        UINT driveType;
+        bool browserOpens;
+        const wchar_t* text;
+        const wchar_t* caption;
+        const wchar_t* source;       // the box afterwards
+        const wchar_t* destination;
+    } cases[] = {
+        {L"BS   E", kSourceFolder, DRIVE_CDROM, true, L"Invalid driver", L"Warning", L"", L""},
+        {L"BS   E", kDestination, DRIVE_REMOTE, true, L"Invalid driver", L"Warning", L"", L""},
+        {L"BS   E", kDestination, DRIVE_FIXED, true, nullptr, nullptr, L"", L"C:\\windows"},
+        {L"BS   E", kSourceFolder, DRIVE_FIXED, true, nullptr, nullptr, L"C:\\windows", L""},
+        {L"RS   E", kSourceFolder, DRIVE_FIXED, false, L"Pls.Select the Restore File!", L"OrvBackup", L"", L""},
+        {L"RS   E", kDestination, DRIVE_FIXED, true, L"Restore job dosen't need to set Destination!", L"Warning", L"",
+         L""},
+    };
+    for (const Case& c : cases) {
+        type = c.driveType;
+        lstrcpyW(EditAttributes, c.attributes);
+        taskDlg dialog;
+        dialog.m_direction = c.attributes[0] == L'R' ? 1 : 0;
+        dialog.m_allFiles = 1;
+        dialog.m_active = 1;
+        dialog.m_attributes = EditAttributes;
+        const size_t before = shell_.boxes.size();
+        std::wstring source, destination;
+        RunDriven(dialog, [&](HWND d) {
+            if (c.control == kSourceFolder) {
+                HWND kind = ::GetDlgItem(d, IDC_TASK_BROWSE_KIND);
+                ::SendMessageW(kind, CB_SETCURSEL, 0, 0);  // "Browse Direction"
+                ::PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_TASK_BROWSE_KIND, CBN_SELCHANGE), LPARAM(kind));
+            } else {
+                ::PostMessageW(::GetDlgItem(d, IDC_TASK_DEST_BROWSE), BM_CLICK, 0, 0);
+            }
+            if (c.browserOpens) {
+                HWND browser = WaitFolderBrowser(d);
+                ASSERT_NE(browser, nullptr);
+                ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(L"C:\\windows"));
+                Press(browser, IDOK);
+            }
+            // Once the dialog answers again, its handler is over.
+            ::SendMessageW(d, WM_NULL, 0, 0);
+            source = ItemTextOf(d, IDC_TASK_SOURCE);
+            destination = ItemTextOf(d, IDC_TASK_DEST);
+        });
+        const std::wstring label = std::wstring(c.attributes) + (c.control == kSourceFolder ? L" source" : L" dest");
+        if (c.text) {
+            ASSERT_EQ(shell_.boxes.size(), before + 1) << label.c_str();
+            EXPECT_EQ(shell_.boxes.back().text, c.text) << label.c_str();
+            EXPECT_EQ(shell_.boxes.back().caption, c.caption) << label.c_str();
+        } else {
+            EXPECT_EQ(shell_.boxes.size(), before) << label.c_str();
+        }
+        EXPECT_EQ(_wcsicmp(source.c_str(), c.source), 0) << label.c_str() << " " << source.c_str();
+        EXPECT_EQ(_wcsicmp(destination.c_str(), c.destination), 0) << label.c_str() << " " << destination.c_str();
+    }
+    JobDriveType = savedType;
+}
+
 TEST_F(Dialogs, FinishedShowsTheJobCountInTheLanguage)
 {
     for (LANGID language : {LANGID(0x0404), LANGID(0x0804)}) {
@@ -282,6 +477,10 @@ TEST_F(Dialogs, ScheduleSetThenRunsWhenDue)
         EXPECT_FALSE(::IsWindowVisible(d));
         EXPECT_TRUE(Schedule.weekdays[1]);
         EXPECT_EQ(Schedule.monthDays[1], 15);
+        // Hidden behind its icon, which comes back when Explorer restarts.
+        EXPECT_TRUE(testkit::NotifyIconShown(d, TimedRestoreDlg::kIconId));
+        testkit::RestartTaskbar(d, TimedRestoreDlg::kIconId);
+        EXPECT_TRUE(testkit::NotifyIconShown(d, TimedRestoreDlg::kIconId));
 
         // The timer ticks twice a minute: a due minute runs the table once.
         now = At(1, 9, 7, 5);  // Monday 07:05
@@ -308,6 +507,30 @@ TEST_F(Dialogs, ScheduleSetThenRunsWhenDue)
     ScheduleRun = savedRun;
 }
 
+// The tree's items depth-first, as the user unfolds it, each indented by two blanks per level.
+std::vector<std::wstring> TreeItems(HWND tree)
+{
+    std::vector<std::wstring> items;
+    std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+        for (; item; item = reinterpret_cast<HTREEITEM>(
+                         ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+            wchar_t text[256] = {};
+            TVITEMW tv = {};
+            tv.mask = TVIF_TEXT;
+            tv.hItem = item;
+            tv.pszText = text;
+            tv.cchTextMax = 256;
+            ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+            items.push_back(std::wstring(size_t(depth) * 2, L' ') + text);
+            walk(reinterpret_cast<HTREEITEM>(
+                     ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+                 depth + 1);
+        }
+    };
+    walk(reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
+    return items;
+}
+
 TEST_F(Dialogs, DiskTreeListsDisksWithTheirVolumes)
 {
     disk dialog;
@@ -329,29 +552,109 @@ TEST_F(Dialogs, DiskTreeListsDisksWithTheirVolumes)
         v.totalMB = 476940;
         v.freeMB = 12;
         dialog.FillTree();
-        // Depth-first, as the user unfolds it.
-        std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
-            for (; item; item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT,
-                                                                            reinterpret_cast<LPARAM>(item)))) {
-                wchar_t text[256] = {};
-                TVITEMW tv = {};
-                tv.mask = TVIF_TEXT;
-                tv.hItem = item;
-                tv.pszText = text;
-                tv.cchTextMax = 256;
-                ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-                items.push_back(std::wstring(size_t(depth) * 2, L' ') + text);
-                walk(reinterpret_cast<HTREEITEM>(
-                         ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
-                     depth + 1);
-            }
-        };
-        walk(reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
+        items = TreeItems(tree);
         Press(d, IDOK);
     });
     EXPECT_EQ(items, (std::vector<std::wstring>{L"Disk00 - [IDE] ST3500418AS", L"Disk01 - [USB] Orvane",
                                                 L"  Secure (F:)", L"    File System Type: NTFS", L"    Label: Secure",
                                                 L"    Total Size: 476940 MB", L"    Free Size: 12 MB"}));
+}
+
+// The disk driver's Enum key of HKEY_LOCAL_MACHINE as a test sets it; what was there before comes back.
+class DiskEnumKey {
+public:
+    DiskEnumKey()
+    {
+        HKEY key;
+        existed_ = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (!existed_)
+            return;
+        for (DWORD i = 0;; ++i) {
+            wchar_t name[256];
+            DWORD nameUnits = 256, type = 0, bytes = 0;
+            BYTE data[2048];
+            bytes = sizeof data;
+            if (::RegEnumValueW(key, i, name, &nameUnits, nullptr, &type, data, &bytes) != ERROR_SUCCESS)
+                break;
+            saved_.push_back({name, type, std::vector<BYTE>(data, data + bytes)});
+        }
+        ::RegCloseKey(key);
+    }
+    ~DiskEnumKey()
+    {
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kPath);
+        if (!existed_)
+            return;
+        HKEY key;
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        for (const Value& v : saved_)
+            ::RegSetValueExW(key, v.name.c_str(), 0, v.type, v.data.data(), DWORD(v.data.size()));
+        ::RegCloseKey(key);
+    }
+    // The key holds exactly these instance texts, numbered from 0, and their count.
+    bool Set(const std::vector<std::wstring>& instances)
+    {
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kPath);
+        HKEY key;
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        DWORD count = DWORD(instances.size());
+        ::RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+        for (size_t i = 0; i < instances.size(); ++i)
+            ::RegSetValueExW(key, std::to_wstring(i).c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(instances[i].c_str()),
+                             DWORD((instances[i].size() + 1) * sizeof(wchar_t)));
+        ::RegCloseKey(key);
+        return true;
+    }
+
+private:
+    static constexpr const wchar_t* kPath = L"System\\CurrentControlSet\\Services\\Disk\\Enum";
+    struct Value {
+        std::wstring name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    bool existed_ = false;
+    std::vector<Value> saved_;
+};
+
+// The tree's disks, as the dialog reads them from the disk driver's key when it opens and on Refresh.
+std::vector<std::wstring> DiskItems(HWND tree)
+{
+    std::vector<std::wstring> disks;
+    for (const std::wstring& item : TreeItems(tree))
+        if (item[0] != L' ')
+            disks.push_back(item);
+    return disks;
+}
+
+TEST_F(Dialogs, DiskTreeReadsTheDisksFromTheRegistryAndRefreshReadsThemAgain)
+{
+    DiskEnumKey key;
+    ASSERT_TRUE(key.Set({L"IDE\\DiskST3500418AS_____________________CC38\\5&1",
+                         L"USBSTOR\\Disk&Ven_Orvane&Prod_AES_Enclosure&Rev_0100\\0001", L"SCSI\\Disk&Ven_Vbox"}));
+    disk dialog;
+    std::vector<std::vector<std::wstring>> trees;
+    RunDriven(dialog, [&](HWND d) {
+        HWND tree = ::GetDlgItem(d, IDC_DISK_TREE);
+        trees.push_back(DiskItems(tree));
+        Press(d, IDC_REFRESH);  // nothing changed
+        trees.push_back(DiskItems(tree));
+        key.Set({L"USBSTOR\\Disk&Ven_&Prod_Encrypted_Disk&Rev_0100\\0001"});
+        Press(d, IDC_REFRESH);
+        trees.push_back(DiskItems(tree));
+        key.Set({});
+        Press(d, IDC_REFRESH);
+        trees.push_back(DiskItems(tree));
+        Press(d, IDOK);
+    });
+    const std::vector<std::wstring> first = {L"Disk00 - [IDE] ST3500418AS", L"Disk01 - [USB] Orvane", L"Disk02 - "};
+    EXPECT_EQ(trees, (std::vector<std::vector<std::wstring>>{
+                         first, first, {L"Disk00 - [USB] Encrypted_Disk"}, {}}));
 }
 
 }  // namespace

@@ -394,6 +394,41 @@ TEST_F(OrvHidRun, SafelyRemoveEjectsAndSaysSo)
     EXPECT_EQ(Enclosure().plugged, 0);
 }
 
+// Events the monitor has nothing to start for, and a removal of a device that is gone, are told to the user.
+TEST_F(OrvHidRun, EventsWithoutAnActionOrForAnUnlistedDeviceAreReported)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    struct Case {
+        uint32_t code, device;
+        const wchar_t* text;
+    } cases[] = {
+        {0x40, kFirstDevice, L"Button 0x40 is pressed on device[0x4F520100]"},
+        {0x9000, 0x1234, L"Button 0x9000 is pressed on device[0x00001234]"},
+        {0x2000, 0x1234, L"<Safely Remove> is failed\r\nThe device is not connected any more."},
+        {0x2000, kFirstDevice + 1, L"<Safely Remove> is failed\r\nThe device is not connected any more."},
+    };
+    for (const Case& c : cases) {
+        Event(main, c.code, c.device);
+        std::wstring caption;
+        EXPECT_EQ(app.Answer(IDOK, 10000, &caption), c.text) << std::hex << c.code << " " << c.device;
+        EXPECT_EQ(caption, kTitle);
+    }
+    EXPECT_EQ(Enclosure().ejects, 0u);
+    EXPECT_EQ(Enclosure().plugged, 1);
+}
+
+TEST_F(OrvHidRun, TheIconComesBackWhenExplorerRestarts)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return NotifyIconShown(main, kIconId); }));
+    RestartTaskbar(main, kIconId);
+    EXPECT_TRUE(WaitFor([&] { return NotifyIconShown(main, kIconId); }, 3000));
+}
+
 TEST_F(OrvHidRun, ARunningBackupProgramGetsOneNoteAtATime)
 {
     AddEnclosure(bench::kUnlocked, "pw");

@@ -785,6 +785,30 @@ TEST_F(OrvPasswordRun, WithoutADeviceTheMenuOffersOnlyCloseAndAClickSaysTheDevic
     EXPECT_EQ(app.WaitExit(10000), 0);
 }
 
+TEST_F(OrvPasswordRun, TheIconComesBackWhenExplorerRestarts)
+{
+    HWND main = StartInTray("pw-tray");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return NotifyIconShown(main, IDI_ZEB_LOCK); }));
+    RestartTaskbar(main, IDI_ZEB_LOCK);
+    EXPECT_TRUE(WaitFor([&] { return NotifyIconShown(main, IDI_ZEB_LOCK); }, 3000));
+}
+
+// Windows may close a notification icon's menu at once when the one before it was not followed by a message.
+TEST_F(OrvPasswordRun, ATrayMenuIsFollowedByAnEmptyMessage)
+{
+    HWND main = StartInTray("pw-null");
+    ASSERT_NE(main, nullptr);
+    PostedMessages nulls(main, WM_NULL);
+    ASSERT_TRUE(nulls.Watching());
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(nulls.Count(), 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitFor([&] { return nulls.Count() >= 1; }, 3000)) << nulls.Count();
+}
+
 TEST_F(OrvPasswordRun, LockIsGreyedInTheMenuWhileADialogOfTheProgramIsOpen)
 {
     HWND main = StartInTray("pw-grey");

@@ -158,6 +158,43 @@ TEST(OwnerMenuBevel, SelectionChecksGreyedItemsImagesAndShortcuts)
             ASSERT_EQ(s.Pixel(x, 11 * kRow + y), s.Pixel(x, 12 * kRow + y)) << x << "," << y;
 }
 
+// The image box is framed raised when selected and sunken when checked, and the check box has a sunken edge,
+// from Windows 95 and NT 4 on; Windows 3.x and NT 3.x (and Wine's Windows 7, version code 1) draw no frames.
+TEST(OwnerMenuBevel, ImageAndCheckBoxFramesOnTheWindowsVersionsThatDrawThem)
+{
+    StyleScope scope;
+    COwnerMenu::ClassicDrawStyle = DRAW_STYLE_BEVEL;
+    COwnerMenu::ClassicThemeChecked = TRUE;
+    COwnerMenu::ClassicTheme = TRUE;
+    COwnerMenu menu;
+    Fill(menu, 530);
+    const COLORREF menuColour = Sys(COLOR_MENU), shadow = Sys(COLOR_BTNSHADOW), light = Sys(COLOR_BTNHIGHLIGHT);
+    const COLORREF untouched = RGB(1, 2, 3), lightened = COwnerMenu::BlendTowardWhite(menuColour, 0.6);
+    // The image box of row 0 is (0, 1) to (20, 20), the check box of row 0 (1, 3) to (17, 18).
+    struct Edge {
+        const char* name;
+        int x, y;
+    } const box[] = {{"box top", 10, 1}, {"box left", 0, 10}, {"box right", 19, 10}, {"box bottom", 10, 19}},
+            check[] = {{"check top", 8, 3}, {"check left", 1, 10}, {"check right", 16, 10}, {"check bottom", 8, 17}};
+    for (int version : {0, 1, 2, 5, 7}) {
+        COwnerMenu::WindowsVersion = version;
+        const bool bevel = version > 1;
+        Surface s(kWidth, kRow * 3);
+        s.Draw(menu, 1, ODS_SELECTED, Row(0));  // image, selected: raised
+        s.Draw(menu, 1, ODS_CHECKED, Row(1));   // image, checked: sunken
+        s.Draw(menu, 2, ODS_CHECKED, Row(2));   // no image, checked: a check box
+        for (int i = 0; i < 4; ++i) {
+            const bool topLeft = i < 2;
+            EXPECT_EQ(s.Pixel(box[i].x, box[i].y), bevel ? (topLeft ? light : shadow) : untouched)
+                << "raised " << box[i].name << ", version " << version;
+            EXPECT_EQ(s.Pixel(box[i].x, kRow + box[i].y), bevel ? (topLeft ? shadow : light) : menuColour)
+                << "sunken " << box[i].name << ", version " << version;
+            EXPECT_EQ(s.Pixel(check[i].x, 2 * kRow + check[i].y), bevel ? (topLeft ? shadow : light) : lightened)
+                << check[i].name << ", version " << version;
+        }
+    }
+}
+
 TEST(OwnerMenuXp, ColumnSelectionRaisedImagesChecksAndGreyedItems)
 {
     StyleScope scope;

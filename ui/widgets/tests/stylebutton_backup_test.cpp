@@ -78,4 +78,43 @@ TEST(CStyleButtonBackup, RaisedButtonsHaveAClassicBorderFlatOnesOnlyUnderThePoin
     });
 }
 
+// The raised border's four lines, inside the black frame of a default button, and the shadow frame that takes
+// their place while the button is pressed.
+TEST(CStyleButtonBackup, RaisedBorderLinesAndThePressedFrame)
+{
+    RunInDialog([](CHost<>& host) {
+        CStyleButton plain, def;
+        ASSERT_TRUE(plain.SubclassDlgItem(204, &host));
+        ASSERT_TRUE(def.SubclassDlgItem(203, &host));
+        plain.m_flat = def.m_flat = FALSE;
+        const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT), light3d = ::GetSysColor(COLOR_3DLIGHT);
+        const COLORREF dark = ::GetSysColor(COLOR_3DDKSHADOW), shadow = ::GetSysColor(COLOR_BTNSHADOW);
+        for (CStyleButton* b : {&plain, &def}) {
+            const int in = b == &def ? 1 : 0;  // the default button's black frame comes first
+            SCOPED_TRACE(b == &def ? "default" : "plain");
+            Rendered r(b->m_hWnd);
+            const int w = r.width(), h = r.height();
+            if (in) {
+                EXPECT_EQ(r.At(0, h / 2), RGB(0, 0, 0));
+            }
+            EXPECT_EQ(r.At(in, h / 2), light);
+            EXPECT_EQ(r.At(w / 2, in), light);
+            EXPECT_EQ(r.At(in + 1, h / 2), light3d);
+            EXPECT_EQ(r.At(w / 2, in + 1), light3d);
+            EXPECT_EQ(r.At(w - 1 - in, h / 2), dark);
+            EXPECT_EQ(r.At(w / 2, h - 1 - in), dark);
+            EXPECT_EQ(r.At(w - 2 - in, h / 2), shadow);
+            EXPECT_EQ(r.At(w / 2, h - 2 - in), shadow);
+
+            b->SendMessage(BM_SETSTATE, TRUE);
+            Rendered pressed(b->m_hWnd);
+            EXPECT_EQ(pressed.At(in, h / 2), shadow);
+            EXPECT_EQ(pressed.At(w / 2, h - 1 - in), shadow);
+            EXPECT_NE(pressed.At(in + 1, h / 2), light3d);
+            EXPECT_NE(pressed.At(w - 1 - in, h / 2), dark);
+            b->SendMessage(BM_SETSTATE, FALSE);
+        }
+    });
+}
+
 }  // namespace

@@ -106,6 +106,49 @@ TEST(CStyleButton, DoubleClickCountsAsTwoClicks)
     });
 }
 
+int Clicks(const CHost<>& host, int id)
+{
+    int n = 0;
+    for (WPARAM c : host.commands)
+        n += c == MAKEWPARAM(id, BN_CLICKED);
+    return n;
+}
+
+// Used from the keyboard: Space clicks the button that has the focus, a mnemonic clicks its button through the
+// dialog manager, and a button that is disabled while it has the focus hands it on to the next tab stop.
+TEST(CStyleButton, SpaceMnemonicsAndTheFocusOfADisabledButton)
+{
+    RunInDialog([](CHost<>& host) {
+        CStyleButton push, check, setup;
+        ASSERT_TRUE(push.SubclassDlgItem(201, &host));
+        ASSERT_TRUE(check.SubclassDlgItem(202, &host));
+        ASSERT_TRUE(setup.SubclassDlgItem(205, &host));
+
+        ::SetFocus(check.m_hWnd);
+        check.SendMessage(WM_KEYDOWN, VK_SPACE, 0x00390001);
+        check.SendMessage(WM_KEYUP, VK_SPACE, 0xC0390001);
+        Pump(20);
+        EXPECT_EQ(Clicks(host, 202), 1);
+        EXPECT_TRUE(check.m_checked);
+
+        ::SetWindowTextW(setup.m_hWnd, L"&Setup");
+        ::SetFocus(push.m_hWnd);
+        MSG alt = {push.m_hWnd, WM_SYSCHAR, 's', 0x201F0001, 0, {0, 0}};
+        EXPECT_TRUE(::IsDialogMessageW(host.m_hWnd, &alt));
+        Pump(20);
+        EXPECT_EQ(Clicks(host, 205), 1);
+        EXPECT_EQ(Clicks(host, 201), 0);
+        EXPECT_EQ(::GetFocus(), setup.m_hWnd);
+
+        const HWND next = ::GetNextDlgTabItem(host.m_hWnd, setup.m_hWnd, FALSE);
+        ASSERT_NE(next, setup.m_hWnd);
+        ::EnableWindow(setup.m_hWnd, FALSE);
+        Pump(20);
+        EXPECT_EQ(::GetFocus(), next);
+        ::EnableWindow(setup.m_hWnd, TRUE);
+    });
+}
+
 TEST(CStyleButton, ButtonTypesDecideCheckBoxModeAndDefaultStyle)
 {
     RunInDialog([](CHost<>& host) {

@@ -94,7 +94,7 @@ bool IsPartialName(const wchar_t* name)
 }
 
 // Removes the passing copies that a copy cut short (a kill) left in folder, and in its subfolders when
-// asked: they are never data, and a file that is not copied again would keep its one for ever.
+// asked: they are never data, and one whose file is not copied again would otherwise stay for good.
 void RemovePartials(const std::wstring& folder, bool subfolders)
 {
     WIN32_FIND_DATAW find;
@@ -168,10 +168,6 @@ bool RemoveTree(const std::wstring& path)
     // The shell stops at MAX_PATH: what it left goes with long paths.
     return RemoveLong(path);
 }
-
-namespace {
-
-}  // namespace
 
 std::wstring LongPath(const std::wstring& path)
 {

@@ -15,10 +15,6 @@ int SystemMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UI
     return ::MessageBoxW(owner, text, caption, flags);
 }
 
-void OpenWithShell(const wchar_t* path)
-{
-    ::ShellExecuteW(nullptr, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
-}
 
 void FinishedDialog(int count)
 {
@@ -27,9 +23,19 @@ void FinishedDialog(int count)
 
 }  // namespace
 
-BackupShell ShellSeam = {SystemMessageBox, OpenWithShell, FinishedDialog, nullptr, nullptr};
+BackupShell ShellSeam = {SystemMessageBox, OpenReportWithShell, FinishedDialog, nullptr, nullptr};
 LANGID BackupLanguage = 0;
 HWND MainDialogWindow = nullptr;
+
+void OpenReportWithShell(const wchar_t* path)
+{
+    INT_PTR result = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", path, nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32)
+        return;
+    // Nothing opens the report (no program for its type): the user is told where it is.
+    std::wstring text = std::wstring(L"The error report could not be opened. It is saved as:\n") + path;
+    ShowMessage(nullptr, text.c_str(), L"Error Message", MB_ICONWARNING);
+}
 
 int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
 {

@@ -29,6 +29,9 @@ inline bool ChineseTexts()
 // The main dialog's window (the finished dialog's "Back To Main Frame" shows it).
 extern HWND MainDialogWindow;
 
+// The program's way of showing a report: the shell opens it; when it cannot, a box names the file.
+void OpenReportWithShell(const wchar_t* path);
+
 // Shorthands for the boxes of the program.
 int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
 // "Warning" with the exclamation icon.

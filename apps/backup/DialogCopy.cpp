@@ -82,24 +82,92 @@ void CreateFoldersOf(HWND owner, const std::wstring& p)
     }
 }
 
-// The name a file is copied under until it is complete; only a whole copy takes the real name.
-std::wstring PartialName(const std::wstring& destination)
+const wchar_t kPartialSuffix[] = L".orvcopy~";
+const size_t kPartialSuffixUnits = sizeof kPartialSuffix / sizeof kPartialSuffix[0] - 1;
+// The longest file name the file systems take.
+const size_t kNameUnits = 255;
+
+bool IsPartialName(const wchar_t* name)
 {
-    return destination + L".orvcopy~";
+    size_t n = std::wcslen(name);
+    return n >= kPartialSuffixUnits && !lstrcmpiW(name + n - kPartialSuffixUnits, kPartialSuffix);
 }
 
-void DeleteFolderTree(const wchar_t* folder, int* result)
+// Removes the passing copies that a copy cut short (a kill) left in folder, and in its subfolders when
+// asked: they are never data, and one whose file is not copied again would otherwise stay for good.
+void RemovePartials(const std::wstring& folder, bool subfolders)
 {
-    std::wstring from(folder);
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring path = folder + L"\\" + find.cFileName;
+        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (subfolders && std::wcscmp(find.cFileName, L".") && std::wcscmp(find.cFileName, L".."))
+                RemovePartials(path, true);
+        } else if (IsPartialName(find.cFileName)) {
+            ::SetFileAttributesW(LongPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(LongPath(path).c_str());
+        }
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+}
+
+}  // namespace
+
+std::wstring PartialName(const std::wstring& destination)
+{
+    // A name that fits wherever the real one fits: a real name too long for the suffix gives up its end.
+    const size_t slash = destination.rfind(L'\\');
+    const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    std::wstring out = destination;
+    if (out.size() - start + kPartialSuffixUnits > kNameUnits) {
+        out.resize(start + kNameUnits - kPartialSuffixUnits);
+        if (!out.empty() && out.back() >= 0xD800 && out.back() <= 0xDBFF)
+            out.pop_back();  // never half a surrogate pair
+    }
+    return out + kPartialSuffix;
+}
+
+namespace {
+// Removes path, a file or a folder with everything in it, entry by entry with long paths.
+bool RemoveLong(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    const DWORD attributes = ::GetFileAttributesW(longPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND;
+    ::SetFileAttributesW(longPath.c_str(), attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ::DeleteFileW(longPath.c_str()) != FALSE;
+    bool ok = true;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(path + L"\\*").c_str(), &find);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::wcscmp(find.cFileName, L".") && std::wcscmp(find.cFileName, L".."))
+                ok = RemoveLong(path + L"\\" + find.cFileName) && ok;
+        } while (::FindNextFileW(h, &find));
+        ::FindClose(h);
+    }
+    return ::RemoveDirectoryW(longPath.c_str()) && ok;
+}
+}  // namespace
+
+bool RemoveTree(const std::wstring& path)
+{
+    std::wstring from(path);
     from.push_back(0);  // double-null-terminated
     SHFILEOPSTRUCTW op = {};
     op.wFunc = FO_DELETE;
     op.pFrom = from.c_str();
     op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-    *result = ::SHFileOperationW(&op);
+    if (::SHFileOperationW(&op) == 0 && ::GetFileAttributesW(LongPath(path).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    // The shell stops at MAX_PATH: what it left goes with long paths.
+    return RemoveLong(path);
 }
-
-}  // namespace
 
 std::wstring LongPath(const std::wstring& path)
 {
@@ -289,7 +357,7 @@ int CCopyJob::ListFolder(const std::wstring& folder, bool top)
             node->path = full;
             Append(folderHead, folderTail, node);
             count += ListFolder(full + L"\\", false);
-        } else {
+        } else if (!IsPartialName(find.cFileName)) {  // the engine's own passing copies are never data
             CFileNode* node = new CFileNode();
             node->find = find;
             node->path = std::move(full);
@@ -348,9 +416,6 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
 {
     const std::wstring destination = LongPath(destinationPath);
     const std::wstring source = LongPath(path);
-    DWORD existing = ::GetFileAttributesW(destination.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
 
     const bool everyFile = attributes[kAttrEveryFile] == L'O';
     const bool newer = !everyFile && attributes[kAttrNewer] == L'N';
@@ -372,7 +437,7 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
 
     // The copy is written under a passing name and takes the real one only when it is whole, with the
     // source's times: a copy cut short (a full disk) never stands where a Newer run would take it as current.
-    const std::wstring partial = PartialName(destination);
+    const std::wstring partial = LongPath(PartialName(destinationPath));
     BOOL copied = ::CopyFileW(source.c_str(), partial.c_str(), FALSE);
     if (!copied && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
         CreateFoldersOf(job->OwnerWindow(), destinationPath);
@@ -386,9 +451,16 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
             ::SetFileTime(h, &find.ftCreationTime, &find.ftLastAccessTime, &find.ftLastWriteTime);
             ::CloseHandle(h);
         }
+        // A read-only destination gives way to the whole copy only, and keeps its bit when it does not.
+        DWORD existing = ::GetFileAttributesW(destination.c_str());
+        const bool readOnly = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY);
+        if (readOnly)
+            ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
         if (!::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
             error = ::GetLastError();
             copied = FALSE;
+            if (readOnly)
+                ::SetFileAttributesW(destination.c_str(), existing);
         }
     }
     if (!copied) {
@@ -435,6 +507,16 @@ void CCopyJob::f_xcopy()
         failed = listingFailures;
         if (failed)
             ::InterlockedExchange(&CopyErrorFlag, 1);
+        // Passing copies of an earlier run cut short go, before anything is copied or packed: in an Advance
+        // job the whole backup root is packed.
+        // The other jobs look only where they write: the destination and its folders of the listing.
+        if (attributes[kAttrDirection] == L'A' && backupRoot[0]) {
+            RemovePartials(backupRoot, true);
+        } else if (!fileJob) {
+            RemovePartials(destination, false);
+            for (CFileNode* folder = folderHead; folder; folder = folder->next)
+                RemovePartials(NodeDestination(folder), false);
+        }
         if (progress)
             progress->Count(fileCount);
         // The text and the bar follow the copy at most every kRefreshMs: for small files, making the status
@@ -487,9 +569,17 @@ void CCopyJob::f_xcopy()
             bool packed = Format(parameters, L" A \"%s.bac\" \"%s\" ", backupRoot, backupRoot) &&
                           RunArchiver(parameters);
             if (packed) {
-                int deleted = -1;
-                DeleteFolderTree(backupRoot, &deleted);
-                Status(deleted == 0 ? L"zipping Files OK!" : L"zipping Files Fail, Please Try again.");
+                if (RemoveTree(backupRoot)) {
+                    Status(L"zipping Files OK!");
+                } else {
+                    // The archive is made, but the backup folder beside it is not gone: the run did not end
+                    // as asked, and the user is told where the folder is.
+                    Status(L"zipping Files Fail, Please Try again.");
+                    ::InterlockedExchange(&CopyErrorFlag, 1);
+                    std::wstring text = std::wstring(L"The backup folder could not be deleted after zipping:\n") +
+                                        backupRoot;
+                    ShowMessage(ownerWindow, text.c_str(), L"Error Message", MB_ICONWARNING);
+                }
             } else {
                 // The copy is there but the archive is not: the run did not do what was asked of it.
                 Status(L"zipping Files Fail, Please Try again.");

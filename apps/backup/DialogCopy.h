@@ -70,6 +70,14 @@ enum { kTitleUnits = 512, kReportPathUnits = 100, kBackupRootUnits = 1024 };
 // lifts the limit to 32,767 units (the path must be absolute, as the engine's paths are).
 std::wstring LongPath(const std::wstring& path);
 
+// The name a file is copied under until the copy is whole (it ends in ".orvcopy~"); it fits wherever
+// destination's own name fits.
+std::wstring PartialName(const std::wstring& destination);
+
+// Removes a file or a folder with everything in it (the shell's delete, then long paths for what it left);
+// true when nothing is left.
+bool RemoveTree(const std::wstring& path);
+
 struct CFileNode {
     CFileNode* next;
     WIN32_FIND_DATAW find;

@@ -9,7 +9,6 @@
 #include <cwctype>
 #include <cwchar>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace {
@@ -36,37 +35,10 @@ bool BackupPaths(CCopyJob* job, const wchar_t* source, const wchar_t* destinatio
            Format(job->destination, L"%s\\Backup_Drive_%c%s", destination, source[0], rest);
 }
 
-bool DeleteFolder(const wchar_t* folder)
+// Removes what an unpack made; false when some of it stays.
+bool RemoveUnpacked(const std::wstring& folder)
 {
-    std::wstring from(folder);
-    from.push_back(0);
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-    return ::SHFileOperationW(&op) == 0;
-}
-
-std::wstring Lower(std::wstring name)
-{
-    for (wchar_t& c : name)
-        c = wchar_t(towlower(c));
-    return name;
-}
-
-// The names in folder, in lower case.
-std::set<std::wstring> EntriesOf(const std::wstring& folder)
-{
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        names.insert(Lower(find.cFileName));
-    } while (::FindNextFileW(h, &find));
-    ::FindClose(h);
-    return names;
+    return folder.empty() || RemoveTree(folder);
 }
 
 // The folder of archive (empty when it has none).
@@ -97,7 +69,7 @@ bool FindBackupFolder(const wchar_t* folder, wchar_t* outPath)
 {
     std::wstring pattern = std::wstring(folder) + L"\\*.*";
     WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW(pattern.c_str(), &find);
+    HANDLE h = ::FindFirstFileW(LongPath(pattern).c_str(), &find);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     bool found = false;
@@ -108,7 +80,8 @@ bool FindBackupFolder(const wchar_t* folder, wchar_t* outPath)
         std::wstring path = std::wstring(folder) + L"\\" + find.cFileName;
         if (path.size() >= kPathUnits)
             continue;
-        if (path.find(kBackupFolderMark) != std::wstring::npos) {
+        // The folder's own name: a mark in the folder searched belongs to no backup below it.
+        if (std::wcsstr(find.cFileName, kBackupFolderMark)) {
             std::wcscpy(outPath, path.c_str());
             found = true;
         } else {
@@ -121,13 +94,31 @@ bool FindBackupFolder(const wchar_t* folder, wchar_t* outPath)
 
 bool UnpackWithArchiver(int index, wchar_t* outFolder)
 {
+    outFolder[0] = 0;
     const wchar_t* archive = ArchivePath(JobTable.jobs[index]);
-    std::wstring folder = ArchiveFolder(archive);
-    if (folder.size() >= kPathUnits)
+    // A new, empty folder beside the archive: everything in it is what this unpack made, and nothing that
+    // stood beside the archive (an older backup folder, another job's) is merged into, taken or removed.
+    const std::wstring folder = ArchiveFolder(archive);
+    std::wstring into;
+    for (unsigned n = ::GetTickCount() & 0xFFFF, tries = 0; tries < 100; ++n, ++tries) {
+        wchar_t name[40];
+        std::swprintf(name, 40, L"\\~orvrestore-%lx-%x", ::GetCurrentProcessId(), n);
+        into = folder + name;
+        if (into.size() >= kPathUnits)
+            return false;
+        if (::CreateDirectoryW(LongPath(into).c_str(), nullptr))
+            break;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+            into.clear();
+            break;
+        }
+        into.clear();
+    }
+    if (into.empty())
         return false;
-    std::wcscpy(outFolder, folder.c_str());
+    std::wcscpy(outFolder, into.c_str());
     wchar_t parameters[400];
-    if (!Format(parameters, L" X \"%s\" \"%s\" ", archive, folder.c_str()))
+    if (!Format(parameters, L" X \"%s\" \"%s\" ", archive, into.c_str()))
         return false;
     return RunArchiver(parameters);
 }
@@ -143,7 +134,7 @@ void RunJobs()
         std::wmemcpy(attr, entry.attributes, kAttributeUnits);
         attr[kAttributeUnits - 1] = 0;
         bool restore = false;
-        wchar_t temporary[kPathUnits] = {};
+        std::wstring unpackedFolder;  // what a restore's unpack made, removed after the copy
         bool fits = true;
 
         if (IsFileJob(attr)) {
@@ -171,42 +162,25 @@ void RunJobs()
             case L'R': {
                 restore = true;
                 wchar_t unpacked[kPathUnits] = {};
-                // What lay beside the archive before: only what the unpack adds is removed afterwards.
-                const std::set<std::wstring> before = EntriesOf(ArchiveFolder(ArchivePath(entry)));
-                if (!UnpackWithArchiver(i, unpacked)) {
-                    Message(L"Unzip Failed! Please Try again! ");
-                    continue;
-                }
-                const bool driveRoot = std::wcslen(unpacked) < 4;
+                const bool unpackedWhole = UnpackWithArchiver(i, unpacked);
+                unpackedFolder = unpacked;
                 wchar_t found[kPathUnits] = {};
-                if (!FindBackupFolder(unpacked, found)) {
-                    Message(L"Can not find the Backup File! Please Try again!");
+                const wchar_t* problem = !unpackedWhole ? L"Unzip Failed! Please Try again! "
+                                         : !FindBackupFolder(unpacked, found)
+                                             ? L"Can not find the Backup File! Please Try again!"
+                                             : nullptr;
+                if (problem) {
+                    // Nothing of the archive stays behind, and the run is not complete.
+                    RemoveUnpacked(unpackedFolder);
+                    ::InterlockedExchange(&CopyErrorFlag, 1);
+                    Message(problem);
                     continue;
-                }
-                size_t foundLength = std::wcslen(found);
-                if (driveRoot || foundLength < 15) {
-                    std::wcscpy(temporary, found);
-                } else {
-                    std::wmemcpy(temporary, found, foundLength - 14);
-                    temporary[foundLength - 14] = 0;
-                    StripTrailingBackslashes(temporary);
-                    // The unpacked tree only: never the folder that holds the archive, nor one above it.
-                    size_t t = std::wcslen(temporary);
-                    if (_wcsnicmp(unpacked, temporary, t) == 0 && (unpacked[t] == 0 || unpacked[t] == L'\\'))
-                        std::wcscpy(temporary, found);
-                }
-                // The archiver may lay the backup folder several levels below the unpack folder (it keeps
-                // the archived path less its drive): the whole branch it created goes, when it was not there.
-                const size_t base = std::wcslen(unpacked);
-                if (!driveRoot && _wcsnicmp(found, unpacked, base) == 0 && found[base] == L'\\') {
-                    std::wstring branch(found + base + 1);
-                    branch = branch.substr(0, branch.find(L'\\'));
-                    if (!before.count(Lower(branch)) && base + 1 + branch.size() < kPathUnits)
-                        Format(temporary, L"%s\\%s", unpacked, branch.c_str());
                 }
                 // The backup folder goes home: Backup_Drive_C\rest becomes C:\rest.
                 std::wcscpy(entry.source, found);
-                const wchar_t* after = std::wcsstr(found, kBackupFolderMark) + (sizeof kBackupFolderMark / 2 - 1);
+                const wchar_t* name = std::wcsrchr(found, L'\\');
+                const wchar_t* after =
+                    std::wcsstr(name ? name : found, kBackupFolderMark) + (sizeof kBackupFolderMark / 2 - 1);
                 wchar_t home[kDestinationUnits];
                 fits = Format(home, L"%c:%s", after[0], after[0] ? after + 1 : L"");
                 std::wcscpy(entry.destination, home);
@@ -250,6 +224,7 @@ void RunJobs()
             // Paths that do not fit the copy record would land somewhere else: the job is refused, and the
             // run is not complete.
             ::InterlockedExchange(&CopyErrorFlag, 1);
+            RemoveUnpacked(unpackedFolder);
             Message(L"Invalid Job");
             continue;
         }
@@ -258,7 +233,7 @@ void RunJobs()
 
         if (i == JobTable.count - 1 && job->Check() == 0 && !CopyErrorFlag)
             ShellSeam.showFinished(JobTable.count);
-        if (restore && !DeleteFolder(temporary))
+        if (restore && !RemoveUnpacked(unpackedFolder))
             Message(L"Restore Delete File Failed! Please Try again!");
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 JobTableData JobTable = {MAX_JOBS, {}};
@@ -113,7 +114,15 @@ bool ReadTaskFile(const wchar_t* path)
 
 bool WriteTaskFile(const wchar_t* path)
 {
-    FILE* file = _wfopen(path, L"wb+");
+    // Written under a passing name beside the file (short, so it fits wherever the file fits), which takes
+    // the real name only when the whole table is in it: a full disk never leaves half a task file.
+    std::wstring passing(path);
+    const size_t slash = passing.find_last_of(L"\\/:");
+    passing.resize(slash == std::wstring::npos ? 0 : slash + 1);
+    wchar_t name[32];
+    std::swprintf(name, 32, L"~orvtask%lx.tmp", ::GetCurrentProcessId());
+    passing += name;
+    FILE* file = _wfopen(passing.c_str(), L"wb+");
     if (!file)
         return false;
     std::vector<unsigned char> out;
@@ -130,7 +139,14 @@ bool WriteTaskFile(const wchar_t* path)
         PutUnits(out, nullptr, 20 - kAttributeUnits);
     }
     bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
+    // A read-only task file is not replaced (as opening it for writing would fail).
+    const DWORD existing = ::GetFileAttributesW(path);
+    ok = ok && (existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_READONLY)) &&
+         ::MoveFileExW(passing.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+        ::DeleteFileW(passing.c_str());
     return ok;
 }
 

@@ -61,7 +61,7 @@ bool IsFileJob(const wchar_t* attributes);
 bool ReadTaskFile(const wchar_t* path);
 // Reads an already opened task file (positioned at its start) into the table; closes nothing.
 void ReadTaskStream(FILE* file);
-// Writes the table; false when the file cannot be created.
+// Writes the table; false (the file as it was) when it cannot be written whole.
 bool WriteTaskFile(const wchar_t* path);
 
 // Empties the table (all records zero, count 0).

@@ -424,7 +424,13 @@ void COrvBackupDlg::SaveTaskFile()
     if (!ChooseFile(m_hWnd, true, L"OrvBackup File (*.OrvBackup)\0*.OrvBackup\0\0", L"orvBackup",
                     kTaskFileFlags, path))
         return;
-    WriteTaskFile(path);
+    if (!WriteTaskFile(path)) {
+        // The file and the table stay as they were.
+        CStringW text;
+        text.Format(L"Cannot save file %s", path);
+        Warn(m_hWnd, text);
+        return;
+    }
     TakeTaskFile(path);
 }
 

@@ -6,12 +6,17 @@
 // Entries are stored under their full path less the drive ("C:\bk\Backup_Drive_C\a.txt" is kept as
 // "bk\Backup_Drive_C\a.txt"), so unpacking into a folder recreates the tree below it. An archive that
 // is damaged, or names a device or a place outside the folder, is refused, and a failed unpack leaves
-// the folder as it found it. Exit code 0 on success, 1 for a bad command line, 2 when a file cannot be
-// read or written or the archive is refused.
+// the folder as it found it. A pack is written under a passing name, read back whole, and only then takes
+// the archive's name, so a failed pack leaves the previous archive as it was. Paths of any length are
+// taken. Exit code 0 on success, 1 for a bad command line, 2 when a file cannot be read or written or the
+// archive is refused.
 //
 // Format: "ORVARC1\0", then per entry: kind (1 byte: 0 file, 1 folder), name length in UTF-16 units (2 bytes),
 // the name (UTF-16LE), and for files attributes (4), last-write time (8), size (8) and the bytes.
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +28,71 @@
 namespace {
 
 const char kMagic[8] = {'O', 'R', 'V', 'A', 'R', 'C', '1', 0};
+
+// A path as the wide file functions take it: long absolute paths get the "\\?\" prefix, which lifts the
+// MAX_PATH limit (CreateDirectoryW stops 12 units short of it).
+std::wstring Api(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0)
+        return path;
+    if (path.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
+        return L"\\\\?\\" + path;
+    return path;
+}
+
+// A path given with the "\\?\" prefix, without it (entries are named from the plain form).
+std::wstring Plain(const std::wstring& path)
+{
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\\\" + path.substr(8);
+    if (path.compare(0, 4, L"\\\\?\\") == 0)
+        return path.substr(4);
+    return path;
+}
+
+FILE* OpenFile(const std::wstring& path, const wchar_t* mode)
+{
+    return _wfopen(Api(path).c_str(), mode);
+}
+
+// Creates a new file of a name of its own in folder (a short one, so it fits wherever a file fits) and
+// opens it for writing; its path goes to name.
+FILE* CreatePassingFile(const std::wstring& folder, std::wstring& name)
+{
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        wchar_t part[40];
+        std::swprintf(part, 40, L"~orv%lx-%x.tmp", ::GetCurrentProcessId(), ++serial);
+        name = (folder.empty() || folder.back() == L'\\' ? folder : folder + L"\\") + part;
+        HANDLE h = ::CreateFileW(Api(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return nullptr;
+        }
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
+        FILE* f = fd == -1 ? nullptr : _fdopen(fd, "wb");
+        if (!f) {
+            if (fd == -1)
+                ::CloseHandle(h);
+            else
+                _close(fd);
+            ::DeleteFileW(Api(name).c_str());
+            return nullptr;
+        }
+        return f;
+    }
+    return nullptr;
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
 
 std::wstring WithoutDrive(const std::wstring& path)
 {
@@ -46,6 +116,8 @@ bool Put(FILE* f, const void* data, size_t n)
 
 bool PutEntry(FILE* f, unsigned char kind, const std::wstring& name)
 {
+    if (name.size() > 0xFFFF)
+        return false;  // the format holds names of up to 65,535 units
     unsigned short length = static_cast<unsigned short>(name.size());
     return Put(f, &kind, 1) && Put(f, &length, 2) && Put(f, name.data(), name.size() * 2);
 }
@@ -53,9 +125,9 @@ bool PutEntry(FILE* f, unsigned char kind, const std::wstring& name)
 bool PackFile(FILE* out, const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA info;
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info))
+    if (!::GetFileAttributesExW(Api(path).c_str(), GetFileExInfoStandard, &info))
         return false;
-    FILE* in = _wfopen(path.c_str(), L"rb");
+    FILE* in = OpenFile(path, L"rb");
     if (!in)
         return false;
     unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -67,21 +139,24 @@ bool PackFile(FILE* out, const std::wstring& path)
         size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
         if (n == 0)
             break;
+        if (n > left)
+            n = size_t(left);  // grown since it was measured: the entry holds what was measured
         ok = Put(out, buffer.data(), n);
-        left -= n < left ? n : left;
+        left -= n;
     }
     std::fclose(in);
     return ok && left == 0;
 }
 
+// A folder that cannot be listed fails the pack: its files would be missing from the archive.
 bool PackFolder(FILE* out, const std::wstring& folder)
 {
     if (!PutEntry(out, 1, WithoutDrive(folder)))
         return false;
     WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &find);
+    HANDLE h = ::FindFirstFileW(Api(folder + L"\\*").c_str(), &find);
     if (h == INVALID_HANDLE_VALUE)
-        return true;
+        return false;
     bool ok = true;
     do {
         std::wstring name = find.cFileName;
@@ -90,39 +165,12 @@ bool PackFolder(FILE* out, const std::wstring& folder)
         std::wstring path = folder + L"\\" + name;
         ok = (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PackFolder(out, path) : PackFile(out, path);
     } while (ok && ::FindNextFileW(h, &find));
+    if (ok && ::GetLastError() != ERROR_NO_MORE_FILES)
+        ok = false;
     ::FindClose(h);
     return ok;
 }
 
-int Pack(const std::wstring& archive, const std::wstring& folder)
-{
-    DWORD a = ::GetFileAttributesW(folder.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
-        return 2;
-    FILE* out = _wfopen(archive.c_str(), L"wb");
-    if (!out)
-        return 2;
-    bool ok = Put(out, kMagic, sizeof kMagic) && PackFolder(out, Trimmed(folder));
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok)
-        ::DeleteFileW(archive.c_str());
-    return ok ? 0 : 2;
-}
-
-// Creates path and the folders above it; the ones this call made are added to made, outer first.
-void MakeFolders(const std::wstring& path, std::vector<std::wstring>& made)
-{
-    for (size_t i = path.find(L'\\', 3);; i = path.find(L'\\', i + 1)) {
-        std::wstring folder = path.substr(0, i);
-        if (::CreateDirectoryW(folder.c_str(), nullptr))
-            made.push_back(folder);
-        if (i == std::wstring::npos)
-            break;
-    }
-}
-
-// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 name devices in every folder, with any extension and
-// trailing blanks: a file of such a name is never a file.
 bool IsDeviceName(const std::wstring& part)
 {
     std::wstring base = part.substr(0, part.find(L'.'));
@@ -159,64 +207,157 @@ bool SafeName(const std::wstring& name, bool folder)
 }
 
 // A file unpacked into a temporary file beside its place, moved there once the whole archive is read.
+
+// Reads an archive through: the magic, then whole entries of known kinds and safe names up to its end.
+bool Verify(const std::wstring& archive)
+{
+    FILE* in = OpenFile(archive, L"rb");
+    if (!in)
+        return false;
+    char magic[8] = {};
+    bool ok = std::fread(magic, 1, 8, in) == 8 && std::memcmp(magic, kMagic, 8) == 0;
+    std::vector<char> buffer(1 << 16);
+    unsigned char kind;
+    while (ok && std::fread(&kind, 1, 1, in) == 1) {
+        unsigned short length = 0;
+        std::wstring name;
+        ok = std::fread(&length, 2, 1, in) == 1;
+        name.resize(length);
+        ok = ok && (length == 0 || std::fread(&name[0], 2, length, in) == length) && (kind == 0 || kind == 1) &&
+             SafeName(name, kind == 1);
+        if (!ok || kind == 1)
+            continue;
+        unsigned char head[12];
+        unsigned long long size = 0;
+        ok = std::fread(head, 1, 12, in) == 12 && std::fread(&size, 8, 1, in) == 1;
+        while (ok && size > 0) {
+            size_t want = size < buffer.size() ? size_t(size) : buffer.size();
+            ok = std::fread(buffer.data(), 1, want, in) == want;
+            size -= want;
+        }
+    }
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
+
+int Pack(const std::wstring& archive, const std::wstring& given)
+{
+    const std::wstring folder = Trimmed(Plain(given));
+    DWORD a = ::GetFileAttributesW(Api(folder).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
+        return 2;
+    // Written beside the archive under a passing name; the archive's name is taken only by a whole archive.
+    std::wstring passing;
+    FILE* out = CreatePassingFile(FolderOf(Plain(archive)), passing);
+    if (!out)
+        return 2;
+    bool ok = Put(out, kMagic, sizeof kMagic) && PackFolder(out, folder);
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    ok = ok && Verify(passing) &&
+         ::MoveFileExW(Api(passing).c_str(), Api(Plain(archive)).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+        ::DeleteFileW(Api(passing).c_str());
+    return ok ? 0 : 2;
+}
+
+// Creates path and the folders above it; the ones this call made are added to made, outer first.
+void MakeFolders(const std::wstring& path, std::vector<std::wstring>& made)
+{
+    for (size_t i = path.find(L'\\', 3);; i = path.find(L'\\', i + 1)) {
+        std::wstring folder = path.substr(0, i);
+        if (::CreateDirectoryW(Api(folder).c_str(), nullptr))
+            made.push_back(folder);
+        if (i == std::wstring::npos)
+            break;
+    }
+}
+
+// A file unpacked into a passing file beside its place, moved there once the whole archive is read.
 struct Staged {
     std::wstring temp;
     std::wstring path;
+    std::wstring aside;  // the file that was there before, moved out of the way until the unpack is whole
     DWORD attributes;
     FILETIME written;
     bool placed;
-    bool replaced;  // a file of that name was there before
 };
 
-// Writes size bytes of in into a new temporary file in folder; its name goes to temp.
+// Writes size bytes of in into a new passing file in folder; its name goes to temp.
 bool StageFile(FILE* in, unsigned long long size, const std::wstring& folder, std::wstring& temp,
                std::vector<char>& buffer)
 {
-    wchar_t name[MAX_PATH];
-    if (!::GetTempFileNameW(folder.c_str(), L"orv", 0, name))
+    FILE* out = CreatePassingFile(folder, temp);
+    if (!out) {
+        temp.clear();
         return false;
-    temp = name;
-    FILE* out = _wfopen(name, L"wb");
-    bool ok = out != nullptr;
+    }
+    bool ok = true;
     while (ok && size > 0) {
         size_t want = size < buffer.size() ? size_t(size) : buffer.size();
         size_t n = std::fread(buffer.data(), 1, want, in);
         ok = n == want && Put(out, buffer.data(), n);
         size -= n;
     }
-    if (out)
-        ok = std::fclose(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
     return ok;
 }
 
+// Moves a file that stands at the entry's place aside under a passing name (a folder there fails), then
+// puts the entry in its place.
 bool Place(Staged& f)
 {
-    f.replaced = ::GetFileAttributesW(f.path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    ::SetFileAttributesW(f.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!::MoveFileExW(f.temp.c_str(), f.path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    const std::wstring path = Api(f.path);
+    DWORD existing = ::GetFileAttributesW(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        if (existing & FILE_ATTRIBUTE_DIRECTORY)
+            return false;
+        std::wstring aside;
+        FILE* hold = CreatePassingFile(FolderOf(f.path), aside);
+        if (!hold)
+            return false;
+        std::fclose(hold);
+        if (!::MoveFileExW(path.c_str(), Api(aside).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            ::DeleteFileW(Api(aside).c_str());
+            return false;
+        }
+        f.aside = aside;
+    }
+    if (!::MoveFileExW(Api(f.temp).c_str(), path.c_str(), 0)) {
+        if (!f.aside.empty() && ::MoveFileExW(Api(f.aside).c_str(), path.c_str(), 0))
+            f.aside.clear();
         return false;
+    }
     f.placed = true;
-    HANDLE h = ::CreateFileW(f.path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         ::SetFileTime(h, nullptr, nullptr, &f.written);
         ::CloseHandle(h);
     }
-    ::SetFileAttributesW(f.path.c_str(), f.attributes);
+    ::SetFileAttributesW(path.c_str(), f.attributes);
     return true;
 }
 
-// Reads the whole archive into temporary files first and puts them in place only when every entry
-// was read and written: a bad archive or a failed write leaves the folder as it was, removing the
-// files and folders the unpack made. (A file replaced before a later one could not be placed keeps
-// the archive's copy.)
+void RemoveFile(const std::wstring& path)
+{
+    ::SetFileAttributesW(Api(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(Api(path).c_str());
+}
+
+// Reads the whole archive into passing files first and puts them in place only when every entry was read
+// and written; files that stood in their way are kept aside until the last one is placed. A bad archive or
+// a failed write leaves the folder as it was: what the unpack placed goes, what it moved aside comes back
+// (contents and attributes), and the folders it made are removed.
 int Unpack(const std::wstring& archive, const std::wstring& folder)
 {
-    FILE* in = _wfopen(archive.c_str(), L"rb");
+    FILE* in = OpenFile(Plain(archive), L"rb");
     if (!in)
         return 2;
     char magic[8] = {};
     bool ok = std::fread(magic, 1, 8, in) == 8 && std::memcmp(magic, kMagic, 8) == 0;
-    std::wstring base = Trimmed(folder);
+    std::wstring base = Trimmed(Plain(folder));
     if (!base.empty() && base.back() != L'\\')
         base += L"\\";
     std::vector<char> buffer(1 << 16);
@@ -237,7 +378,7 @@ int Unpack(const std::wstring& archive, const std::wstring& folder)
             MakeFolders(Trimmed(path), made);
             continue;
         }
-        Staged f = {L"", path, 0, {}, false, false};
+        Staged f = {L"", path, L"", 0, {}, false};
         unsigned long long size = 0;
         ok = std::fread(&f.attributes, 4, 1, in) == 1 && std::fread(&f.written, 8, 1, in) == 1 &&
              std::fread(&size, 8, 1, in) == 1;
@@ -246,7 +387,7 @@ int Unpack(const std::wstring& archive, const std::wstring& folder)
         size_t slash = path.rfind(L'\\');
         if (slash != std::wstring::npos)
             MakeFolders(path.substr(0, slash), made);
-        ok = StageFile(in, size, slash != std::wstring::npos ? path.substr(0, slash) : L".", f.temp, buffer);
+        ok = StageFile(in, size, FolderOf(path), f.temp, buffer);
         files.push_back(f);
     }
     std::fclose(in);
@@ -254,14 +395,20 @@ int Unpack(const std::wstring& archive, const std::wstring& folder)
     for (size_t i = 0; ok && i < files.size(); ++i)
         ok = Place(files[i]);
     if (!ok) {
-        for (const Staged& f : files) {
-            if (!f.placed && !f.temp.empty())
-                ::DeleteFileW(f.temp.c_str());
-            else if (f.placed && !f.replaced)
-                ::DeleteFileW(f.path.c_str());
+        for (auto it = files.rbegin(); it != files.rend(); ++it) {
+            if (it->placed)
+                RemoveFile(it->path);
+            else if (!it->temp.empty())
+                RemoveFile(it->temp);
+            if (!it->aside.empty())
+                ::MoveFileExW(Api(it->aside).c_str(), Api(it->path).c_str(), 0);
         }
         for (auto it = made.rbegin(); it != made.rend(); ++it)
-            ::RemoveDirectoryW(it->c_str());  // only what is empty again
+            ::RemoveDirectoryW(Api(*it).c_str());  // only what is empty again
+    } else {
+        for (const Staged& f : files)
+            if (!f.aside.empty())
+                RemoveFile(f.aside);
     }
     return ok ? 0 : 2;
 }

@@ -167,84 +167,6 @@ TEST_F(CopyEngine, LongPathsAreCopiedLikeShortOnes)
     EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
 }
 
-// A small file system of its own (a tmpfs mounted into the prefix) that fills up during a copy.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::wstring& folder) : folder_(folder)
-    {
-        ::CreateDirectoryW(folder.c_str(), nullptr);
-        typedef char*(CDECL * UnixName)(const wchar_t*);
-        auto unixName = reinterpret_cast<UnixName>(
-            ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-        if (!unixName)
-            return;
-        if (char* name = unixName(folder.c_str())) {
-            unix_ = name;
-            ::HeapFree(::GetProcessHeap(), 0, name);
-        }
-        started_ = Unix("/bin/mount", "-t tmpfs -o size=2m orvbackup-test " + unix_);
-        mounted_ = started_ && WaitTotal([](unsigned long long total) { return total <= 4u << 20; });
-    }
-    ~SmallDisk()
-    {
-        if (mounted_) {
-            backup_test::DeleteTree(folder_ + L"\\dst");
-            Unix("/bin/umount", "-l " + unix_);  // detached even while something still looks into it
-            WaitTotal([](unsigned long long total) { return total > 16u << 20; });
-        }
-    }
-    bool Mounted() const { return mounted_; }
-    bool Grow()
-    {
-        return Unix("/bin/mount", "-o remount,size=16m " + unix_) &&
-               WaitTotal([](unsigned long long total) { return total >= 8u << 20 && total != ~0ull; });
-    }
-
-private:
-    unsigned long long TotalBytes() const
-    {
-        ULARGE_INTEGER free, total;
-        return ::GetDiskFreeSpaceExW(folder_.c_str(), &free, &total, nullptr) ? total.QuadPart : ~0ull;
-    }
-    // Starts a program of the host system as start /unix does (Wine runs it natively); gives it a few
-    // seconds to have its effect, which the caller then looks for.
-    static bool Unix(const char* program, const std::string& arguments)
-    {
-        std::wstring file = L"Z:" + std::wstring(program, program + std::strlen(program));
-        for (wchar_t& c : file)
-            c = c == L'/' ? L'\\' : c;
-        std::wstring parameters(arguments.begin(), arguments.end());
-        SHELLEXECUTEINFOW run = {};
-        run.cbSize = sizeof run;
-        run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-        run.lpFile = file.c_str();
-        run.lpParameters = parameters.c_str();
-        run.nShow = SW_HIDE;
-        if (!::ShellExecuteExW(&run))
-            return false;
-        if (run.hProcess) {
-            ::WaitForSingleObject(run.hProcess, 30000);
-            ::CloseHandle(run.hProcess);
-        }
-        return true;
-    }
-    bool WaitTotal(bool (*good)(unsigned long long)) const
-    {
-        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 5000; ::Sleep(50))
-            if (good(TotalBytes()))
-                return true;
-        return false;
-    }
-
-    std::wstring folder_;
-    std::string unix_;
-    bool started_ = false;
-    bool mounted_ = false;
-
-public:
-    std::string Why() const { return unix_ + (started_ ? " mounted, size " + std::to_string(TotalBytes()) : " not mounted"); }
-};
-
 // The destination fills up in the middle of a file: no part of it stays under its name, the failure is
 // reported, and a Newer run once there is room leaves every file as the source has it.
 TEST_F(CopyEngine, FullDiskLeavesNoPartialCopyForNewerToKeep)
@@ -352,6 +274,107 @@ TEST_F(CopyEngine, FirstFailureEndsTheJobWithAReport)
               std::wstring::npos)
         << text.c_str();
     EXPECT_EQ(text.substr(text.size() - 2), L"\r\n");
+}
+
+// A read-only destination keeps its bit (and its content) unless a whole copy takes its place; the copy
+// then carries the source's attributes.
+TEST_F(CopyEngine, ReadOnlyDestinationKeepsItsBitUnlessReplaced)
+{
+    const struct Case {
+        const wchar_t* name;
+        const wchar_t* attr;
+        int sourceAge;  // seconds before now; the destination is 100 s old
+        bool lockSource;
+        const char* content;  // what the destination holds afterwards
+        bool readOnly;
+    } cases[] = {
+        {L"copied.txt", L"BS   E", 10, false, "new", false},
+        {L"locked.txt", L"BS   E", 10, true, "old", true},      // the copy fails
+        {L"skipped.txt", L"BS N E", 200, false, "old", true},   // Newer passes over it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + std::wcslen(c.name)));
+        DeleteTree(src_);
+        const std::wstring from = src_ + L"\\" + c.name, to = dst_ + L"\\" + c.name;
+        WriteFile(from, "new");
+        WriteFile(to, "old");
+        SetWriteTime(from, -c.sourceAge);
+        SetWriteTime(to, -100);
+        ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
+        HANDLE lock = c.lockSource ? ::CreateFileW(from.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                   : INVALID_HANDLE_VALUE;
+        auto job = Job(src_, dst_, c.attr);
+        Run(job.get());
+        if (lock != INVALID_HANDLE_VALUE)
+            ::CloseHandle(lock);
+        EXPECT_EQ(ReadFile(to), c.content);
+        EXPECT_EQ((::GetFileAttributesW(to.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly);
+        EXPECT_EQ(CopyErrorFlag, c.lockSource ? 1 : 0);
+        ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A name up to the longest the file system takes is copied: the passing copy's name fits too.
+TEST_F(CopyEngine, NamesUpToTheLongestAreCopied)
+{
+    for (size_t length : {246u, 247u, 250u, 255u}) {
+        SCOPED_TRACE(testing::Message() << "name of " << length);
+        DeleteTree(src_);
+        DeleteTree(dst_);
+        const std::wstring name = std::wstring(length - 4, L'n') + L".txt";
+        WriteFile(src_ + L"\\" + name, "long");
+        ASSERT_EQ(ReadFile(src_ + L"\\" + name), "long");
+        auto job = Job(src_, dst_, L"BS   E");
+        Run(job.get());
+        EXPECT_EQ(ReadFile(dst_ + L"\\" + name), "long");
+        EXPECT_EQ(CopyErrorFlag, 0);
+        EXPECT_TRUE(shell_.reportsOpened.empty());
+        shell_.reportsOpened.clear();
+    }
+    // Names that differ only past the cut share a passing name, one copy after the other.
+    EXPECT_EQ(PartialName(L"C:\\d\\" + std::wstring(251, L'a')).size(), 5u + 255u);
+    EXPECT_EQ(PartialName(L"C:\\d\\" + std::wstring(251, L'a')), PartialName(L"C:\\d\\" + std::wstring(250, L'a') + L"b"));
+}
+
+// The passing copies a killed run left are never data: the listing passes over them, and a run removes the
+// ones in its destination before it copies or packs.
+TEST_F(CopyEngine, PassingCopiesOfAKilledRunAreNeitherCopiedNorPacked)
+{
+    WriteFile(src_ + L"\\kept.txt", "data");
+    WriteFile(src_ + L"\\sub\\more.txt", "more");
+    WriteFile(src_ + L"\\half.bin.orvcopy~", "a partial copy from a run the other way");
+    const std::wstring root = dir_ / L"bk\\Backup_Drive_X";
+    const std::wstring dst = root + L"\\data";
+    WriteFile(dst + L"\\gone.bin.ORVCOPY~", "a partial copy whose file is no more");
+    WriteFile(dst + L"\\sub\\deep.bin.orvcopy~", "another");
+    WriteFile(root + L"\\other\\older.bin.orvcopy~", "one of another job of the drive");
+
+    auto job = Job(src_, dst, L"AS   E");
+    lstrcpyW(job->backupRoot, root.c_str());
+    Run(job.get());
+    EXPECT_EQ(CopyErrorFlag, 0) << shell_.TextsOfBoxes().c_str();
+    EXPECT_FALSE(Exists(root));
+    const std::string archive = ReadFile(root + L".bac");
+    ASSERT_NE(archive, "<missing>");
+    // Names are kept as UTF-16LE at any byte offset.
+    auto holds = [&](const std::wstring& name) {
+        return archive.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) !=
+               std::string::npos;
+    };
+    EXPECT_TRUE(holds(L"kept.txt"));
+    EXPECT_TRUE(holds(L"more.txt"));
+    EXPECT_FALSE(holds(L".orvcopy~"));
+    EXPECT_FALSE(holds(L".ORVCOPY~"));
+}
+
+// When nothing opens the report (no program for its type), a box names where it is.
+TEST_F(CopyEngine, ReportThatCannotBeOpenedIsNamed)
+{
+    const std::wstring report = dir_ / L"Error Report of Task 3.orvnoassoc";
+    WriteFile(report, "report");
+    OpenReportWithShell(report.c_str());
+    ASSERT_EQ(shell_.boxes.size(), 1u);
+    EXPECT_NE(shell_.boxes[0].text.find(report), std::wstring::npos) << shell_.TextsOfBoxes().c_str();
 }
 
 TEST(RunnerHelpers, StripAndFind)

@@ -1,8 +1,10 @@
 // The job table and its task files: the byte layout, round trips and files that do not match their count.
 #include "JobTable.h"
+#include "testing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,6 +140,39 @@ TEST_F(TaskFile, MalformedFilesStayInsideTheTable)
             EXPECT_EQ(wcsnlen(job.attributes, kAttributeUnits), j < c.blocks ? 9u : 0u);
         }
     }
+}
+
+// A save onto a disk without room for the whole table leaves the file as it was, and no passing file.
+TEST_F(TaskFile, SaveOntoAFullDiskKeepsTheFileAsItWas)
+{
+    backup_test::ScratchFolder dir(L"fulltask");
+    backup_test::SmallDisk disk(dir / L"small");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs to mount a 2 MB tmpfs into the Wine prefix (run the tests as root): " << disk.Why();
+    const std::wstring path = dir / L"small\\jobs.orvBackup";
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(StoreJob(i, (L"C:\\source" + std::to_wstring(i)).c_str(), L"E:\\", L"BS   ED"));
+    JobTable.count = 3;
+    ASSERT_TRUE(WriteTaskFile(path.c_str()));
+    const std::vector<unsigned char> before = Bytes(path);
+    ASSERT_EQ(before.size(), 4u + 3u * 4136u);
+    // Room for less than the table, even with the old file's room added to it.
+    ASSERT_TRUE(disk.FillUpTo(4 * 1024));
+
+    JobTable.count = 5;
+    EXPECT_FALSE(WriteTaskFile(path.c_str()));
+    EXPECT_TRUE(Bytes(path) == before) << Bytes(path).size() << " bytes";
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW((dir / L"small\\*").c_str(), &find);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+        if (find.cFileName[0] != L'.')
+            names.push_back(find.cFileName);
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"filler.bin", L"jobs.orvBackup"}));
 }
 
 TEST(JobTableEdit, StoreFindAndRemove)

@@ -327,6 +327,40 @@ TEST_F(OrvBackupRun, OpenModifyDeleteSave)
     EXPECT_STREQ(JobTable.jobs[0].attributes, L"CS N ED");
 }
 
+// A save that cannot write the file (a read-only task file of other jobs here; a full disk the same) says so
+// and keeps both: the file holds its jobs, the table and the list theirs.
+TEST_F(OrvBackupRun, SaveThatCannotWriteKeepsTheFileAndTheTable)
+{
+    const std::wstring other = dir_ / L"other", locked = dir_ / L"locked.orvBackup";
+    StoreJob(0, other.c_str(), dst_.c_str(), L"CS   ED");
+    StoreJob(1, other.c_str(), src_.c_str(), L"CS   ED");
+    JobTable.count = 2;
+    ASSERT_TRUE(WriteTaskFile(locked.c_str()));
+    const std::string before = ReadFile(locked);
+    ::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+    ClearJobTable();
+    DefaultTaskWithOneBackup();
+
+    BackupProgram program;
+    HWND main = program.StartMain();
+    ASSERT_TRUE(main);
+    HWND list = ::GetDlgItem(main, IDC_JOB_LIST);
+    ASSERT_TRUE(WaitFor([&] { return ListRows(list) == 1; }));
+    Click(main, IDC_SAVE);
+    HWND save = program.WaitDialog(L"Save As");
+    ASSERT_TRUE(save);
+    ChooseInFileDialog(save, locked);
+    std::wstring caption;
+    EXPECT_EQ(program.Answer(IDOK, 10000, &caption), L"Cannot save file " + locked);
+    EXPECT_EQ(caption, L"Warning");
+    EXPECT_EQ(ListRows(list), 1);
+    EXPECT_EQ(ListText(list, 0, 0), src_);
+    Click(main, IDC_EXIT);
+    EXPECT_EQ(program.WaitExit(10000), 0);
+    ::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(ReadFile(locked) == before);
+}
+
 // The copy dialog's Pause holds the copy until pressed again; Cancel ends the job with files left, and a
 // run cut short is not reported as complete.
 TEST_F(OrvBackupRun, CopyPausesAndCancels)

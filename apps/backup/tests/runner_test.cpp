@@ -6,9 +6,48 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace backup_test;
+
+// Every file and folder below folder, relative to it, sorted.
+std::vector<std::wstring> TreeOf(const std::wstring& folder, const std::wstring& prefix = L"")
+{
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        const std::wstring name = find.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        out.push_back(prefix + name);
+        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            for (const std::wstring& below : TreeOf(folder + L"\\" + name, prefix + name + L"\\"))
+                out.push_back(below);
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Packs folder into archive with the suite's archiver.
+void Pack(const std::wstring& archive, const std::wstring& folder)
+{
+    std::wstring line = L"\"" + std::wstring(ShellSeam.archiver) + L"\" A \"" + archive + L"\" \"" + folder + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(::CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+    ::WaitForSingleObject(pi.hProcess, 10000);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+}
 
 class Runner : public ::testing::Test {
 protected:
@@ -154,6 +193,124 @@ TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)
     RunJobs();
     ASSERT_EQ(shell_.boxes.size(), 1u);
     EXPECT_EQ(shell_.boxes[0].text, L"Can not find the Backup File! Please Try again!");
+}
+
+// A restore works on what its own unpack made: an older backup folder beside the archive, and a folder
+// standing where an unpack into the archive's folder would lay its tree (as E:\Backup_Drive_C stands beside
+// E:\Backup_Drive_C.bac when a backup job and an advance job share a drive root), are neither restored,
+// merged into nor deleted.
+TEST_F(Runner, RestoreTakesOnlyWhatItsOwnUnpackMade)
+{
+    WriteFile(src_ + L"\\keep.txt", "original");
+    Add(src_, dst_, L"AS   E");
+    RunJobs();
+    const std::wstring letter = src_.substr(0, 1);
+    const std::wstring archive = dst_ + L"\\Backup_Drive_" + letter + L".bac";
+    ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+
+    // An older backup job's folder beside the archive, and a folder where the archive's tree would land.
+    const std::wstring older = L"Backup_Drive_" + letter + WithoutDrive(src_);
+    WriteFile(dst_ + L"\\" + older + L"\\keep.txt", "older backup");
+    const std::wstring first = WithoutDrive(dst_).substr(1, WithoutDrive(dst_).find(L'\\', 1) - 1);
+    const std::wstring landing = first + WithoutDrive(dst_).substr(first.size() + 1) + L"\\Backup_Drive_" + letter +
+                                 WithoutDrive(src_);
+    WriteFile(dst_ + L"\\" + landing + L"\\keep.txt", "another job's");
+    WriteFile(dst_ + L"\\" + landing + L"\\stray.txt", "not in the archive");
+    const std::vector<std::wstring> before = TreeOf(dst_);
+
+    WriteFile(src_ + L"\\keep.txt", "changed");
+    ClearJobTable();
+    shell_.finished.clear();
+    Add(archive, L"", L"RS   E");
+    RunJobs();
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
+    EXPECT_FALSE(Exists(src_ + L"\\stray.txt"));
+    EXPECT_EQ(TreeOf(dst_), before);
+    EXPECT_EQ(ReadFile(dst_ + L"\\" + older + L"\\keep.txt"), "older backup");
+    EXPECT_EQ(ReadFile(dst_ + L"\\" + landing + L"\\keep.txt"), "another job's");
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+}
+
+// A restore that fails (an archive that cannot be unpacked, or one without a backup folder) leaves
+// nothing of its unpack behind and makes the run incomplete, whatever the jobs after it do.
+TEST_F(Runner, FailedRestoreLeavesNothingAndIsNotComplete)
+{
+    WriteFile(src_ + L"\\x.txt", "x");
+    const std::wstring damaged = dir_ / L"bk\\damaged.bac", plain = dir_ / L"bk\\plain.bac";
+    ::CreateDirectoryW((dir_ / L"bk").c_str(), nullptr);
+    Pack(damaged, src_);
+    const std::string whole = ReadFile(damaged);
+    ASSERT_GT(whole.size(), 20u);
+    WriteFile(damaged, whole.substr(0, whole.size() - 1));
+    Pack(plain, src_);
+    const std::vector<std::wstring> before = TreeOf(dir_ / L"bk");
+
+    const struct {
+        const std::wstring* archive;
+        const wchar_t* box;
+    } cases[] = {
+        {&damaged, L"Unzip Failed! Please Try again! "},
+        {&plain, L"Can not find the Backup File! Please Try again!"},
+    };
+    for (const auto& c : cases) {
+        ClearJobTable();
+        shell_.boxes.clear();
+        shell_.finished.clear();
+        Add(*c.archive, L"", L"RS   E");
+        Add(src_, dst_, L"CS   E");
+        RunJobs();
+        ASSERT_EQ(shell_.boxes.size(), 1u) << shell_.TextsOfBoxes().c_str();
+        EXPECT_EQ(shell_.boxes[0].text, c.box);
+        EXPECT_EQ(ReadFile(dst_ + L"\\x.txt"), "x");
+        EXPECT_TRUE(shell_.finished.empty());
+        EXPECT_EQ(TreeOf(dir_ / L"bk"), before);
+    }
+}
+
+// An advance backup to a destination of 130 characters restores: the archive of its long paths unpacks.
+TEST_F(Runner, AdvanceToALongDestinationRestores)
+{
+    WriteFile(src_ + L"\\keep.txt", "original");
+    WriteFile(src_ + L"\\deep\\more.txt", "deep");
+    const std::wstring dst = dir_ / std::wstring(130 - dir_.Path().size() - 1, L'd');
+    Add(src_, dst, L"AS   E");
+    RunJobs();
+    const std::wstring archive = dst + L"\\Backup_Drive_" + src_.substr(0, 1) + L".bac";
+    ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+
+    WriteFile(src_ + L"\\keep.txt", "changed");
+    DeleteTree(src_ + L"\\deep");
+    ClearJobTable();
+    shell_.finished.clear();
+    Add(archive, L"", L"RS   E");
+    RunJobs();
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
+    EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
+    EXPECT_EQ(TreeOf(dst), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+}
+
+// The archive is made but the backup folder cannot be deleted (a file of it is held open): the user is
+// told, and the run is not complete.
+TEST_F(Runner, BackupFolderLeftAfterPackingIsReported)
+{
+    WriteFile(src_ + L"\\keep.txt", "original");
+    const std::wstring root = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1);
+    WriteFile(root + L"\\held.txt", "held open");
+    HANDLE held = ::CreateFileW((root + L"\\held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Add(src_, dst_, L"AS   E");
+    RunJobs();
+    ::CloseHandle(held);
+    EXPECT_TRUE(Exists(root + L".bac"));
+    ASSERT_EQ(shell_.boxes.size(), 1u) << shell_.TextsOfBoxes().c_str();
+    EXPECT_NE(shell_.boxes[0].text.find(root), std::wstring::npos) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
 }
 
 TEST(RunnerHelpers, FindBackupFolderSearchesBelow)

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 namespace backup_test {
@@ -146,6 +147,88 @@ void DeleteTree(const std::wstring& path)
 std::wstring WithoutDrive(const std::wstring& path)
 {
     return path.size() >= 2 && path[1] == L':' ? path.substr(2) : path;
+}
+
+SmallDisk::SmallDisk(const std::wstring& folder) : folder_(folder)
+{
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    typedef char*(CDECL * UnixName)(const wchar_t*);
+    auto unixName =
+        reinterpret_cast<UnixName>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    if (!unixName)
+        return;
+    if (char* name = unixName(folder.c_str())) {
+        unix_ = name;
+        ::HeapFree(::GetProcessHeap(), 0, name);
+    }
+    started_ = Unix("/bin/mount", "-t tmpfs -o size=2m orvbackup-test " + unix_);
+    mounted_ = started_ && WaitTotal([](unsigned long long total) { return total <= 4u << 20; });
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (mounted_) {
+        DeleteTree(folder_ + L"\\dst");
+        Unix("/bin/umount", "-l " + unix_);  // detached even while something still looks into it
+        WaitTotal([](unsigned long long total) { return total > 16u << 20; });
+    }
+}
+
+bool SmallDisk::Grow()
+{
+    return Unix("/bin/mount", "-o remount,size=16m " + unix_) &&
+           WaitTotal([](unsigned long long total) { return total >= 8u << 20 && total != ~0ull; });
+}
+
+bool SmallDisk::FillUpTo(unsigned long long bytes)
+{
+    ULARGE_INTEGER free, total;
+    if (!::GetDiskFreeSpaceExW(folder_.c_str(), &free, &total, nullptr) || free.QuadPart < bytes)
+        return false;
+    WriteFile(folder_ + L"\\filler.bin", std::string(size_t(free.QuadPart - bytes), 'f'));
+    return ::GetDiskFreeSpaceExW(folder_.c_str(), &free, &total, nullptr) && free.QuadPart <= bytes;
+}
+
+std::string SmallDisk::Why() const
+{
+    return unix_ + (started_ ? " mounted, size " + std::to_string(TotalBytes()) : " not mounted");
+}
+
+unsigned long long SmallDisk::TotalBytes() const
+{
+    ULARGE_INTEGER free, total;
+    return ::GetDiskFreeSpaceExW(folder_.c_str(), &free, &total, nullptr) ? total.QuadPart : ~0ull;
+}
+
+// Starts a program of the host system as start /unix does (Wine runs it natively); gives it a few seconds
+// to have its effect, which the caller then looks for.
+bool SmallDisk::Unix(const char* program, const std::string& arguments)
+{
+    std::wstring file = L"Z:" + std::wstring(program, program + std::strlen(program));
+    for (wchar_t& c : file)
+        c = c == L'/' ? L'\\' : c;
+    std::wstring parameters(arguments.begin(), arguments.end());
+    SHELLEXECUTEINFOW run = {};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    run.lpFile = file.c_str();
+    run.lpParameters = parameters.c_str();
+    run.nShow = SW_HIDE;
+    if (!::ShellExecuteExW(&run))
+        return false;
+    if (run.hProcess) {
+        ::WaitForSingleObject(run.hProcess, 30000);
+        ::CloseHandle(run.hProcess);
+    }
+    return true;
+}
+
+bool SmallDisk::WaitTotal(bool (*good)(unsigned long long)) const
+{
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 5000; ::Sleep(50))
+        if (good(TotalBytes()))
+            return true;
+    return false;
 }
 
 }  // namespace backup_test

@@ -54,4 +54,28 @@ void DeleteTree(const std::wstring& path);
 // The path without its drive ("C:\a\b" -> "\a\b").
 std::wstring WithoutDrive(const std::wstring& path);
 
+// A small file system of its own (a 2 MB tmpfs mounted into the prefix) that fills up during a write;
+// Mounted() is false where it cannot be mounted (the tests are not run as root).
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::wstring& folder);
+    ~SmallDisk();
+    bool Mounted() const { return mounted_; }
+    // Grows it to 16 MB.
+    bool Grow();
+    // Fills it up to all but bytes.
+    bool FillUpTo(unsigned long long bytes);
+    std::string Why() const;
+
+private:
+    unsigned long long TotalBytes() const;
+    static bool Unix(const char* program, const std::string& arguments);
+    bool WaitTotal(bool (*good)(unsigned long long)) const;
+
+    std::wstring folder_;
+    std::string unix_;
+    bool started_ = false;
+    bool mounted_ = false;
+};
+
 }  // namespace backup_test

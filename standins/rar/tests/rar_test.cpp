@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
@@ -38,9 +40,15 @@ std::string Archive(const std::vector<std::string>& entries)
     return a;
 }
 
+// Long paths as the wide file functions take them.
+std::wstring Long(const std::wstring& path)
+{
+    return path.size() < MAX_PATH - 12 ? path : L"\\\\?\\" + path;
+}
+
 std::string ReadAll(const std::wstring& path)
 {
-    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ifstream in(Long(path).c_str(), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -50,7 +58,7 @@ std::string ReadAll(const std::wstring& path)
 void List(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>& out)
 {
     WIN32_FIND_DATAW f;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &f);
+    HANDLE h = FindFirstFileW(Long(folder + L"\\*").c_str(), &f);
     if (h == INVALID_HANDLE_VALUE)
         return;
     do {
@@ -58,7 +66,7 @@ void List(const std::wstring& folder, const std::wstring& prefix, std::vector<st
         if (name == L"." || name == L"..")
             continue;
         out.push_back(prefix + name);
-        if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if ((f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             List(folder + L"\\" + name, prefix + name + L"\\", out);
     } while (FindNextFileW(h, &f));
     FindClose(h);
@@ -70,9 +78,9 @@ void RemoveTree(const std::wstring& folder)
     List(folder, L"", all);
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         std::wstring path = folder + L"\\" + *it;
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(path.c_str()))
-            RemoveDirectoryW(path.c_str());
+        SetFileAttributesW(Long(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileW(Long(path).c_str()))
+            RemoveDirectoryW(Long(path).c_str());
     }
     RemoveDirectoryW(folder.c_str());
 }
@@ -98,7 +106,13 @@ protected:
     DWORD Unpack(const std::string& archive)
     {
         std::ofstream(archive_.c_str(), std::ios::binary | std::ios::trunc) << archive;
-        std::wstring line = L"\"" + rar_ + L"\" X \"" + archive_ + L"\" \"" + target_ + L"\"";
+        return Rar(L"X", archive_, target_);
+    }
+
+    // Runs the archiver as the backup program does; the exit code.
+    DWORD Rar(const wchar_t* command, const std::wstring& archive, const std::wstring& folder)
+    {
+        std::wstring line = L"\"" + rar_ + L"\" " + command + L" \"" + archive + L"\" \"" + folder + L"\"";
         STARTUPINFOW si = {};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi;
@@ -183,6 +197,135 @@ TEST_F(RarUnpack, FailedUnpackRemovesWhatItWrote)
     }
     EXPECT_EQ(Unpack(good), 0u);
     EXPECT_EQ(ReadAll(target_ + L"\\keep.txt"), "replacement");
+}
+
+
+// A file that stood where the archive puts one is put back, contents and read-only bit, when a later entry
+// cannot be placed (a folder stands where a file should go).
+TEST_F(RarUnpack, FailedUnpackPutsBackTheFilesItReplaced)
+{
+    const std::wstring keep = target_ + L"\\keep.txt";
+    std::ofstream(keep.c_str(), std::ios::binary) << "old";
+    SetFileAttributesW(keep.c_str(), FILE_ATTRIBUTE_READONLY);
+    CreateDirectoryW((target_ + L"\\blocker").c_str(), nullptr);
+    EXPECT_EQ(Unpack(Archive({Entry(false, L"keep.txt", "replacement"), Entry(false, L"new.txt", "new"),
+                              Entry(false, L"blocker", "a file where a folder is")})),
+              2u);
+    EXPECT_EQ(Tree(), (std::vector<std::wstring>{L"restore", L"restore\\blocker", L"restore\\keep.txt"}));
+    EXPECT_EQ(ReadAll(keep), "old");
+    EXPECT_TRUE(GetFileAttributesW(keep.c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+class RarPack : public RarUnpack {
+protected:
+    // Creates path's folders and writes content there, whatever the path's length.
+    static void Write(const std::wstring& path, const std::string& content)
+    {
+        for (size_t i = path.find(L'\\', 3); i != std::wstring::npos; i = path.find(L'\\', i + 1))
+            CreateDirectoryW(Long(path.substr(0, i)).c_str(), nullptr);
+        HANDLE h = CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(h, content.data(), DWORD(content.size()), &written, nullptr);
+        CloseHandle(h);
+    }
+    // The files the archiver left beside the archive while it worked.
+    std::vector<std::wstring> Passing()
+    {
+        std::vector<std::wstring> all, out;
+        List(root_, L"", all);
+        for (const std::wstring& p : all)
+            if (p.find(L"~orv") != std::wstring::npos)
+                out.push_back(p);
+        return out;
+    }
+};
+
+// Entries deeper than MAX_PATH, and a file name of 251 characters, pack and unpack like short ones.
+TEST_F(RarPack, LongPathsRoundTrip)
+{
+    const std::wstring src = root_ + L"\\src";
+    std::wstring deep = src;
+    for (wchar_t c : {L'a', L'b', L'c'})
+        deep += L"\\" + std::wstring(100, c);
+    const std::wstring name = std::wstring(247, L'n') + L".txt";
+    Write(deep + L"\\far.txt", "far");
+    Write(src + L"\\" + name, "long name");
+    Write(src + L"\\near.txt", "near");
+    ASSERT_EQ(ReadAll(deep + L"\\far.txt"), "far");
+
+    ASSERT_EQ(Rar(L"A", archive_, src), 0u);
+    ASSERT_EQ(Rar(L"X", archive_, target_), 0u);
+    const std::wstring home = target_ + src.substr(2);
+    EXPECT_EQ(ReadAll(home + deep.substr(src.size()) + L"\\far.txt"), "far");
+    EXPECT_EQ(ReadAll(home + L"\\" + name), "long name");
+    EXPECT_EQ(ReadAll(home + L"\\near.txt"), "near");
+    EXPECT_TRUE(Passing().empty());
+}
+
+// A pack that fails (a file of the folder cannot be read) leaves the previous archive as it was, and no
+// passing file beside it.
+TEST_F(RarPack, FailedPackKeepsThePreviousArchive)
+{
+    const std::wstring src = root_ + L"\\src";
+    Write(src + L"\\a.txt", "first");
+    ASSERT_EQ(Rar(L"A", archive_, src), 0u);
+    const std::string before = ReadAll(archive_);
+    ASSERT_GT(before.size(), 8u);
+
+    Write(src + L"\\a.txt", "second");
+    HANDLE lock = CreateFileW((src + L"\\a.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Rar(L"A", archive_, src), 2u);
+    CloseHandle(lock);
+    EXPECT_EQ(ReadAll(archive_), before);
+    EXPECT_TRUE(Passing().empty());
+}
+
+// The Unix path of a folder of the prefix, or "" outside Wine.
+std::string UnixPath(const std::wstring& path)
+{
+    typedef char*(CDECL * UnixName)(const wchar_t*);
+    auto unixName =
+        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    std::string out;
+    if (char* name = unixName ? unixName(path.c_str()) : nullptr) {
+        out = name;
+        HeapFree(GetProcessHeap(), 0, name);
+    }
+    return out;
+}
+
+// A folder that cannot be listed fails the pack instead of leaving its files out: a link that names its
+// own folder is listed until the path cannot be followed any more.
+TEST_F(RarPack, FolderThatCannotBeListedFailsThePack)
+{
+    const std::wstring src = root_ + L"\\src";
+    Write(src + L"\\a.txt", "a");
+    const std::string folder = UnixPath(src);
+    if (folder.empty())
+        GTEST_SKIP() << "needs Wine to make a Unix link";
+    std::wstring parameters = L"-s . \"" + std::wstring(folder.begin(), folder.end()) + L"/loop\"";
+    SHELLEXECUTEINFOW run = {};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    run.lpFile = L"Z:\\bin\\ln";
+    run.lpParameters = parameters.c_str();
+    run.nShow = SW_HIDE;
+    ASSERT_TRUE(ShellExecuteExW(&run));
+    if (run.hProcess) {
+        WaitForSingleObject(run.hProcess, 30000);
+        CloseHandle(run.hProcess);
+    }
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
+        if (GetFileAttributesW((src + L"\\loop").c_str()) != INVALID_FILE_ATTRIBUTES)
+            break;
+    ASSERT_NE(GetFileAttributesW((src + L"\\loop").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    EXPECT_EQ(Rar(L"A", archive_, src), 2u);
+    EXPECT_EQ(GetFileAttributesW(archive_.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Passing().empty());
+    RemoveDirectoryW((src + L"\\loop").c_str());
+    DeleteFileW((src + L"\\loop").c_str());
 }
 
 }  // namespace

@@ -772,12 +772,13 @@ TEST_F(OrvCryptSetupRun, AMissingOrInvalidToolsImageEndsTheSetupWithItsMessage)
 // set-up is never reported complete, and the dialog stays for another try.
 TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
 {
-    enum Fault { kHiddenSector0, kHiddenSector99, kDrivesGone, kOneDisk, kMbr, kVcdDone };
+    enum Fault { kGoneAfterClean, kHiddenSector0, kHiddenSector99, kDrivesGone, kOneDisk, kMbr, kVcdDone };
     const struct {
         const char* name;
         Fault fault;
         const wchar_t* message;
     } cases[] = {
+        {"the enclosure is gone once its layout is cleaned", kGoneAfterClean, L"PARITION_FAIL18"},
         {"hidden sector 0 not wiped", kHiddenSector0, L"PARITION_FAIL18"},
         {"hidden sector 99 not wiped", kHiddenSector99, L"PARITION_FAIL18"},
         {"the drives never come back", kDrivesGone, L"PARITION_FAIL18"},
@@ -819,6 +820,14 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
             B().Unplug(0);
             SetTimeScale(1000);
         } else {
+            if (c.fault == kGoneAfterClean) {
+                // From the Yes on, no identification read is answered: the look after the clean finds nothing.
+                ASSERT_NE(WaitMessageBox(), nullptr);
+                Bench::Lock s(B());
+                s->enc[0].faults.failCodeOn = 1;
+                s->enc[0].faults.failCode = 0x00000000;
+                s->enc[0].faults.failMask = 0xFFFFFFFF;
+            }
             EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
         }
         EXPECT_EQ(Answer(IDOK, 90000), c.message);
@@ -831,8 +840,12 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
         {
             Bench::Lock s(B());
             EXPECT_FALSE(s->enc[0].vcdDone);
-            if (c.fault == kHiddenSector0 || c.fault == kHiddenSector99)
-                EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 0u) << "a layout written after the failed wipe";
+            if (c.fault == kGoneAfterClean || c.fault == kHiddenSector0 || c.fault == kHiddenSector99) {
+                EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 0u) << "a layout written after the failed step";
+            }
+        }
+        if (c.fault == kGoneAfterClean) {
+            EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
         }
         if (c.fault == kMbr) {
             uint8_t mbr[512];

@@ -149,11 +149,9 @@ DWORD WINAPI DownloadThread(LPVOID param)
             Publish(device.m_DownloadPos, int32_t(99));
     }
     ::CloseHandle(file);
-    if (ok) {
-        // The bridge's verdict on the close of the image is not looked at.
-        device.ReadWriteVCDDone(0, 0, nullptr, 0);
+    // The image is the VCD's only once the bridge has taken its close: a refused VCD-done fails the download.
+    if (ok && device.ReadWriteVCDDone(0, 0, nullptr, 0))
         Publish(device.m_DownloadSuccess, uint8_t(1));
-    }
     Publish(device.m_DownloadDone, uint8_t(1));
     return 0;
 }

@@ -33,7 +33,25 @@ BOOL CFromatProgress::OnInitDialog()
     m_progress.m_backColor = kTrough;
     m_pleaseWait.SetColors(RGB(0, 0, 0), kFace, RGB(192, 128, 128), RGB(255, 255, 255));
     m_progress.SetPos(int(m_pos));
+    // The set-up ended before the dialog came up.
+    if (m_closing)
+        PostMessage(WM_COMMAND, IDCANCEL);
     return TRUE;
+}
+
+void CFromatProgress::Close()
+{
+    m_closing = 1;
+    if (m_hWnd)
+        PostMessage(WM_COMMAND, IDCANCEL);
+}
+
+void CFromatProgress::OnOK() {}
+
+void CFromatProgress::OnCancel()
+{
+    if (m_closing)
+        EndDialog(IDCANCEL);
 }
 
 void CFromatProgress::SetPos(int pos)

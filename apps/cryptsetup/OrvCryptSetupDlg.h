@@ -25,8 +25,14 @@ public:
 
 protected:
     // Messages the threads post to the dialog: the download started (start the timer), the download was
-    // refused or never got going (wParam 1: end the program, 0: stay), the dialog is to end as by OK.
-    enum : UINT { WM_SETUP_DOWNLOADING = WM_APP + 1, WM_SETUP_DOWNLOAD_FAILED, WM_SETUP_END };
+    // refused or never got going (wParam 1: end the program, 0: stay), the dialog is to end as by OK, the
+    // new disks did not come back or did not take their MBRs.
+    enum : UINT {
+        WM_SETUP_DOWNLOADING = WM_APP + 1,
+        WM_SETUP_DOWNLOAD_FAILED,
+        WM_SETUP_END,
+        WM_SETUP_PARTITION_FAILED
+    };
     // The timer that follows the download.
     enum : UINT { DOWNLOAD_TIMER = 1, DOWNLOAD_TIMER_MS = 300 };
     // The VCD's size in MB, which the available size leaves out.
@@ -71,6 +77,9 @@ protected:
     void OnTimer(UINT_PTR id);
     LRESULT OnDownloadStarted(WPARAM wParam, LPARAM lParam);
     LRESULT OnDownloadFailed(WPARAM end, LPARAM lParam);
+    LRESULT OnPartitionFailed(WPARAM wParam, LPARAM lParam);
+    // Tells the user with text n that the set-up failed and leaves the dialog for another try.
+    void SetupFailed(int text);
     LRESULT OnEndSetup(WPARAM wParam, LPARAM lParam);
     void EndAsByOk();
 

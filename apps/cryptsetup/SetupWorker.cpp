@@ -36,19 +36,37 @@ int COrvCryptSetupDlg::CountSetupDrives()
     return m_diskCount + m_cdromCount;
 }
 
+// The set-up goes on only when each step succeeded: the layout the bridge was given makes two disks, and
+// each needs its MBR. Both disks not back in time, or an MBR not written, end the set-up with its message.
 DWORD WINAPI COrvCryptSetupDlg::SetupWorker(LPVOID param)
 {
     COrvCryptSetupDlg* self = static_cast<COrvCryptSetupDlg*>(param);
     hw::Sleep(3000);
     self->m_progress.SetPos(40);
     hw::Sleep(1000);
-    for (int tries = 0; self->CountSetupDrives() < 2 && ++tries < kDriveWaitTries;)
+    bool disksBack = false;
+    for (int tries = 0; tries < kDriveWaitTries && !self->m_ending; ++tries) {
+        self->CountSetupDrives();
+        if (self->m_diskCount >= 2) {
+            disksBack = true;
+            break;
+        }
         hw::Sleep(1000);
+    }
+    if (self->m_ending)
+        return 1;
+    if (!disksBack) {
+        self->PostMessage(WM_SETUP_PARTITION_FAILED);
+        return 1;
+    }
     hw::Sleep(1000);
     self->m_progress.SetPos(55);
-    for (int i = 0; i < self->m_diskCount && i < 2; ++i) {
+    for (int i = 0; i < 2; ++i) {
         CDiskOperate disk;
-        disk.InitDisk(self->m_disks[i]->GetDevName());
+        if (!disk.InitDisk(self->m_disks[i]->GetDevName())) {
+            self->PostMessage(WM_SETUP_PARTITION_FAILED);
+            return 1;
+        }
         hw::Sleep(100);
     }
     self->m_progress.SetPos(80);
@@ -97,17 +115,34 @@ LRESULT COrvCryptSetupDlg::OnDownloadStarted(WPARAM, LPARAM)
 // The download was refused at its start (end: the program ends), or its device never showed its VCD.
 LRESULT COrvCryptSetupDlg::OnDownloadFailed(WPARAM end, LPARAM)
 {
+    if (!end) {
+        SetupFailed(TXT_DOWNLOAD_ISO_FAIL);
+        return 0;
+    }
     m_progress.SetPos(100);
     Message(TXT_DOWNLOAD_ISO_FAIL, MB_ICONERROR);
-    m_progress.PostMessage(WM_COMMAND, IDCANCEL);
+    m_progress.Close();
     m_closerState = CLOSER_STOP;
-    if (end) {
-        EndAsByOk();
-    } else {
-        m_downloadFinished = 1;
-        m_setupUnderWay = 0;
-    }
+    EndAsByOk();
     return 0;
+}
+
+LRESULT COrvCryptSetupDlg::OnPartitionFailed(WPARAM, LPARAM)
+{
+    SetupFailed(TXT_PARTITION_FAIL);
+    return 0;
+}
+
+// A set-up that cannot go on: the user is told, and the dialog is left for another try (device changes
+// are looked at again and Setup may be pressed).
+void COrvCryptSetupDlg::SetupFailed(int text)
+{
+    m_progress.SetPos(100);
+    Message(text, MB_ICONERROR);
+    m_progress.Close();
+    m_closerState = CLOSER_STOP;
+    m_downloadFinished = 1;
+    m_setupUnderWay = 0;
 }
 
 void COrvCryptSetupDlg::OnTimer(UINT_PTR id)
@@ -128,11 +163,9 @@ void COrvCryptSetupDlg::OnTimer(UINT_PTR id)
     m_progress.SetPos(100);
     if (m_device->m_DownloadSuccess == 1) {
         Message(TXT_SETUP_OK, MB_OK);
-        m_progress.PostMessage(WM_COMMAND, IDCANCEL);
+        m_progress.Close();
         EndAsByOk();
     } else {
-        Message(TXT_DOWNLOAD_ISO_FAIL, MB_ICONERROR);
-        m_progress.PostMessage(WM_COMMAND, IDCANCEL);
-        m_setupUnderWay = 0;
+        SetupFailed(TXT_DOWNLOAD_ISO_FAIL);
     }
 }

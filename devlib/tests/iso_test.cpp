@@ -164,8 +164,8 @@ TEST_F(IsoOnBench, DownloadSendsChunksThenVcdDoneAndTheVcdHoldsTheImage)
     }
 }
 
-// A refused chunk ends the download: what went before stays in the VCD, no VCD-done follows. The
-// bridge's answer to VCD-done itself does not count.
+// A refused chunk ends the download: what went before stays in the VCD, no VCD-done follows. A refused
+// VCD-done fails the download too: the bridge has not taken the image as its VCD.
 TEST_F(IsoOnBench, FailedChunkEndsTheDownloadWithoutVcdDone)
 {
     AttachPartitioned();
@@ -181,7 +181,7 @@ TEST_F(IsoOnBench, FailedChunkEndsTheDownloadWithoutVcdDone)
     } cases[] = {
         {"first chunk", 1, 0, 0, 1, false, 0, 0},
         {"third chunk", 3, 0, 0, 3, false, 0, 33},
-        {"VCD done refused", 0, 0x81000000, 0xFF000000, 3, true, 1, 66},
+        {"VCD done refused", 0, 0x81000000, 0xFF000000, 3, true, 0, 66},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +197,7 @@ TEST_F(IsoOnBench, FailedChunkEndsTheDownloadWithoutVcdDone)
         ASSERT_EQ(log.size(), c.dataCommands + (c.vcdDone ? 1 : 0));
         EXPECT_EQ(log.back().code == 0x81000000u, c.vcdDone);
         EXPECT_FALSE(log.back().ok);
-        const size_t kept = c.success ? 3 : c.dataCommands - 1;
+        const size_t kept = c.vcdDone ? 3 : c.dataCommands - 1;
         std::vector<uint8_t> vcd = Vcd(3 * kChunk);
         EXPECT_EQ(std::memcmp(vcd.data(), file.data(), kept * kChunk), 0);
         EXPECT_EQ(std::memcmp(vcd.data() + kept * kChunk, zeros.data(), (3 - kept) * kChunk), 0);

@@ -166,8 +166,8 @@ protected:
         const char* keys[] = {"APP_NAME0", "IDC_TXT_DEVICE7", "IDC_TXT_HDD8",
                               "IDC_TXT_PUBLIC9", "IDC_TXT_SECURITY10", "ID_BTN_SETUP11",
                               "SCAN_DETECT_PSW_TOOL13", "HDD_BEEN_ENCRYPTED14", "PARTITION_SIZE_ERROR15",
-                              "AES_INIT_FAIL12", "SIZE_ERROR16", "SETUP_WARNNING17", "DOWNLOAD_ISO_FAIL19", "SETUP_OK20",
-                              "ID_INTERERROR22"};
+                              "AES_INIT_FAIL12", "SIZE_ERROR16", "SETUP_WARNNING17", "PARITION_FAIL18",
+                              "DOWNLOAD_ISO_FAIL19", "SETUP_OK20", "ID_INTERERROR22"};
         for (const char* key : keys)
             ini += std::string(key) + "=" + (std::strcmp(key, "APP_NAME0") == 0 ? kCaption : key) + "\r\n";
         ini += "ID_PRODUCT5=Orvane AES Crypt Setup\r\nID_COMMANY6=Orvane Technology\r\n";
@@ -262,6 +262,12 @@ protected:
         s->enc[0].faults.failCodeOn = code != 0;
         s->enc[0].faults.failCode = code;
         s->enc[0].faults.failMask = mask;
+    }
+
+    void SetBusy(bool busy)
+    {
+        Bench::Lock s(B());
+        s->enc[0].faults.busy = busy;
     }
 
     void SetTimeScale(uint32_t scale)
@@ -491,6 +497,31 @@ TEST_F(OrvCryptSetupRun, WithoutADeviceSetupDoesNothingUntilOneArrives)
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
 }
 
+// The bridge is busy while Setup looks at it: the dialog shows that there is no device, as at start-up, and
+// writes nothing. Once the bridge answers again (Windows has nothing to announce), Setup looks anew.
+TEST_F(OrvCryptSetupRun, SetupOnAnEnclosureThatDoesNotAnswerSaysSoAndLooksAgainNextTime)
+{
+    HWND main = StartWithEnclosure();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    SetBusy(true);
+    const uint32_t mark = B().Mark();
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Please connect device"; }));
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    EXPECT_TRUE(NoMessageBox(500));
+    for (const bench::LogEntry& e : Commands(mark))
+        EXPECT_TRUE(e.dataIn) << std::hex << e.code << " written";
+
+    SetBusy(false);
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    ExitByButton(main);
+}
+
 TEST_F(OrvCryptSetupRun, ADiskWithoutRoomOrOfNoRealSizeIsRestartedAFewTimesThenLeftAlone)
 {
     const struct {
@@ -533,7 +564,9 @@ TEST_F(OrvCryptSetupRun, ADriveThatCannotMakeItsKeyIsToldAndTheDialogStaysUsable
     EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
     EXPECT_EQ(CountCommands(mark, 0x7E030000), 3);
+    // Setup looks again, and is told again.
     Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDOK), L"AES_INIT_FAIL12");
     EXPECT_TRUE(NoMessageBox(500));
 
     // Plugged in again, the drive makes its key.
@@ -735,24 +768,99 @@ TEST_F(OrvCryptSetupRun, AMissingOrInvalidToolsImageEndsTheSetupWithItsMessage)
     ::RemoveDirectoryA(copy.c_str());
 }
 
-TEST_F(OrvCryptSetupRun, DrivesThatNeverComeBackEndTheWaitsWithTheDownloadMessage)
+// A step that fails after the user's Yes is told (text 18 for the partition steps, 19 for the tools CD), the
+// set-up is never reported complete, and the dialog stays for another try.
+TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
 {
-    HWND main = StartWithEnclosure();
-    ASSERT_NE(main, nullptr);
-    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-    Click(main, IDC_BTN_SETUP_);
-    // The device runs at its own pace until it has restarted; then it is gone for good.
-    HWND warning = WaitMessageBox();
-    ASSERT_NE(warning, nullptr);
-    SetTimeScale(1);
-    Click(warning, IDYES);
-    ASSERT_NE(WaitProgress(), nullptr);
-    B().Unplug(0);
-    SetTimeScale(1000);
-    EXPECT_EQ(Answer(IDOK, 90000), L"DOWNLOAD_ISO_FAIL19");
-    EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
-    EXPECT_TRUE(::IsWindowVisible(main));
-    EXPECT_TRUE(program_->Running());
+    enum Fault { kGoneAfterClean, kHiddenSector0, kHiddenSector99, kDrivesGone, kOneDisk, kMbr, kVcdDone };
+    const struct {
+        const char* name;
+        Fault fault;
+        const wchar_t* message;
+    } cases[] = {
+        {"the enclosure is gone once its layout is cleaned", kGoneAfterClean, L"PARITION_FAIL18"},
+        {"hidden sector 0 not wiped", kHiddenSector0, L"PARITION_FAIL18"},
+        {"hidden sector 99 not wiped", kHiddenSector99, L"PARITION_FAIL18"},
+        {"the drives never come back", kDrivesGone, L"PARITION_FAIL18"},
+        {"only one disk comes back", kOneDisk, L"PARITION_FAIL18"},
+        {"the MBRs cannot be written", kMbr, L"PARITION_FAIL18"},
+        {"the bridge refuses VCD done", kVcdDone, L"DOWNLOAD_ISO_FAIL19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        bench::EnclosureSpec spec;
+        if (c.fault == kOneDisk)
+            spec.physicalDrive = 15;  // its secure disk is PhysicalDrive16, where no scan looks
+        B().AddEnclosure(spec);
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        // The disks' data file held open without sharing: every write to either disk fails.
+        HANDLE disk = INVALID_HANDLE_VALUE;
+        if (c.fault == kMbr) {
+            disk = ::CreateFileA((bench::TestStatePath() + ".0.disk").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                 nullptr, OPEN_ALWAYS, 0, nullptr);
+            ASSERT_NE(disk, INVALID_HANDLE_VALUE);
+        }
+        if (c.fault == kHiddenSector0 || c.fault == kHiddenSector99)
+            FailCommands(kHiddenSector | (c.fault == kHiddenSector0 ? 0 : 99), 0xFFFFFFFF);
+        if (c.fault == kVcdDone)
+            FailCommands(0x81000000);
+        Click(main, IDC_BTN_SETUP_);
+        if (c.fault == kDrivesGone) {
+            // The device runs at its own pace until it has restarted; then it is gone.
+            HWND warning = WaitMessageBox();
+            ASSERT_NE(warning, nullptr);
+            SetTimeScale(1);
+            Click(warning, IDYES);
+            ASSERT_NE(WaitProgress(), nullptr);
+            B().Unplug(0);
+            SetTimeScale(1000);
+        } else {
+            if (c.fault == kGoneAfterClean) {
+                // From the Yes on, no identification read is answered: the look after the clean finds nothing.
+                ASSERT_NE(WaitMessageBox(), nullptr);
+                Bench::Lock s(B());
+                s->enc[0].faults.failCodeOn = 1;
+                s->enc[0].faults.failCode = 0x00000000;
+                s->enc[0].faults.failMask = 0xFFFFFFFF;
+            }
+            EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+        }
+        EXPECT_EQ(Answer(IDOK, 90000), c.message);
+        EXPECT_TRUE(NoMessageBox(700));
+        if (disk != INVALID_HANDLE_VALUE)
+            ::CloseHandle(disk);
+        EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
+        EXPECT_TRUE(program_->Running());
+        EXPECT_TRUE(::IsWindowVisible(main));
+        {
+            Bench::Lock s(B());
+            EXPECT_FALSE(s->enc[0].vcdDone);
+            if (c.fault == kGoneAfterClean || c.fault == kHiddenSector0 || c.fault == kHiddenSector99) {
+                EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 0u) << "a layout written after the failed step";
+            }
+        }
+        if (c.fault == kGoneAfterClean) {
+            EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+        }
+        if (c.fault == kMbr) {
+            uint8_t mbr[512];
+            ASSERT_TRUE(B().ReadDisk(0, 0, 1, mbr));
+            EXPECT_NE(mbr[510], 0x55);
+        }
+
+        // Set-up is no longer under way: Setup asks again.
+        FailCommands(0);
+        if (c.fault == kDrivesGone)
+            B().Replug(0);
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+        ExitByButton(main);
+    }
 }
 
 // ---- The set-up ----
@@ -894,7 +1002,7 @@ TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
     ExitByButton(main);
 }
 
-TEST_F(OrvCryptSetupRun, SetupRunsOnceAtATimeAndASecondOneAfterAFailedDownloadCompletes)
+TEST_F(OrvCryptSetupRun, TheProgressStaysWhileTheSetupRunsAndASecondOneAfterAFailedDownloadCompletes)
 {
     HWND main = StartWithEnclosure();
     ASSERT_NE(main, nullptr);
@@ -908,10 +1016,16 @@ TEST_F(OrvCryptSetupRun, SetupRunsOnceAtATimeAndASecondOneAfterAFailedDownloadCo
     HWND progress = WaitProgress();
     ASSERT_NE(progress, nullptr);
 
-    // Escape closes the progress dialog, not the set-up; Setup does not start another one on top.
-    ::PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
-    EXPECT_TRUE(WaitFor(5000, [&] { return ::IsWindowEnabled(main) != FALSE; }));
+    // While it sets up, the progress dialog stays: Escape, Enter and closing it do nothing. Setup does not
+    // start another set-up on top.
+    for (WPARAM key : {VK_ESCAPE, VK_RETURN}) {
+        ::PostMessageW(progress, WM_KEYDOWN, key, 0);
+        ::PostMessageW(progress, WM_KEYUP, key, 0);
+    }
+    ::PostMessageW(progress, WM_CLOSE, 0, 0);
+    Pump(700);
+    EXPECT_EQ(WaitProgress(0), progress);
+    EXPECT_FALSE(::IsWindowEnabled(main));
     const uint32_t mark = B().Mark();
     Click(main, IDC_BTN_SETUP_);
     EXPECT_TRUE(NoMessageBox(700));

@@ -16,6 +16,7 @@ struct Bench::Impl {
     HANDLE file = INVALID_HANDLE_VALUE;
     HANDLE mapping = nullptr;
     HANDLE mutex = nullptr;
+    HANDLE buttons = nullptr;  // signalled at every button press
     State* state = nullptr;
 };
 
@@ -43,6 +44,14 @@ std::string MutexName(const std::string& full)
     std::snprintf(name, sizeof name, "Local\\OrvBench_%08lx", static_cast<unsigned long>(h));
     return name;
 }
+
+// The event of the same state file that a button press signals (auto-reset: it wakes one waiter).
+std::string ButtonEventName(const std::string& full)
+{
+    return MutexName(full) + "_Buttons";
+}
+
+volatile LONG g_locksTaken = 0;
 
 std::string DataFile(const std::string& state, int enclosure, const char* kind)
 {
@@ -126,6 +135,7 @@ Bench::Bench(const char* path) : impl_(new Impl)
     }
     impl_->path = FullPath(path);
     impl_->mutex = CreateMutexA(nullptr, FALSE, MutexName(impl_->path).c_str());
+    impl_->buttons = CreateEventA(nullptr, FALSE, FALSE, ButtonEventName(impl_->path).c_str());
     impl_->file = CreateFileA(impl_->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (impl_->file == INVALID_HANDLE_VALUE || GetFileSize(impl_->file, nullptr) != sizeof(State))
@@ -151,6 +161,8 @@ Bench::~Bench()
         CloseHandle(impl_->file);
     if (impl_->mutex)
         CloseHandle(impl_->mutex);
+    if (impl_->buttons)
+        CloseHandle(impl_->buttons);
     delete impl_;
 }
 
@@ -161,6 +173,12 @@ Bench::Lock::Lock(Bench& bench) : bench_(bench), state_(bench.impl_->state)
 {
     if (bench_.impl_->mutex)
         WaitForSingleObject(bench_.impl_->mutex, INFINITE);
+    InterlockedIncrement(&g_locksTaken);
+}
+
+uint32_t Bench::LocksTaken()
+{
+    return static_cast<uint32_t>(g_locksTaken);
 }
 
 Bench::Lock::~Lock()
@@ -296,10 +314,24 @@ void Bench::PowerCycle(int i)
 
 void Bench::PressButton(int i, uint32_t event)
 {
-    Lock s(*this);
-    Enclosure* e = At(*s, i);
-    if (e && e->buttonCount < sizeof e->buttons / sizeof e->buttons[0])
+    {
+        Lock s(*this);
+        Enclosure* e = At(*s, i);
+        if (!e || e->buttonCount >= sizeof e->buttons / sizeof e->buttons[0])
+            return;
         e->buttons[e->buttonCount++] = event;
+    }
+    if (impl_->buttons)
+        SetEvent(impl_->buttons);
+}
+
+bool Bench::WaitButtonPress(uint32_t ms)
+{
+    if (!impl_->buttons) {
+        Sleep(ms < 20 ? ms : 20);  // no event to wait for: the caller looks again soon
+        return true;
+    }
+    return WaitForSingleObject(impl_->buttons, ms) == WAIT_OBJECT_0;
 }
 
 void Bench::SetStatus(int i, uint8_t status)

@@ -1,7 +1,7 @@
 // The bench: a simulated Orvane enclosure (bridge chip, disk, hub port, buttons) for tests and demos.
 //
 // Its state lives in a memory-mapped file guarded by a named mutex, so a test and the program it
-// drives see one enclosure. The environment variable ORV_BENCH names that file; the hardware seam
+// drives see one enclosure; a named event of the same file wakes a thread that waits for button presses. The environment variable ORV_BENCH names that file; the hardware seam
 // (hw/hw.h) then sends every hardware-facing call here. Bulk data (disk, hidden sectors, VCD image)
 // lives in sparse files beside the state file.
 #pragma once
@@ -194,6 +194,8 @@ public:
         Bench& bench_;
         State* state_;
     };
+    // Locks taken in this process so far, by every bench object in it.
+    static uint32_t LocksTaken();
 
     // Adds an enclosure; returns its index, or -1 when the bench is full.
     int AddEnclosure(const EnclosureSpec& spec = EnclosureSpec());
@@ -206,6 +208,9 @@ public:
     bool Eject(int enclosure);
     void PowerCycle(int enclosure);
     void PressButton(int enclosure, uint32_t event);
+    // Waits until a button is pressed on any enclosure of this bench (true) or ms pass (false); a press
+    // wakes one waiter. Where the press event cannot be had it returns soon, as if a button had been pressed.
+    bool WaitButtonPress(uint32_t ms);
     void SetStatus(int enclosure, uint8_t status);
 
     // The command log. Mark() is the seq of the next event; Entry() copies an event still in the ring.

@@ -1,6 +1,6 @@
-// OrvPassword's memory over a long run: the program alone against one bench enclosure, with a device
-// change, a tray menu, the security manager and now and then a busy bridge or a lock and unlock, round
-// after round.
+// OrvPassword's memory over a long run: the program against one bench enclosure, with a device change, a
+// tray menu, the security manager and now and then a busy bridge or a lock and unlock, round after round.
+// The button monitor OrvHid runs beside it on the same bench, left idle: scripts/soak samples what it costs.
 // Every sample prints one line: seconds since the start, working set and private bytes in KB, handle
 // count, GDI and USER objects, and the rounds done. scripts/soak runs it; it is not a test.
 //   password_memory.exe [MINUTES] [SAMPLE_SECONDS]      (defaults 30 and 30)
@@ -26,6 +26,13 @@ const char kPassword[] = "soak-pw";
 class PasswordProgram : public ProgramDriver {
 public:
     PasswordProgram() : ProgramDriver("OrvPassword.exe", IDC_DEFAULTBOX) {}
+};
+
+constexpr int kMonitorDebugText = 1001;  // the edit only the button monitor's main window has
+
+class MonitorProgram : public ProgramDriver {
+public:
+    MonitorProgram() : ProgramDriver("OrvHid.exe", kMonitorDebugText) {}
 };
 
 uint8_t Status(bench::Bench& b)
@@ -165,6 +172,11 @@ int main(int argc, char** argv)
         return 1;
     }
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, app.Id());
+    MonitorProgram monitor;
+    if (!monitor.Start()) {
+        std::fprintf(stderr, "cannot start OrvHid.exe\n");
+        return 1;
+    }
 
     std::printf("seconds\tworking_set_kb\tprivate_kb\thandles\tgdi\tuser\trounds\tfailures\n");
     const double t0 = figure::Now();
@@ -200,6 +212,8 @@ int main(int argc, char** argv)
     const bool running = app.Running();
     std::printf("# %s after %d rounds (%d with a step that did not come)\n",
                 running ? "still running" : "OrvPassword.exe ENDED", rounds, failures);
+    if (!monitor.Running())
+        std::printf("# OrvHid.exe ENDED\n");
     CloseHandle(process);
-    return running ? 0 : 2;
+    return running && monitor.Running() ? 0 : 2;
 }

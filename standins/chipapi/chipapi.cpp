@@ -2,9 +2,10 @@
 //
 // The enclosures are the bench's (the state file ORV_BENCH names); a device handle is 0x4F520100 plus
 // the enclosure's index. After RUN_STARTUP a thread takes the front-panel button events from the
-// enclosures' button queues and posts them to the start-up window as WM_DEVICE_EVENT. Password
-// operations reach the bridge as the vendor commands of the device protocol (136-byte password blocks
-// with SHA-256 digests), so the bench logs and checks them like any other command.
+// enclosures' button queues and posts them to the start-up window as WM_DEVICE_EVENT; between presses it
+// sleeps on the bench's button event. Password operations reach the bridge as the vendor commands of the
+// device protocol (136-byte password blocks with SHA-256 digests), so the bench logs and checks them like
+// any other command.
 //
 // The Windows 9x build (CHIPAPI_9X) stands for the older library that knows no enclosure of this kind:
 // it lists no device, which leaves the monitor to find the enclosure itself through ASPI.
@@ -243,9 +244,13 @@ int ListDevices(ChipDeviceList* list)
     return count;
 }
 
+// Takes the pending button events off the queues, one per enclosure every 20 ms, and once they are all
+// taken sleeps until the next press: an idle monitor costs nothing. Events of an enclosure that is not
+// plugged in are dropped.
 DWORD WINAPI PollButtons(LPVOID)
 {
     for (;;) {
+        bool more = false;
         {
             bench::Bench::Lock s(*Bench());
             for (uint32_t i = 0; i < s->enclosureCount; ++i) {
@@ -255,11 +260,15 @@ DWORD WINAPI PollButtons(LPVOID)
                 const uint32_t event = e.buttons[0];
                 std::memmove(e.buttons, e.buttons + 1, (e.buttonCount - 1) * sizeof e.buttons[0]);
                 --e.buttonCount;
+                more = more || e.buttonCount > 0;
                 if (e.plugged && g_window)
                     PostMessageA(g_window, WM_DEVICE_EVENT, kHandleBase + i, event);
             }
         }
-        Sleep(20);
+        if (more)
+            Sleep(20);
+        else
+            Bench()->WaitButtonPress(INFINITE);
     }
     return 0;
 }

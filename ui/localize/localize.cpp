@@ -14,6 +14,47 @@ constexpr size_t kMaxUtf16Units = 4096;  // per converted text, terminator inclu
 
 TextTable g_table = {{}, -1};
 
+// Where each key and each identifier lies in the table, so that a store or a lookup costs the same however
+// many rows there are. Open addressing over twice as many slots as rows; a slot holds row + 1, 0 when free.
+// Rows are never removed, only the whole table, so the slots are never removed either.
+constexpr uint32_t kIndexSlots = 2 * kTextTableRows;
+static_assert((kIndexSlots & (kIndexSlots - 1)) == 0, "the index masks its hashes");
+int16_t g_keySlots[kIndexSlots];
+int16_t g_idSlots[kIndexSlots];
+
+uint32_t KeyHash(const char* key)
+{
+    uint32_t h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p)
+        h = (h ^ *p) * 16777619u;
+    return h;
+}
+
+uint32_t IdHash(int32_t id)
+{
+    return static_cast<uint32_t>(id) * 2654435761u;
+}
+
+// The slot of the keyed row with this key, or the free slot where it would go.
+int16_t* KeySlot(const char* key)
+{
+    for (uint32_t i = KeyHash(key);; ++i) {
+        int16_t* slot = &g_keySlots[i & (kIndexSlots - 1)];
+        if (*slot == 0 || std::strcmp(g_table.rows[*slot - 1].key, key) == 0)
+            return slot;
+    }
+}
+
+// The slot of the identifier row with this id, or the free slot where it would go.
+int16_t* IdSlot(int32_t id)
+{
+    for (uint32_t i = IdHash(id);; ++i) {
+        int16_t* slot = &g_idSlots[i & (kIndexSlots - 1)];
+        if (*slot == 0 || g_table.rows[*slot - 1].id == id)
+            return slot;
+    }
+}
+
 char* g_arena = nullptr;
 size_t g_arenaOffset = 0;
 
@@ -60,6 +101,8 @@ void* ArenaCopy(const void* bytes, size_t n)
 void ResetTable()
 {
     g_table.last = -1;
+    std::memset(g_keySlots, 0, sizeof g_keySlots);
+    std::memset(g_idSlots, 0, sizeof g_idSlots);
     g_arenaOffset = 0;
 }
 
@@ -284,16 +327,15 @@ int StoreText(const char* key, int32_t id, const wchar_t* text)
 {
     if (g_table.last >= kTextTableRows - 1)
         return -1;
-    for (int i = 0; i <= g_table.last; ++i) {
-        TextEntry& row = g_table.rows[i];
-        // A keyless store replaces only another identifier entry, never a keyed row.
-        const bool same = key ? (row.key && std::strcmp(row.key, key) == 0) : (!row.key && row.id == id);
-        if (same) {
-            row = {key, id, text};
-            return i;
-        }
+    // A keyless store replaces only another identifier entry, never a keyed row.
+    int16_t* slot = key ? KeySlot(key) : IdSlot(id);
+    if (*slot) {
+        const int row = *slot - 1;
+        g_table.rows[row] = {key, id, text};
+        return row;
     }
     g_table.rows[++g_table.last] = {key, id, text};
+    *slot = static_cast<int16_t>(g_table.last + 1);
     return g_table.last;
 }
 
@@ -301,12 +343,8 @@ const wchar_t* FindText(const char* key)
 {
     if (!key)
         return nullptr;
-    for (int i = 0; i <= g_table.last; ++i) {
-        const TextEntry& row = g_table.rows[i];
-        if (row.key && std::strcmp(row.key, key) == 0)
-            return row.text;
-    }
-    return nullptr;
+    const int16_t* slot = KeySlot(key);
+    return *slot ? g_table.rows[*slot - 1].text : nullptr;
 }
 
 const wchar_t* LookupText(const char* key)

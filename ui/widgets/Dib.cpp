@@ -47,6 +47,17 @@ DWORD TableEntries(const BITMAPINFOHEADER& h)
     return (h.biCompression == BI_BITFIELDS ? 3 : 0) + ColourEntries(h);
 }
 
+// Whether the decoded image is one that a 32-bit program and GDI can hold: a row's bits, the rows and the
+// bytes of all rows each fit a signed 32-bit count (2 GB, more than the address space leaves for one block).
+// Run-length images decode to the same rows when drawn, so the bound is theirs too, whatever their codes take.
+bool DimensionsFit(const BITMAPINFOHEADER& h)
+{
+    const ULONGLONG limit = 0x7FFFFFFF;
+    const ULONGLONG rowBits = ULONGLONG(h.biBitCount) * ULONGLONG(std::abs(LONGLONG(h.biWidth))) + 31;
+    const ULONGLONG rows = ULONGLONG(std::abs(LONGLONG(h.biHeight)));
+    return rowBits <= limit && rows <= limit && PixelBytes(h) <= limit;
+}
+
 // The compression each bit depth allows.
 bool CompressionFits(const BITMAPINFOHEADER& h)
 {
@@ -109,6 +120,8 @@ BOOL CDibImage::Load(CFile& file)
         return Fail("Error:Unsupported bits per pixel\n");
     if (!CompressionFits(header))
         return Fail("Error:Unsupported BMP compression\n");
+    if (!DimensionsFit(header))
+        return Fail("Error:BMP dimensions too large\n");
     DWORD entries = TableEntries(header);
     if (ULONGLONG(header.biClrUsed) > 256 || entries > 256)
         return Fail("Error:Colour table too large\n");

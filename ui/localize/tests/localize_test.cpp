@@ -288,6 +288,26 @@ TEST_F(Localize, TableHoldsFourThousandNinetySixRows)
     EXPECT_EQ(FindText(keys[kTextTableRows].c_str()), nullptr);
 }
 
+TEST_F(Localize, TextsOfAnEarlierLoadAreGoneAfterTheNext)
+{
+    Embed(Doc("<control key=\"IDOK\">OK</control>"));
+    WriteLangFile(L"en.xml", Doc("<string lang=\"en\" key=\"FROM_FILE\">file</string>"
+                                 "<control lang=\"en\" key=\"IDC_BTN_UNLOCK\">Unlock</control>"));
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_STREQ(FindText("FROM_FILE"), L"file");
+    EXPECT_NE(FindIdentifierEntry(1140), nullptr);
+
+    DeleteFileW(files_.back().c_str());
+    ASSERT_EQ(LoadLocalization(), 1);
+    EXPECT_EQ(FindText("FROM_FILE"), nullptr);
+    EXPECT_EQ(FindText("IDC_BTN_UNLOCK"), nullptr);
+    EXPECT_EQ(FindIdentifierEntry(1140), nullptr);
+    EXPECT_STREQ(FindText("IDOK"), L"OK");
+    const int next = GetTextTable().last + 1;
+    EXPECT_EQ(StoreText("FROM_FILE", 0, L"again"), next);
+    EXPECT_EQ(StoreText(nullptr, 1140, L"id again"), next + 1);
+}
+
 TEST_F(Localize, IdentifierStoresNeverReplaceKeyedRows)
 {
     EXPECT_EQ(StoreText("KEYED", 0, L"keyed"), 0);

@@ -276,6 +276,64 @@ TEST(CDibImage, RunLengthBitmapsLoadDrawAndSaveWithTheSizeChecksOfTheOthers)
     }
 }
 
+// Dimensions are bounded before anything is allocated or drawn, for run-length images as for the others: a
+// short file of codes may declare an image far larger than any program could hold once decoded.
+TEST(CDibImage, RefusesDimensionsWhoseDecodedImageCouldNotBeHeld)
+{
+    auto make = [](WORD bits, DWORD compression, LONG width, LONG height, std::vector<BYTE> codes) {
+        Bmp b;
+        b.info = {sizeof(BITMAPINFOHEADER), width, height, 1, bits, compression, DWORD(codes.size()), 0, 0, 0, 0};
+        b.table.assign(bits <= 8 ? size_t(1) << bits : 0, RGBQUAD{10, 200, 10, 0});
+        b.pixels = codes;
+        b.file.bfType = 0x4D42;
+        b.file.bfOffBits = DWORD(sizeof b.file + sizeof b.info + b.table.size() * sizeof(RGBQUAD));
+        b.file.bfSize = DWORD(b.file.bfOffBits + codes.size());
+        return b;
+    };
+    // 29 rows of runs, each ending its line, the last ending the bitmap; one byte after the codes.
+    std::vector<BYTE> rows = {0x10, 0x56};
+    for (int y = 0; y < 29; ++y)
+        rows.insert(rows.end(), {0xFF, 0x12, 0xFF, 0x34, 0, BYTE(y == 28 ? 1 : 0)});
+    rows.push_back(0);
+    const std::vector<BYTE> end = {0, 1};
+    const LONG widestRle4 = (0x7FFFFFFF - 31) / 4;  // a row of 2^31 - 32 bits
+    struct Case {
+        const char* name;
+        Bmp bmp;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"RLE4 2^30 x 29 in 295 bytes", make(4, BI_RLE4, 1 << 30, 29, rows), false},
+        {"RLE4 widest row", make(4, BI_RLE4, widestRle4, 1, end), true},
+        {"RLE4 one pixel wider", make(4, BI_RLE4, widestRle4 + 1, 1, end), false},
+        {"RLE8 2^30 wide", make(8, BI_RLE8, 1 << 30, 1, end), false},
+        {"RLE8 most rows of 4 bytes", make(8, BI_RLE8, 4, 0x1FFFFFFF, end), true},
+        {"RLE8 one row more", make(8, BI_RLE8, 4, 0x20000000, end), false},
+        {"RLE8 65536 x 32767", make(8, BI_RLE8, 65536, 32767, end), true},
+        {"RLE8 65536 x 32768", make(8, BI_RLE8, 65536, 32768, end), false},
+        {"uncompressed 2^31 rows of nothing", make(8, BI_RGB, 0, LONG(0x80000000u), {}), false},
+    };
+    ASSERT_EQ(cases[0].bmp.Bytes().size(), 295u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = WriteFile("huge.bmp", c.bmp.Bytes());
+        CDibImage image;
+        EXPECT_EQ(image.Load(CString(path.c_str())), c.loads ? TRUE : FALSE);
+        ::DeleteFileA(path.c_str());
+        if (c.loads)
+            continue;
+        EXPECT_EQ(image.m_info, nullptr);
+        EXPECT_EQ(image.m_bits, nullptr);
+        Canvas canvas(4, 4);
+        CDC dc;
+        dc.Attach(canvas.dc());
+        RECT r = {0, 0, 4, 4};
+        EXPECT_EQ(image.Draw(&dc, &r, &r), 0);
+        image.DrawAt(&dc, 0, 0);
+        dc.Detach();
+    }
+}
+
 TEST(CDibImage, EightBitBitmapGetsThePaletteOfItsColourTable)
 {
     Bmp b;

@@ -1,0 +1,78 @@
+// The chip library stand-in's button thread, loaded into the test process as the button monitor loads it.
+#include "orvchipapi.h"
+#include "testing.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+class ChipButtons : public bench::BenchTest {
+protected:
+    void SetUp() override
+    {
+        BenchTest::SetUp();
+        bench::EnclosureSpec spec;
+        spec.status = bench::kUnlocked;
+        spec.password = "pw";
+        ASSERT_EQ(B().AddEnclosure(spec), 0);
+        window_ = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (window_)
+            DestroyWindow(window_);
+    }
+
+    // The button events that reach the window within ms, in order.
+    std::vector<LPARAM> Events(DWORD ms)
+    {
+        std::vector<LPARAM> events;
+        MSG msg;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(5))
+            while (PeekMessageA(&msg, window_, WM_DEVICE_EVENT, WM_DEVICE_EVENT, PM_REMOVE))
+                events.push_back(msg.lParam);
+        return events;
+    }
+
+    HWND window_ = nullptr;
+};
+
+TEST_F(ChipButtons, AnIdleThreadLeavesTheBenchAloneAndEveryPressReachesTheWindow)
+{
+    B().PressButton(0, 16);  // pressed before start-up: delivered once the thread runs
+    HMODULE chip = LoadLibraryA("Orvchipapi_XP.DLL");
+    ASSERT_NE(chip, nullptr);
+    auto run = reinterpret_cast<OrvchipApiRun>(reinterpret_cast<void*>(GetProcAddress(chip, "OrvchipAPI_Run")));
+    ASSERT_NE(run, nullptr);
+    ChipStartup start = {window_, 1017, 132, 1};
+    ASSERT_NE(run(0, RUN_STARTUP, &start), 0);
+    EXPECT_EQ(Events(300), std::vector<LPARAM>{16});
+
+    // Idle: nobody takes the bench's lock, however long nothing happens.
+    const uint32_t locks = bench::Bench::LocksTaken();
+    Sleep(600);
+    EXPECT_EQ(bench::Bench::LocksTaken() - locks, 0u);
+
+    // Presses come at once and in order, a burst too; one on an unplugged enclosure is dropped.
+    B().PressButton(0, 2);
+    EXPECT_EQ(Events(150), std::vector<LPARAM>{2});
+    for (LPARAM code : {1, 2, 8})
+        B().PressButton(0, uint32_t(code));
+    EXPECT_EQ(Events(400), (std::vector<LPARAM>{1, 2, 8}));
+    B().Unplug(0);
+    B().PressButton(0, 8);
+    Sleep(200);
+    B().Replug(0);
+    B().PressButton(0, 1);
+    EXPECT_EQ(Events(300), std::vector<LPARAM>{1});
+    {
+        bench::Bench::Lock s(B());
+        EXPECT_EQ(s->enc[0].buttonCount, 0u);
+    }
+}
+
+}  // namespace

@@ -208,29 +208,53 @@ bool SafeName(const std::wstring& name, bool folder)
 
 // A file unpacked into a temporary file beside its place, moved there once the whole archive is read.
 
+// One entry's head as the archive holds it: the kind (0 a file, 1 a folder) and the name; for a file its
+// attributes, time and size follow, then its bytes.
+struct EntryHead {
+    unsigned char kind = 0;
+    std::wstring name;
+    DWORD attributes = 0;
+    FILETIME written = {};
+    unsigned long long size = 0;
+};
+
+// Opens an archive and reads its magic: nullptr when it cannot be opened, ok false when it is not one.
+FILE* OpenArchive(const std::wstring& path, bool& ok)
+{
+    FILE* in = OpenFile(path, L"rb");
+    char magic[8] = {};
+    ok = in && std::fread(magic, 1, 8, in) == 8 && std::memcmp(magic, kMagic, 8) == 0;
+    return in;
+}
+
+// Reads the next entry's head. False at the end of the archive, and then ok is false too where a head was
+// cut short, of an unknown kind or named an unsafe path.
+bool NextHead(FILE* in, EntryHead& e, bool& ok)
+{
+    if (!ok || std::fread(&e.kind, 1, 1, in) != 1)
+        return false;
+    unsigned short length = 0;
+    ok = std::fread(&length, 2, 1, in) == 1;
+    e.name.assign(length, L'\0');
+    ok = ok && (length == 0 || std::fread(&e.name[0], 2, length, in) == length) && (e.kind == 0 || e.kind == 1) &&
+         SafeName(e.name, e.kind == 1);
+    if (ok && e.kind == 0)
+        ok = std::fread(&e.attributes, 4, 1, in) == 1 && std::fread(&e.written, 8, 1, in) == 1 &&
+             std::fread(&e.size, 8, 1, in) == 1;
+    return ok;
+}
+
 // Reads an archive through: the magic, then whole entries of known kinds and safe names up to its end.
 bool Verify(const std::wstring& archive)
 {
-    FILE* in = OpenFile(archive, L"rb");
+    bool ok = false;
+    FILE* in = OpenArchive(archive, ok);
     if (!in)
         return false;
-    char magic[8] = {};
-    bool ok = std::fread(magic, 1, 8, in) == 8 && std::memcmp(magic, kMagic, 8) == 0;
     std::vector<char> buffer(1 << 16);
-    unsigned char kind;
-    while (ok && std::fread(&kind, 1, 1, in) == 1) {
-        unsigned short length = 0;
-        std::wstring name;
-        ok = std::fread(&length, 2, 1, in) == 1;
-        name.resize(length);
-        ok = ok && (length == 0 || std::fread(&name[0], 2, length, in) == length) && (kind == 0 || kind == 1) &&
-             SafeName(name, kind == 1);
-        if (!ok || kind == 1)
-            continue;
-        unsigned char head[12];
-        unsigned long long size = 0;
-        ok = std::fread(head, 1, 12, in) == 12 && std::fread(&size, 8, 1, in) == 1;
-        while (ok && size > 0) {
+    EntryHead e;
+    while (NextHead(in, e, ok)) {
+        for (unsigned long long size = e.size; ok && e.kind == 0 && size > 0;) {
             size_t want = size < buffer.size() ? size_t(size) : buffer.size();
             ok = std::fread(buffer.data(), 1, want, in) == want;
             size -= want;
@@ -352,42 +376,28 @@ void RemoveFile(const std::wstring& path)
 // (contents and attributes), and the folders it made are removed.
 int Unpack(const std::wstring& archive, const std::wstring& folder)
 {
-    FILE* in = OpenFile(Plain(archive), L"rb");
+    bool ok = false;
+    FILE* in = OpenArchive(Plain(archive), ok);
     if (!in)
         return 2;
-    char magic[8] = {};
-    bool ok = std::fread(magic, 1, 8, in) == 8 && std::memcmp(magic, kMagic, 8) == 0;
     std::wstring base = Trimmed(Plain(folder));
     if (!base.empty() && base.back() != L'\\')
         base += L"\\";
     std::vector<char> buffer(1 << 16);
     std::vector<std::wstring> made;
     std::vector<Staged> files;
-    unsigned char kind;
-    while (ok && std::fread(&kind, 1, 1, in) == 1) {
-        unsigned short length = 0;
-        std::wstring name;
-        ok = std::fread(&length, 2, 1, in) == 1;
-        name.resize(length);
-        ok = ok && (length == 0 || std::fread(&name[0], 2, length, in) == length);
-        ok = ok && (kind == 0 || kind == 1) && SafeName(name, kind == 1);
-        if (!ok)
-            break;
-        std::wstring path = base + name;
-        if (kind == 1) {
+    EntryHead e;
+    while (NextHead(in, e, ok)) {
+        std::wstring path = base + e.name;
+        if (e.kind == 1) {
             MakeFolders(Trimmed(path), made);
             continue;
         }
-        Staged f = {L"", path, L"", 0, {}, false};
-        unsigned long long size = 0;
-        ok = std::fread(&f.attributes, 4, 1, in) == 1 && std::fread(&f.written, 8, 1, in) == 1 &&
-             std::fread(&size, 8, 1, in) == 1;
-        if (!ok)
-            break;
+        Staged f = {L"", path, L"", e.attributes, e.written, false};
         size_t slash = path.rfind(L'\\');
         if (slash != std::wstring::npos)
             MakeFolders(path.substr(0, slash), made);
-        ok = StageFile(in, size, FolderOf(path), f.temp, buffer);
+        ok = StageFile(in, e.size, FolderOf(path), f.temp, buffer);
         files.push_back(f);
     }
     std::fclose(in);

@@ -140,16 +140,7 @@ TEST_F(Runner, AdvanceThenRestoreRoundTrip)
     EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
     EXPECT_TRUE(Exists(archive));
     // What the unpack created is gone, however deep it went: only the archive is left in the destination.
-    std::vector<std::wstring> left;
-    WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW((dst_ + L"\\*").c_str(), &find);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    do {
-        if (std::wstring(find.cFileName) != L"." && std::wstring(find.cFileName) != L"..")
-            left.push_back(find.cFileName);
-    } while (::FindNextFileW(h, &find));
-    ::FindClose(h);
-    EXPECT_EQ(left, std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
+    EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
     EXPECT_EQ(std::wstring(JobTable.jobs[0].destination), src_.substr(0, 2));
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
 }
@@ -180,14 +171,7 @@ TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)
     // An archive without a Backup_Drive_ folder.
     shell_.boxes.clear();
     WriteFile(src_ + L"\\x.txt", "x");
-    std::wstring line = L"\"" + std::wstring(ShellSeam.archiver) + L"\" A \"" + (dir_ / L"plain.bac") + L"\" \"" + src_ + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(::CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
-    ::WaitForSingleObject(pi.hProcess, 10000);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
+    Pack(dir_ / L"plain.bac", src_);
     ClearJobTable();
     Add(dir_ / L"plain.bac", L"", L"RS   E");
     RunJobs();

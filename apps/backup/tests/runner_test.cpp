@@ -1,5 +1,5 @@
 // The job runner on real folders with the real copy dialogs and the suite's archiver.
-#include "DialogCopy.h"
+#include "CopyEngine.h"
 #include "JobRunner.h"
 #include "testing.h"
 

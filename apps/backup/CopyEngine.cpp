@@ -482,127 +482,173 @@ void CCopyJob::FreeLists()
     fileHead = fileTail = folderHead = folderTail = nullptr;
 }
 
+namespace {
+// The status line and the bar of the copy loop. They follow the copy at most every kRefreshMs: for small
+// files, making the status line costs as much as the copy. The last state is always shown.
+class CopyStatus {
+public:
+    explicit CopyStatus(CCopyJob& job) : m_job(job), m_shown(::GetTickCount() - kRefreshMs) {}
+
+    // At node, the index-th file (from 1), with copied and failed files so far; now: whatever the time
+    // since the last refresh.
+    void Show(const CFileNode* node, int index, int copied, int failed, bool now)
+    {
+        if (!now && ::GetTickCount() - m_shown < kRefreshMs)
+            return;
+        m_shown = ::GetTickCount();
+        if (m_job.progress)
+            m_job.progress->Reach(index);
+        wchar_t counts[64];
+        Format(counts, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : ", copied, m_job.fileCount,
+               node ? index - 1 : 0);
+        wchar_t errors[48];
+        Format(errors, L"\r\nError Files : %d", failed);
+        m_job.Status((counts + (node ? node->path : std::wstring()) + errors).c_str());
+    }
+
+private:
+    CCopyJob& m_job;
+    DWORD m_shown;
+};
+}  // namespace
+
 void CCopyJob::f_xcopy()
 {
-    HWND ownerWindow = OwnerWindow();
     int copied = 0, failed = 0;
     bool aborted = false;
-    DWORD code = Check();
-    if (code) {
-        ShowErrorBox(ownerWindow, code);
+    if (DWORD code = Check()) {
+        ShowErrorBox(OwnerWindow(), code);
     } else {
-        const bool fileJob = IsFileJob(attributes);
-        Status(fileJob ? L"Copy the source file..." : L"Traversing the source folder...");
-        fileCount = f_traverse(source);
-        if (fileJob) {
-            // A file job's destination takes the file name; the source keeps its folder.
-            if (wchar_t* slash = std::wcsrchr(source, L'\\'))
-                *slash = 0;
-        }
-        // Folders that could not be listed are failures of the run (each is in the report); what was
-        // listed is still copied.
-        failed = listingFailures;
-        if (failed)
+        failed = ListSource();
+        aborted = !CopyFiles(copied, failed);
+        if (!aborted && attributes[kAttrDirection] == L'A' && failed == 0)
+            PackBackupRoot();
+    }
+    if (!aborted)
+        ShowSummary(copied);
+    RestoreFolderAttributes();
+    Finish();
+}
+
+int CCopyJob::ListSource()
+{
+    const bool fileJob = IsFileJob(attributes);
+    Status(fileJob ? L"Copy the source file..." : L"Traversing the source folder...");
+    fileCount = f_traverse(source);
+    if (fileJob) {
+        // A file job's destination takes the file name; the source keeps its folder.
+        if (wchar_t* slash = std::wcsrchr(source, L'\\'))
+            *slash = 0;
+    }
+    // Folders that could not be listed are failures of the run (each is in the report); what was listed is
+    // still copied.
+    if (listingFailures)
+        ::InterlockedExchange(&CopyErrorFlag, 1);
+    RemoveEarlierPartials(fileJob);
+    if (progress)
+        progress->Count(fileCount);
+    return listingFailures;
+}
+
+void CCopyJob::RemoveEarlierPartials(bool fileJob)
+{
+    // In an Advance job the whole backup root is packed; the other jobs look only where they write: the
+    // destination and its folders of the listing.
+    if (attributes[kAttrDirection] == L'A' && backupRoot[0]) {
+        RemovePartials(backupRoot, true);
+    } else if (!fileJob) {
+        RemovePartials(destination, false);
+        for (CFileNode* folder = folderHead; folder; folder = folder->next)
+            RemovePartials(NodeDestination(folder), false);
+    }
+}
+
+bool CCopyJob::WaitWhilePaused()
+{
+    while ((flags & kPause) && !(flags & kCancel))
+        ::Sleep(50);
+    return !(flags & kCancel);
+}
+
+bool CCopyJob::CopyFiles(int& copied, int& failed)
+{
+    CopyStatus status(*this);
+    int index = 0;
+    const CFileNode* current = nullptr;
+    bool aborted = false;
+    for (CFileNode* node = fileHead; node; node = node->next) {
+        if (!WaitWhilePaused()) {
+            // Files left uncopied: the run is not complete, whatever is packed of what was copied.
             ::InterlockedExchange(&CopyErrorFlag, 1);
-        // Passing copies of an earlier run cut short go, before anything is copied or packed: in an Advance
-        // job the whole backup root is packed.
-        // The other jobs look only where they write: the destination and its folders of the listing.
-        if (attributes[kAttrDirection] == L'A' && backupRoot[0]) {
-            RemovePartials(backupRoot, true);
-        } else if (!fileJob) {
-            RemovePartials(destination, false);
-            for (CFileNode* folder = folderHead; folder; folder = folder->next)
-                RemovePartials(NodeDestination(folder), false);
+            break;
         }
-        if (progress)
-            progress->Count(fileCount);
-        // The text and the bar follow the copy at most every kRefreshMs: for small files, making the status
-        // line costs as much as the copy. The last state is always shown.
-        DWORD shown = ::GetTickCount() - kRefreshMs;
-        int index = 0;
-        const CFileNode* current = nullptr;
-        auto show = [&](bool now) {
-            if (!now && ::GetTickCount() - shown < kRefreshMs)
-                return;
-            shown = ::GetTickCount();
-            if (progress)
-                progress->Reach(index);
-            wchar_t counts[64];
-            Format(counts, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : ", copied, fileCount,
-                   current ? index - 1 : 0);
-            wchar_t errors[48];
-            Format(errors, L"\r\nError Files : %d", failed);
-            Status((counts + (current ? current->path : std::wstring()) + errors).c_str());
-        };
-        for (CFileNode* node = fileHead; node; node = node->next) {
-            while ((flags & kPause) && !(flags & kCancel))
-                ::Sleep(50);
-            if (flags & kCancel) {
-                // Files left uncopied: the run is not complete, whatever is packed of what was copied.
-                ::InterlockedExchange(&CopyErrorFlag, 1);
-                break;
-            }
-            const std::wstring target = NodeDestination(node);
-            current = node;
-            ++index;  // the bar's step for this file
-            show(false);
-            int result = node->f_copy(target.c_str(), this, attributes);
-            if (result == COPY_DONE) {
-                ++copied;
-            } else if (result == COPY_FAILED_REPORTED) {
-                ++failed;
-                ::InterlockedExchange(&CopyErrorFlag, 1);
-                break;
-            } else if (result == COPY_FAILED_BOX) {
-                aborted = true;
-                break;
-            }
-        }
-        if (current)
-            show(true);
-        if (!aborted && attributes[kAttrDirection] == L'A' && failed == 0) {
-            Status(L"zipping Files need more times, Please Waiting .....");
-            wchar_t parameters[400];
-            bool packed = Format(parameters, L" A \"%s.bac\" \"%s\" ", backupRoot, backupRoot) &&
-                          RunArchiver(parameters);
-            if (packed) {
-                if (RemoveTree(backupRoot)) {
-                    Status(L"zipping Files OK!");
-                } else {
-                    // The archive is made, but the backup folder beside it is not gone: the run did not end
-                    // as asked, and the user is told where the folder is.
-                    Status(L"zipping Files Fail, Please Try again.");
-                    ::InterlockedExchange(&CopyErrorFlag, 1);
-                    std::wstring text = std::wstring(L"The backup folder could not be deleted after zipping:\n") +
-                                        backupRoot;
-                    ShowMessage(ownerWindow, text.c_str(), L"Error Message", MB_ICONWARNING);
-                }
-            } else {
-                // The copy is there but the archive is not: the run did not do what was asked of it.
-                Status(L"zipping Files Fail, Please Try again.");
-                ::InterlockedExchange(&CopyErrorFlag, 1);
-                ShowMessage(ownerWindow, L"zipping Files Fail, Please Try again.", L"Error Message", MB_ICONWARNING);
-            }
+        const std::wstring target = NodeDestination(node);
+        current = node;
+        ++index;  // the bar's step for this file
+        status.Show(current, index, copied, failed, false);
+        int result = node->f_copy(target.c_str(), this, attributes);
+        if (result == COPY_DONE) {
+            ++copied;
+        } else if (result == COPY_FAILED_REPORTED) {
+            ++failed;
+            ::InterlockedExchange(&CopyErrorFlag, 1);
+            break;
+        } else if (result == COPY_FAILED_BOX) {
+            aborted = true;
+            break;
         }
     }
+    if (current)
+        status.Show(current, index, copied, failed, true);
+    return !aborted;
+}
 
-    if (!aborted) {
-        const bool newer = attributes[kAttrNewer] == L'N', archive = attributes[kAttrArchive] == L'A';
-        const wchar_t* kind = newer && archive ? L"Newer Archive " : newer ? L"Newer " : archive ? L"Archive " : nullptr;
-        if (kind) {
-            wchar_t text[128];
-            if (copied == 0)
-                Format(text, L"No %sFile Copied ", kind);
-            else
-                Format(text, L"Total %d %sFile%s Copied ", copied, kind, copied == 1 ? L"" : L"s");
-            ShowMessage(ownerWindow, text, L"Copy Report", MB_ICONWARNING);
-        }
+void CCopyJob::PackBackupRoot()
+{
+    Status(L"zipping Files need more times, Please Waiting .....");
+    wchar_t parameters[400];
+    const bool packed = Format(parameters, L" A \"%s.bac\" \"%s\" ", backupRoot, backupRoot) && RunArchiver(parameters);
+    if (packed && RemoveTree(backupRoot)) {
+        Status(L"zipping Files OK!");
+        return;
     }
+    Status(L"zipping Files Fail, Please Try again.");
+    ::InterlockedExchange(&CopyErrorFlag, 1);
+    if (packed) {
+        // The archive is made, but the backup folder beside it is not gone: the run did not end as asked, and
+        // the user is told where the folder is.
+        std::wstring text = std::wstring(L"The backup folder could not be deleted after zipping:\n") + backupRoot;
+        ShowMessage(OwnerWindow(), text.c_str(), L"Error Message", MB_ICONWARNING);
+    } else {
+        // The copy is there but the archive is not: the run did not do what was asked of it.
+        ShowMessage(OwnerWindow(), L"zipping Files Fail, Please Try again.", L"Error Message", MB_ICONWARNING);
+    }
+}
 
-    // Listed folders take their source attributes again.
+void CCopyJob::ShowSummary(int copied)
+{
+    const bool newer = attributes[kAttrNewer] == L'N', archive = attributes[kAttrArchive] == L'A';
+    const wchar_t* kind = newer && archive ? L"Newer Archive " : newer ? L"Newer " : archive ? L"Archive " : nullptr;
+    if (!kind)
+        return;
+    wchar_t text[128];
+    if (copied == 0)
+        Format(text, L"No %sFile Copied ", kind);
+    else
+        Format(text, L"Total %d %sFile%s Copied ", copied, kind, copied == 1 ? L"" : L"s");
+    ShowMessage(OwnerWindow(), text, L"Copy Report", MB_ICONWARNING);
+}
+
+void CCopyJob::RestoreFolderAttributes()
+{
     for (CFileNode* folder = folderHead; folder; folder = folder->next)
         ::SetFileAttributesW(LongPath(NodeDestination(folder)).c_str(), folder->find.dwFileAttributes);
+}
 
+void CCopyJob::Finish()
+{
+    // Taken before the done bit: from then on the dialog may go.
+    const HWND ownerWindow = OwnerWindow();
     if (report) {
         std::fclose(report);
         report = nullptr;

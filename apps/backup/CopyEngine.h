@@ -123,6 +123,25 @@ struct CCopyJob {
     void FreeLists();
 
 private:
+    // The steps of f_xcopy.
+    // Lists the source, readies the destination and the bar; returns the folders that could not be listed.
+    int ListSource();
+    // Removes the passing copies that an earlier run cut short left where this one writes or packs.
+    void RemoveEarlierPartials(bool fileJob);
+    // Waits while the job is paused; false when it is cancelled.
+    bool WaitWhilePaused();
+    // Copies the listed files in order until the end, a cancel or the first failure; false when a file's
+    // error box ended the job (no pack, no summary).
+    bool CopyFiles(int& copied, int& failed);
+    // Packs the backup root of an Advance job and removes it.
+    void PackBackupRoot();
+    // The "Copy Report" box of a Newer or Archive job.
+    void ShowSummary(int copied);
+    // Listed folders take their source attributes again.
+    void RestoreFolderAttributes();
+    // Closes and shows the report, frees the lists and sets the done bit.
+    void Finish();
+
     // Lists folder (ending in a backslash) and its subfolders; a folder that cannot be listed is reported.
     int ListFolder(const std::wstring& folder, bool top);
 };

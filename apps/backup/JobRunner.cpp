@@ -123,117 +123,187 @@ bool UnpackWithArchiver(int index, wchar_t* outFolder)
     return RunArchiver(parameters);
 }
 
+namespace {
+
+// One job of the table as the runner works on it: a copy of its entry, the copy record it fills, and what
+// a restore unpacked.
+struct JobRun {
+    explicit JobRun(int i) : index(i), entry(JobTable.jobs[i]), job(new CCopyJob())
+    {
+        std::memset(job.get(), 0, sizeof(CCopyJob));
+        std::wmemcpy(attr, entry.attributes, kAttributeUnits);
+        attr[kAttributeUnits - 1] = 0;
+    }
+
+    const int index;
+    JobRecord entry;
+    wchar_t attr[kAttributeUnits];
+    std::unique_ptr<CCopyJob> job;
+    bool restore = false;
+    std::wstring unpackedFolder;  // what a restore's unpack made, removed after the copy
+};
+
+// What preparing a job came to.
+enum class Prepared {
+    Run,     // the record is filled: run it
+    Skip,    // nothing to run (the user was told, where there is something to tell)
+    Refuse,  // its paths do not fit the copy record
+};
+
+Prepared Fits(bool fits)
+{
+    return fits ? Prepared::Run : Prepared::Refuse;
+}
+
+// The table keeps the paths the job ran with: a backup's without trailing backslashes, a restore's backup
+// folder and its home (a later Save writes them). Units 512 onward of the source (a restore's archive) stay.
+void KeepPathsInTable(const JobRun& run)
+{
+    JobRecord& entry = JobTable.jobs[run.index];
+    std::wmemcpy(entry.source, run.entry.source, kPathUnits);
+    std::wmemcpy(entry.destination, run.entry.destination, kDestinationUnits);
+}
+
+// Backup and advance: into "<destination>\Backup_Drive_<letter>" with the source's path (a file job's
+// folder) below it.
+Prepared PrepareBackup(JobRun& run)
+{
+    CCopyJob* job = run.job.get();
+    std::wcscpy(job->source, run.entry.source);
+    StripTrailingBackslashes(run.entry.source);
+    StripTrailingBackslashes(run.entry.destination);
+    KeepPathsInTable(run);
+    const std::wstring path = IsFileJob(run.attr) ? FolderPart(run.entry.source) : std::wstring(run.entry.source);
+    return Fits(BackupPaths(job, job->source, run.entry.destination, path.size() > 2 ? path.c_str() + 2 : L"") &&
+                Format(job->title, L"Backup from [%s] to [%s]", job->source, job->destination));
+}
+
+Prepared PrepareCopy(JobRun& run)
+{
+    CCopyJob* job = run.job.get();
+    const bool fits = Format(job->title, L"Copy from [%s] to [%s]", run.entry.source, run.entry.destination);
+    std::wcscpy(job->source, run.entry.source);
+    std::wcscpy(job->destination, run.entry.destination);
+    return Fits(fits);
+}
+
+// Unpacks the archive, finds the backup folder in it and sends it home: Backup_Drive_C\rest goes to C:\rest.
+Prepared PrepareRestore(JobRun& run)
+{
+    run.restore = true;
+    wchar_t unpacked[kPathUnits] = {};
+    const bool unpackedWhole = UnpackWithArchiver(run.index, unpacked);
+    run.unpackedFolder = unpacked;
+    wchar_t found[kPathUnits] = {};
+    const wchar_t* problem = !unpackedWhole                        ? L"Unzip Failed! Please Try again! "
+                             : !FindBackupFolder(unpacked, found) ? L"Can not find the Backup File! Please Try again!"
+                                                                   : nullptr;
+    if (problem) {
+        // Nothing of the archive stays behind, and the run is not complete.
+        RemoveUnpacked(run.unpackedFolder);
+        ::InterlockedExchange(&CopyErrorFlag, 1);
+        Message(problem);
+        return Prepared::Skip;
+    }
+    std::wcscpy(run.entry.source, found);
+    const wchar_t* name = std::wcsrchr(found, L'\\');
+    const wchar_t* after = std::wcsstr(name ? name : found, kBackupFolderMark) + (sizeof kBackupFolderMark / 2 - 1);
+    wchar_t home[kDestinationUnits];
+    bool fits = Format(home, L"%c:%s", after[0], after[0] ? after + 1 : L"");
+    std::wcscpy(run.entry.destination, home);
+    KeepPathsInTable(run);
+    CCopyJob* job = run.job.get();
+    fits = fits && Format(job->title, L"Restore from [%s] to [%s]", run.entry.source, run.entry.destination);
+    std::wcscpy(job->source, run.entry.source);
+    std::wcscpy(job->destination, run.entry.destination);
+    return Fits(fits);
+}
+
+// Runs the first way, source to destination, and readies the second, back, on a fresh record.
+Prepared PrepareSynchronize(JobRun& run)
+{
+    CCopyJob* job = run.job.get();
+    if (!Format(job->title, L"Synchronize [%s] and [%s]", run.entry.source, run.entry.destination))
+        return Prepared::Refuse;
+    std::wcscpy(job->source, run.entry.source);
+    std::wcscpy(job->destination, run.entry.destination);
+    std::wmemcpy(job->attributes, run.attr, kAttributeUnits);
+    RunCopyDialog(job);
+    std::wstring title(job->title);
+    std::memset(job, 0, sizeof(CCopyJob));
+    job->jobIndex = run.index;
+    std::wcscpy(job->title, title.c_str());
+    std::wcscpy(job->source, run.entry.destination);
+    std::wcscpy(job->destination, run.entry.source);
+    return Prepared::Run;
+}
+
+// A file job runs whether active or not; backup, advance and copy are the directions it knows.
+Prepared PrepareFileJob(JobRun& run)
+{
+    switch (run.attr[kAttrDirection]) {
+    case L'B':
+    case L'A':
+        return PrepareBackup(run);
+    case L'C':
+        return PrepareCopy(run);
+    default:
+        Message(L"Invalid Job");
+        return Prepared::Skip;
+    }
+}
+
+// A folder job runs when active; any direction it does not know is a backup.
+Prepared PrepareFolderJob(JobRun& run)
+{
+    run.job->jobIndex = run.index;
+    if (run.attr[kAttrActive] != L'E')
+        return Prepared::Skip;
+    switch (run.attr[kAttrDirection]) {
+    case L'R':
+        return PrepareRestore(run);
+    case L'Y':
+        return PrepareSynchronize(run);
+    case L'C':
+        return PrepareCopy(run);
+    default:
+        return PrepareBackup(run);
+    }
+}
+
+// Paths that do not fit the copy record would land somewhere else: the job is refused, and the run is not
+// complete.
+void Refuse(const JobRun& run)
+{
+    ::InterlockedExchange(&CopyErrorFlag, 1);
+    RemoveUnpacked(run.unpackedFolder);
+    Message(L"Invalid Job");
+}
+
+void RunJob(int index)
+{
+    JobRun run(index);
+    const Prepared prepared = IsFileJob(run.attr) ? PrepareFileJob(run) : PrepareFolderJob(run);
+    if (prepared == Prepared::Skip)
+        return;
+    if (prepared == Prepared::Refuse) {
+        Refuse(run);
+        return;
+    }
+    std::wmemcpy(run.job->attributes, run.attr, kAttributeUnits);
+    RunCopyDialog(run.job.get());
+
+    if (index == JobTable.count - 1 && run.job->Check() == 0 && !CopyErrorFlag)
+        ShellSeam.showFinished(JobTable.count);
+    if (run.restore && !RemoveUnpacked(run.unpackedFolder))
+        Message(L"Restore Delete File Failed! Please Try again!");
+}
+
+}  // namespace
+
 void RunJobs()
 {
     ::InterlockedExchange(&CopyErrorFlag, 0);
-    for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i) {
-        JobRecord& entry = JobTable.jobs[i];
-        std::unique_ptr<CCopyJob> job(new CCopyJob());
-        std::memset(job.get(), 0, sizeof(CCopyJob));
-        wchar_t attr[kAttributeUnits];
-        std::wmemcpy(attr, entry.attributes, kAttributeUnits);
-        attr[kAttributeUnits - 1] = 0;
-        bool restore = false;
-        std::wstring unpackedFolder;  // what a restore's unpack made, removed after the copy
-        bool fits = true;
-
-        if (IsFileJob(attr)) {
-            if (attr[0] == L'B' || attr[0] == L'A') {
-                std::wcscpy(job->source, entry.source);
-                StripTrailingBackslashes(entry.source);
-                StripTrailingBackslashes(entry.destination);
-                std::wstring folder = FolderPart(entry.source);
-                fits = BackupPaths(job.get(), job->source, entry.destination,
-                                   folder.size() > 2 ? folder.c_str() + 2 : L"") &&
-                       Format(job->title, L"Backup from [%s] to [%s]", job->source, job->destination);
-            } else if (attr[0] == L'C') {
-                fits = Format(job->title, L"Copy from [%s] to [%s]", entry.source, entry.destination);
-                std::wcscpy(job->source, entry.source);
-                std::wcscpy(job->destination, entry.destination);
-            } else {
-                Message(L"Invalid Job");
-                continue;
-            }
-        } else {
-            job->jobIndex = i;
-            if (attr[kAttrActive] != L'E')
-                continue;
-            switch (attr[0]) {
-            case L'R': {
-                restore = true;
-                wchar_t unpacked[kPathUnits] = {};
-                const bool unpackedWhole = UnpackWithArchiver(i, unpacked);
-                unpackedFolder = unpacked;
-                wchar_t found[kPathUnits] = {};
-                const wchar_t* problem = !unpackedWhole ? L"Unzip Failed! Please Try again! "
-                                         : !FindBackupFolder(unpacked, found)
-                                             ? L"Can not find the Backup File! Please Try again!"
-                                             : nullptr;
-                if (problem) {
-                    // Nothing of the archive stays behind, and the run is not complete.
-                    RemoveUnpacked(unpackedFolder);
-                    ::InterlockedExchange(&CopyErrorFlag, 1);
-                    Message(problem);
-                    continue;
-                }
-                // The backup folder goes home: Backup_Drive_C\rest becomes C:\rest.
-                std::wcscpy(entry.source, found);
-                const wchar_t* name = std::wcsrchr(found, L'\\');
-                const wchar_t* after =
-                    std::wcsstr(name ? name : found, kBackupFolderMark) + (sizeof kBackupFolderMark / 2 - 1);
-                wchar_t home[kDestinationUnits];
-                fits = Format(home, L"%c:%s", after[0], after[0] ? after + 1 : L"");
-                std::wcscpy(entry.destination, home);
-                fits = fits && Format(job->title, L"Restore from [%s] to [%s]", entry.source, entry.destination);
-                std::wcscpy(job->source, entry.source);
-                std::wcscpy(job->destination, entry.destination);
-                break;
-            }
-            case L'Y':
-                fits = Format(job->title, L"Synchronize [%s] and [%s]", entry.source, entry.destination);
-                std::wcscpy(job->source, entry.source);
-                std::wcscpy(job->destination, entry.destination);
-                std::wmemcpy(job->attributes, attr, kAttributeUnits);
-                if (fits) {
-                    RunCopyDialog(job.get());
-                    // The second run goes back, on a fresh record.
-                    std::wstring title(job->title);
-                    std::memset(job.get(), 0, sizeof(CCopyJob));
-                    job->jobIndex = i;
-                    std::wcscpy(job->title, title.c_str());
-                    std::wcscpy(job->source, entry.destination);
-                    std::wcscpy(job->destination, entry.source);
-                }
-                break;
-            case L'C':
-                fits = Format(job->title, L"Copy from [%s] to [%s]", entry.source, entry.destination);
-                std::wcscpy(job->source, entry.source);
-                std::wcscpy(job->destination, entry.destination);
-                break;
-            default:
-                std::wcscpy(job->source, entry.source);
-                StripTrailingBackslashes(entry.source);
-                StripTrailingBackslashes(entry.destination);
-                fits = BackupPaths(job.get(), job->source, entry.destination,
-                                   std::wcslen(entry.source) > 2 ? entry.source + 2 : L"") &&
-                       Format(job->title, L"Backup from [%s] to [%s]", job->source, job->destination);
-                break;
-            }
-        }
-        if (!fits) {
-            // Paths that do not fit the copy record would land somewhere else: the job is refused, and the
-            // run is not complete.
-            ::InterlockedExchange(&CopyErrorFlag, 1);
-            RemoveUnpacked(unpackedFolder);
-            Message(L"Invalid Job");
-            continue;
-        }
-        std::wmemcpy(job->attributes, attr, kAttributeUnits);
-        RunCopyDialog(job.get());
-
-        if (i == JobTable.count - 1 && job->Check() == 0 && !CopyErrorFlag)
-            ShellSeam.showFinished(JobTable.count);
-        if (restore && !RemoveUnpacked(unpackedFolder))
-            Message(L"Restore Delete File Failed! Please Try again!");
-    }
+    for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i)
+        RunJob(i);
 }

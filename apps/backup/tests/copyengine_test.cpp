@@ -1,5 +1,5 @@
 // The copy engine on real folders: listing, the Newer and Archive rules, failures and their report.
-#include "DialogCopy.h"
+#include "CopyEngine.h"
 #include "JobRunner.h"
 #include "testing.h"
 

@@ -1,5 +1,5 @@
 // The job runner on real folders with the real copy dialogs and the suite's archiver.
-#include "DialogCopy.h"
+#include "CopyEngine.h"
 #include "JobRunner.h"
 #include "testing.h"
 
@@ -293,6 +293,30 @@ TEST_F(Runner, BackupFolderLeftAfterPackingIsReported)
     EXPECT_TRUE(Exists(root + L".bac"));
     ASSERT_EQ(shell_.boxes.size(), 1u) << shell_.TextsOfBoxes().c_str();
     EXPECT_NE(shell_.boxes[0].text.find(root), std::wstring::npos) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
+}
+
+// File jobs: a backup goes below Backup_Drive_<letter> with the file's folder, a copy straight into the
+// destination. A job whose paths do not fit the copy record is refused, and the run is not complete.
+TEST_F(Runner, FileJobsAndJobsWhosePathsDoNotFit)
+{
+    WriteFile(src_ + L"\\a.txt", "A");
+    Add(src_ + L"\\a.txt", dst_ + L"\\", L"B    EF");
+    Add(src_ + L"\\a.txt", dst_, L"C    EF");
+    RunJobs();
+    EXPECT_EQ(ReadFile(dst_ + L"\\Backup_Drive_" + src_.substr(0, 1) + WithoutDrive(src_) + L"\\a.txt"), "A");
+    EXPECT_EQ(ReadFile(dst_ + L"\\a.txt"), "A");
+    EXPECT_EQ(std::wstring(JobTable.jobs[0].destination), dst_);
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(shell_.finished, std::vector<int>{2});
+
+    ClearJobTable();
+    shell_.finished.clear();
+    const std::wstring tooLong = dst_ + L"\\" + std::wstring(kDestinationUnits - 2 - dst_.size(), L'd');
+    Add(src_, tooLong, L"BS   E");
+    RunJobs();
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: Invalid Job|");
     EXPECT_EQ(CopyErrorFlag, 1);
     EXPECT_TRUE(shell_.finished.empty());
 }

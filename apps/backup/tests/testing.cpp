@@ -1,6 +1,6 @@
 #include "testing.h"
 
-#include "DialogCopy.h"
+#include "CopyEngine.h"
 
 #include <shellapi.h>
 

@@ -1,0 +1,663 @@
+#include "CopyEngine.h"
+
+#include "BackupShell.h"
+#include "DialogCopy.h"  // the owner whose window holds the boxes, and its done timer
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+volatile LONG CopyErrorFlag = 0;
+
+namespace {
+
+// How often the worker refreshes the status text and the bar while it copies.
+const DWORD kRefreshMs = 50;
+
+struct ErrorText {
+    DWORD code;
+    const wchar_t* text;
+};
+
+const ErrorText kErrors[] = {
+    {ERR_SAME_FOLDER, L"Source-Folder & Destination-Folder can't be same"},
+    {ERR_EMPTY_SOURCE, L"Source-Folder can't be empty"},
+    {ERR_NO_SOURCE, L"Source-Folder not exist"},
+    {ERR_NO_HID_UTILITY, L"HID Utility not found"},
+    {ERR_NO_DEST_DRIVE, L"Destination Drive not exist"},
+};
+
+std::wstring SystemText(DWORD code, size_t limit)
+{
+    wchar_t text[400] = {};
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                               DWORD(limit < 400 ? limit : 400), nullptr);
+    if (n == 0)
+        return L"Unknown error";
+    return std::wstring(text, n);
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    DWORD a = ::GetFileAttributesW(LongPath(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool EndsWithBackslash(const wchar_t* path)
+{
+    size_t n = std::wcslen(path);
+    return n > 0 && path[n - 1] == L'\\';
+}
+
+bool SkippedFolder(const wchar_t* name)
+{
+    return !lstrcmpiW(name, L".") || !lstrcmpiW(name, L"..") || !lstrcmpiW(name, L"Recycled") ||
+           !lstrcmpiW(name, L"System Volume Information");
+}
+
+void Append(CFileNode*& head, CFileNode*& tail, CFileNode* node)
+{
+    node->next = nullptr;
+    if (tail)
+        tail->next = node;
+    else
+        head = node;
+    tail = node;
+}
+
+// Creates every missing folder of path up to its last backslash.
+void CreateFoldersOf(HWND owner, const std::wstring& p)
+{
+    for (size_t i = p.find(L'\\'); i != std::wstring::npos; i = p.find(L'\\', i + 1)) {
+        std::wstring prefix = p.substr(0, i);
+        if (prefix.empty() || (prefix.size() == 2 && prefix[1] == L':') || IsFolder(prefix))
+            continue;
+        if (!::CreateDirectoryW(LongPath(prefix).c_str(), nullptr))
+            ShowErrorBox(owner, ::GetLastError());
+    }
+}
+
+const wchar_t kPartialSuffix[] = L".orvcopy~";
+const size_t kPartialSuffixUnits = sizeof kPartialSuffix / sizeof kPartialSuffix[0] - 1;
+// The longest file name the file systems take.
+const size_t kNameUnits = 255;
+
+bool IsPartialName(const wchar_t* name)
+{
+    size_t n = std::wcslen(name);
+    return n >= kPartialSuffixUnits && !lstrcmpiW(name + n - kPartialSuffixUnits, kPartialSuffix);
+}
+
+// Removes the passing copies that a copy cut short (a kill) left in folder, and in its subfolders when
+// asked: they are never data, and one whose file is not copied again would otherwise stay for good.
+void RemovePartials(const std::wstring& folder, bool subfolders)
+{
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring path = folder + L"\\" + find.cFileName;
+        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (subfolders && std::wcscmp(find.cFileName, L".") && std::wcscmp(find.cFileName, L".."))
+                RemovePartials(path, true);
+        } else if (IsPartialName(find.cFileName)) {
+            ::SetFileAttributesW(LongPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(LongPath(path).c_str());
+        }
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+}
+
+}  // namespace
+
+std::wstring PartialName(const std::wstring& destination)
+{
+    // A name that fits wherever the real one fits: a real name too long for the suffix gives up its end.
+    const size_t slash = destination.rfind(L'\\');
+    const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    std::wstring out = destination;
+    if (out.size() - start + kPartialSuffixUnits > kNameUnits) {
+        out.resize(start + kNameUnits - kPartialSuffixUnits);
+        if (!out.empty() && out.back() >= 0xD800 && out.back() <= 0xDBFF)
+            out.pop_back();  // never half a surrogate pair
+    }
+    return out + kPartialSuffix;
+}
+
+namespace {
+// Removes path, a file or a folder with everything in it, entry by entry with long paths.
+bool RemoveLong(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    const DWORD attributes = ::GetFileAttributesW(longPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND;
+    ::SetFileAttributesW(longPath.c_str(), attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ::DeleteFileW(longPath.c_str()) != FALSE;
+    bool ok = true;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(path + L"\\*").c_str(), &find);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::wcscmp(find.cFileName, L".") && std::wcscmp(find.cFileName, L".."))
+                ok = RemoveLong(path + L"\\" + find.cFileName) && ok;
+        } while (::FindNextFileW(h, &find));
+        ::FindClose(h);
+    }
+    return ::RemoveDirectoryW(longPath.c_str()) && ok;
+}
+}  // namespace
+
+bool RemoveTree(const std::wstring& path)
+{
+    std::wstring from(path);
+    from.push_back(0);  // double-null-terminated
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+    if (::SHFileOperationW(&op) == 0 && ::GetFileAttributesW(LongPath(path).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    // The shell stops at MAX_PATH: what it left goes with long paths.
+    return RemoveLong(path);
+}
+
+std::wstring LongPath(const std::wstring& path)
+{
+    // CreateDirectoryW stops 12 units short of MAX_PATH; the others at MAX_PATH.
+    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0)
+        return path;
+    if (path.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
+
+void ShowErrorBox(HWND owner, DWORD code)
+{
+    std::wstring text;
+    if (code >= 0xF0000000u) {
+        for (const ErrorText& e : kErrors)
+            if (e.code == code)
+                text = std::wstring(e.text) + L"\n";
+    } else {
+        text = SystemText(code, 256);
+    }
+    ShowMessage(owner, (L"\n" + text).c_str(), L"Error Message", MB_ICONWARNING);
+}
+
+bool RunArchiver(const wchar_t* parameters)
+{
+    wchar_t path[kPathUnits] = {};
+    if (ShellSeam.archiver) {
+        lstrcpynW(path, ShellSeam.archiver, kPathUnits);
+    } else {
+        DWORD n = ::GetModuleFileNameW(nullptr, path, kPathUnits);
+        // The archiver lies beside the program: the program's file name gives way to Rar.exe.
+        wchar_t* name = std::wcsrchr(path, L'\\');
+        if (n == 0 || n >= kPathUnits || !name)
+            return false;
+        name[1] = 0;
+        if (std::wcslen(path) + 8 > kPathUnits)
+            return false;
+        std::wcscat(path, L"Rar.exe");
+    }
+    SHELLEXECUTEINFOW run = {};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    run.lpVerb = L"open";
+    run.lpFile = path;
+    run.lpParameters = parameters;
+    run.nShow = SW_HIDE;
+    if (!::ShellExecuteExW(&run) || reinterpret_cast<INT_PTR>(run.hInstApp) <= 32 || !run.hProcess)
+        return false;
+    // The archiver we started, not any process of that name: its end and its exit code tell the result.
+    ::WaitForSingleObject(run.hProcess, INFINITE);
+    DWORD code = 1;
+    ::GetExitCodeProcess(run.hProcess, &code);
+    ::CloseHandle(run.hProcess);
+    return code == 0;
+}
+
+HWND CCopyJob::OwnerWindow() const
+{
+    return owner ? owner->m_hWnd : nullptr;
+}
+
+void CCopyJob::Status(const wchar_t* text)
+{
+    if (progress)
+        progress->SetStatus(text);
+}
+
+void CCopyProgress::Watch(HWND window, UINT message)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_window = window;
+    m_message = message;
+}
+
+void CCopyProgress::SetStatus(const wchar_t* text)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_view.status = text;
+    Changed();
+}
+
+void CCopyProgress::Count(int files)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_view.counted = true;
+    m_view.files = files;
+    m_view.reached = 0;
+    Changed();
+}
+
+void CCopyProgress::Reach(int reached)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_view.reached = reached;
+    Changed();
+}
+
+// Under the lock.
+void CCopyProgress::Changed()
+{
+    ++m_view.version;
+    if (m_window && ::InterlockedExchange(&m_posted, 1) == 0)
+        ::PostMessageW(m_window, m_message, 0, 0);
+}
+
+CCopyProgress::View CCopyProgress::Read()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    ::InterlockedExchange(&m_posted, 0);
+    return m_view;
+}
+
+DWORD CCopyJob::Check()
+{
+    if (!source[0])
+        return ERR_EMPTY_SOURCE;
+    if (!lstrcmpiW(source, destination))
+        return ERR_SAME_FOLDER;
+    if (IsFileJob(attributes)) {
+        DWORD a = ::GetFileAttributesW(LongPath(source).c_str());
+        return a == INVALID_FILE_ATTRIBUTES ? DWORD(ERR_NO_SOURCE) : 0;
+    }
+    if (!IsFolder(source))
+        return ERR_NO_SOURCE;
+    wchar_t root[4] = {destination[0], L':', L'\\', 0};
+    if (!IsFolder(root))
+        return ERR_NO_DEST_DRIVE;
+    return 0;
+}
+
+int CCopyJob::f_traverse(wchar_t* path)
+{
+    if (IsFileJob(attributes)) {
+        wchar_t d = attributes[kAttrDirection];
+        if (d != L'A' && d != L'B' && d != L'C')
+            return 0;
+        WIN32_FIND_DATAW find;
+        HANDLE h = ::FindFirstFileW(LongPath(path).c_str(), &find);
+        if (h == INVALID_HANDLE_VALUE)
+            return 0;
+        ::FindClose(h);
+        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ShowMessage(OwnerWindow(), L"file name is Error", L"Error Message", MB_ICONWARNING);
+            return 0;
+        }
+        CFileNode* node = new CFileNode();
+        node->find = find;
+        node->path = path;
+        Append(fileHead, fileTail, node);
+        return 1;
+    }
+
+    if (!EndsWithBackslash(path)) {
+        size_t n = std::wcslen(path);
+        if (n + 1 < kPathUnits) {
+            path[n] = L'\\';
+            path[n + 1] = 0;
+        }
+    }
+    return ListFolder(path, true);
+}
+
+int CCopyJob::ListFolder(const std::wstring& folder, bool top)
+{
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(folder + L"*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        if (top) {
+            ShowErrorBox(OwnerWindow(), error);
+        } else {
+            // Its files can be neither copied nor named: the folder itself goes into the report.
+            Report(folder.c_str(), error);
+            ++listingFailures;
+        }
+        return 0;
+    }
+    int count = 0;
+    do {
+        std::wstring full = folder + find.cFileName;
+        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (SkippedFolder(find.cFileName) || attributes[kAttrSubfolders] != L'S')
+                continue;
+            CFileNode* node = new CFileNode();
+            node->find = find;
+            node->path = full;
+            Append(folderHead, folderTail, node);
+            count += ListFolder(full + L"\\", false);
+        } else if (!IsPartialName(find.cFileName)) {  // the engine's own passing copies are never data
+            CFileNode* node = new CFileNode();
+            node->find = find;
+            node->path = std::move(full);
+            Append(fileHead, fileTail, node);
+            ++count;
+        }
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+    return count;
+}
+
+std::wstring CCopyJob::NodeDestination(const CFileNode* node) const
+{
+    std::wstring out(destination);
+    out += L'\\';
+    if (IsFileJob(attributes)) {
+        out += node->find.cFileName;
+    } else {
+        size_t prefix = std::wcslen(source);
+        out.append(node->path, node->path.size() >= prefix ? prefix : 0, std::wstring::npos);
+    }
+    return out;
+}
+
+void CCopyJob::Report(const wchar_t* path, DWORD error)
+{
+    std::wstring text = SystemText(error, 320);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+        text.pop_back();
+    if (!report) {
+        if (ShellSeam.reportFolder) {
+            Format(reportPath, L"%s\\Error Report of Task %d.TXT", ShellSeam.reportFolder, jobIndex);
+        } else {
+            wchar_t windows[MAX_PATH] = {};
+            ::GetWindowsDirectoryW(windows, MAX_PATH);
+            Format(reportPath, L"%C:\\Error Report of Task %d.TXT", windows[0], jobIndex);
+        }
+        report = _wfopen(reportPath, L"wb");
+        if (!report)
+            return;
+        wchar_t date[64] = {}, time[64] = {};
+        ::GetDateFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, date, 64);
+        ::GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_FORCE24HOURFORMAT, nullptr, nullptr, time, 64);
+        // UTF-16LE with a byte-order mark, so that any path survives and editors know the text.
+        std::fwrite("\xFF\xFE", 1, 2, report);
+        std::wstring header = std::wstring(L"Create date/time : ") + date + L"--" + time + L"\r\nError Report of " +
+                              title + L"\r\n\r\n";
+        std::fwrite(header.data(), sizeof(wchar_t), header.size(), report);
+    }
+    std::wstring lines = std::wstring(path) + L"\r\n" + text + L"\r\n";
+    std::fwrite(lines.data(), sizeof(wchar_t), lines.size(), report);
+    std::fflush(report);
+}
+
+int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar_t* attributes)
+{
+    const std::wstring destination = LongPath(destinationPath);
+    const std::wstring source = LongPath(path);
+
+    const bool everyFile = attributes[kAttrEveryFile] == L'O';
+    const bool newer = !everyFile && attributes[kAttrNewer] == L'N';
+    const bool archive = !everyFile && attributes[kAttrArchive] == L'A';
+    if (newer) {
+        WIN32_FILE_ATTRIBUTE_DATA dest;
+        if (!::GetFileAttributesExW(destination.c_str(), GetFileExInfoStandard, &dest)) {
+            DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                ShowErrorBox(job->OwnerWindow(), error);
+                return COPY_FAILED_BOX;
+            }
+        } else if (::CompareFileTime(&dest.ftLastWriteTime, &find.ftLastWriteTime) != -1) {
+            return COPY_SKIPPED;
+        }
+    }
+    if (archive && !(find.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE))
+        return COPY_SKIPPED;
+
+    // The copy is written under a passing name and takes the real one only when it is whole, with the
+    // source's times: a copy cut short (a full disk) never stands where a Newer run would take it as current.
+    const std::wstring partial = LongPath(PartialName(destinationPath));
+    BOOL copied = ::CopyFileW(source.c_str(), partial.c_str(), FALSE);
+    if (!copied && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
+        CreateFoldersOf(job->OwnerWindow(), destinationPath);
+        copied = ::CopyFileW(source.c_str(), partial.c_str(), FALSE);
+    }
+    DWORD error = copied ? 0 : ::GetLastError();
+    if (copied) {
+        HANDLE h = ::CreateFileW(partial.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            ::SetFileTime(h, &find.ftCreationTime, &find.ftLastAccessTime, &find.ftLastWriteTime);
+            ::CloseHandle(h);
+        }
+        // A read-only destination gives way to the whole copy only, and keeps its bit when it does not.
+        DWORD existing = ::GetFileAttributesW(destination.c_str());
+        const bool readOnly = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY);
+        if (readOnly)
+            ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
+        if (!::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            error = ::GetLastError();
+            copied = FALSE;
+            if (readOnly)
+                ::SetFileAttributesW(destination.c_str(), existing);
+        }
+    }
+    if (!copied) {
+        ::SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(partial.c_str());
+        job->Report(path.c_str(), error);
+        return COPY_FAILED_REPORTED;
+    }
+    ::SetFileAttributesW(destination.c_str(), find.dwFileAttributes);
+    return COPY_DONE;
+}
+
+void CCopyJob::FreeLists()
+{
+    for (CFileNode** head : {&fileHead, &folderHead}) {
+        for (CFileNode* n = *head; n;) {
+            CFileNode* next = n->next;
+            delete n;
+            n = next;
+        }
+    }
+    fileHead = fileTail = folderHead = folderTail = nullptr;
+}
+
+namespace {
+// The status line and the bar of the copy loop. They follow the copy at most every kRefreshMs: for small
+// files, making the status line costs as much as the copy. The last state is always shown.
+class CopyStatus {
+public:
+    explicit CopyStatus(CCopyJob& job) : m_job(job), m_shown(::GetTickCount() - kRefreshMs) {}
+
+    // At node, the index-th file (from 1), with copied and failed files so far; now: whatever the time
+    // since the last refresh.
+    void Show(const CFileNode* node, int index, int copied, int failed, bool now)
+    {
+        if (!now && ::GetTickCount() - m_shown < kRefreshMs)
+            return;
+        m_shown = ::GetTickCount();
+        if (m_job.progress)
+            m_job.progress->Reach(index);
+        wchar_t counts[64];
+        Format(counts, L"%d Files Copied / Total %d Files\r\nFile[#%d] on Copying : ", copied, m_job.fileCount,
+               node ? index - 1 : 0);
+        wchar_t errors[48];
+        Format(errors, L"\r\nError Files : %d", failed);
+        m_job.Status((counts + (node ? node->path : std::wstring()) + errors).c_str());
+    }
+
+private:
+    CCopyJob& m_job;
+    DWORD m_shown;
+};
+}  // namespace
+
+void CCopyJob::f_xcopy()
+{
+    int copied = 0, failed = 0;
+    bool aborted = false;
+    if (DWORD code = Check()) {
+        ShowErrorBox(OwnerWindow(), code);
+    } else {
+        failed = ListSource();
+        aborted = !CopyFiles(copied, failed);
+        if (!aborted && attributes[kAttrDirection] == L'A' && failed == 0)
+            PackBackupRoot();
+    }
+    if (!aborted)
+        ShowSummary(copied);
+    RestoreFolderAttributes();
+    Finish();
+}
+
+int CCopyJob::ListSource()
+{
+    const bool fileJob = IsFileJob(attributes);
+    Status(fileJob ? L"Copy the source file..." : L"Traversing the source folder...");
+    fileCount = f_traverse(source);
+    if (fileJob) {
+        // A file job's destination takes the file name; the source keeps its folder.
+        if (wchar_t* slash = std::wcsrchr(source, L'\\'))
+            *slash = 0;
+    }
+    // Folders that could not be listed are failures of the run (each is in the report); what was listed is
+    // still copied.
+    if (listingFailures)
+        ::InterlockedExchange(&CopyErrorFlag, 1);
+    RemoveEarlierPartials(fileJob);
+    if (progress)
+        progress->Count(fileCount);
+    return listingFailures;
+}
+
+void CCopyJob::RemoveEarlierPartials(bool fileJob)
+{
+    // In an Advance job the whole backup root is packed; the other jobs look only where they write: the
+    // destination and its folders of the listing.
+    if (attributes[kAttrDirection] == L'A' && backupRoot[0]) {
+        RemovePartials(backupRoot, true);
+    } else if (!fileJob) {
+        RemovePartials(destination, false);
+        for (CFileNode* folder = folderHead; folder; folder = folder->next)
+            RemovePartials(NodeDestination(folder), false);
+    }
+}
+
+bool CCopyJob::WaitWhilePaused()
+{
+    while ((flags & kPause) && !(flags & kCancel))
+        ::Sleep(50);
+    return !(flags & kCancel);
+}
+
+bool CCopyJob::CopyFiles(int& copied, int& failed)
+{
+    CopyStatus status(*this);
+    int index = 0;
+    const CFileNode* current = nullptr;
+    bool aborted = false;
+    for (CFileNode* node = fileHead; node; node = node->next) {
+        if (!WaitWhilePaused()) {
+            // Files left uncopied: the run is not complete, whatever is packed of what was copied.
+            ::InterlockedExchange(&CopyErrorFlag, 1);
+            break;
+        }
+        const std::wstring target = NodeDestination(node);
+        current = node;
+        ++index;  // the bar's step for this file
+        status.Show(current, index, copied, failed, false);
+        int result = node->f_copy(target.c_str(), this, attributes);
+        if (result == COPY_DONE) {
+            ++copied;
+        } else if (result == COPY_FAILED_REPORTED) {
+            ++failed;
+            ::InterlockedExchange(&CopyErrorFlag, 1);
+            break;
+        } else if (result == COPY_FAILED_BOX) {
+            aborted = true;
+            break;
+        }
+    }
+    if (current)
+        status.Show(current, index, copied, failed, true);
+    return !aborted;
+}
+
+void CCopyJob::PackBackupRoot()
+{
+    Status(L"zipping Files need more times, Please Waiting .....");
+    wchar_t parameters[400];
+    const bool packed = Format(parameters, L" A \"%s.bac\" \"%s\" ", backupRoot, backupRoot) && RunArchiver(parameters);
+    if (packed && RemoveTree(backupRoot)) {
+        Status(L"zipping Files OK!");
+        return;
+    }
+    Status(L"zipping Files Fail, Please Try again.");
+    ::InterlockedExchange(&CopyErrorFlag, 1);
+    if (packed) {
+        // The archive is made, but the backup folder beside it is not gone: the run did not end as asked, and
+        // the user is told where the folder is.
+        std::wstring text = std::wstring(L"The backup folder could not be deleted after zipping:\n") + backupRoot;
+        ShowMessage(OwnerWindow(), text.c_str(), L"Error Message", MB_ICONWARNING);
+    } else {
+        // The copy is there but the archive is not: the run did not do what was asked of it.
+        ShowMessage(OwnerWindow(), L"zipping Files Fail, Please Try again.", L"Error Message", MB_ICONWARNING);
+    }
+}
+
+void CCopyJob::ShowSummary(int copied)
+{
+    const bool newer = attributes[kAttrNewer] == L'N', archive = attributes[kAttrArchive] == L'A';
+    const wchar_t* kind = newer && archive ? L"Newer Archive " : newer ? L"Newer " : archive ? L"Archive " : nullptr;
+    if (!kind)
+        return;
+    wchar_t text[128];
+    if (copied == 0)
+        Format(text, L"No %sFile Copied ", kind);
+    else
+        Format(text, L"Total %d %sFile%s Copied ", copied, kind, copied == 1 ? L"" : L"s");
+    ShowMessage(OwnerWindow(), text, L"Copy Report", MB_ICONWARNING);
+}
+
+void CCopyJob::RestoreFolderAttributes()
+{
+    for (CFileNode* folder = folderHead; folder; folder = folder->next)
+        ::SetFileAttributesW(LongPath(NodeDestination(folder)).c_str(), folder->find.dwFileAttributes);
+}
+
+void CCopyJob::Finish()
+{
+    // Taken before the done bit: from then on the dialog may go.
+    const HWND ownerWindow = OwnerWindow();
+    if (report) {
+        std::fclose(report);
+        report = nullptr;
+        ShellSeam.openReport(reportPath);
+    }
+    FreeLists();
+    ::InterlockedExchange(&flags, 0);
+    ::InterlockedExchange(&flags, kDone);
+    // The dialog polls every 500 ms; told at once, it closes without waiting for its next tick.
+    if (ownerWindow)
+        ::PostMessageW(ownerWindow, WM_TIMER, CDialogCopy::kDoneTimer, 0);
+}

@@ -11,9 +11,14 @@ TEST(HardwareSeam, WithoutBenchCallsGoToWindows)
     EXPECT_EQ(hw::GetDriveTypeA("C:\\"), UINT(DRIVE_FIXED));
     HANDLE h = hw::CreateFileA("\\\\.\\NoSuchDevice7", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(h, INVALID_HANDLE_VALUE);
-    DWORD t = GetTickCount();
+    // The whole wait, not scaled; measured with the performance counter, which Wine reads afresh, where its
+    // tick count can lag on a busy machine.
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
     hw::Sleep(50);
-    EXPECT_GE(GetTickCount() - t, 40u);
+    QueryPerformanceCounter(&after);
+    EXPECT_GE((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart, 40);
 
     // Wine lists no USB hubs.
     HDEVINFO set = hw::SetupDiGetClassDevsA(&GUID_DEVINTERFACE_USB_HUB, nullptr, nullptr,

@@ -184,17 +184,6 @@ protected:
         ::RemoveDirectoryA(folder_.c_str());
     }
 
-    // A fresh enclosure (no key yet) of 1 GiB unless told otherwise.
-    int AddEnclosure(uint8_t status = bench::kNoDek, const char* password = nullptr, uint64_t sectors = 2097152)
-    {
-        bench::EnclosureSpec spec;
-        spec.status = status;
-        spec.password = password;
-        spec.partitioned = status != bench::kNoDek;
-        spec.diskSectors = sectors;
-        return B().AddEnclosure(spec);
-    }
-
     // Starts the suite's OrvCryptSetup.exe in the folder of the test's Language.ini (a program of an
     // earlier start is ended first).
     bool Start() { return Start(folder_.c_str()); }
@@ -539,7 +528,7 @@ TEST_F(OrvCryptSetupRun, ADiskWithoutRoomOrOfNoRealSizeIsRestartedAFewTimesThenL
         SCOPED_TRACE(c.sectors);
         ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
         bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
-        AddEnclosure(bench::kNoPassword, nullptr, c.sectors);
+        AddEnclosure(bench::NewEnclosure(bench::kNoPassword).Sectors(c.sectors));
         const uint32_t mark = B().Mark();
         ASSERT_TRUE(Start());
         HWND main = WaitMain();
@@ -673,7 +662,7 @@ TEST_F(OrvCryptSetupRun, AreasOf8MbOrLessAreRefusedAndNoAtTheWarningWritesNothin
 TEST_F(OrvCryptSetupRun, AnAreaThatNoPartitionTableCanHoldIsRefusedBeforeAnythingIsWritten)
 {
     // 3 TiB: 3,145,628 MB beside the VCD; one MBR partition holds at most 2^32 - 1 sectors (2,097,151 MB).
-    AddEnclosure(bench::kNoPassword, nullptr, 3ull << 31);
+    AddEnclosure(bench::NewEnclosure(bench::kNoPassword).Sectors(3ull << 31));
     ASSERT_TRUE(Start());
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
@@ -790,10 +779,8 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
         bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
-        bench::EnclosureSpec spec;
-        if (c.fault == kOneDisk)
-            spec.physicalDrive = 15;  // its secure disk is PhysicalDrive16, where no scan looks
-        B().AddEnclosure(spec);
+        // With one disk missing, its secure disk is PhysicalDrive16, where no scan looks.
+        AddEnclosure(bench::NewEnclosure().Drive(c.fault == kOneDisk ? 15 : -1));
         ASSERT_TRUE(Start());
         HWND main = WaitMain();
         ASSERT_NE(main, nullptr);

@@ -599,42 +599,61 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(ItemText(main, IDC_ET_CP), L"924");
 
-    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"300");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"624");
-    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"200");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"724");
-    // An emptied field counts as 0 while the user types anew.
-    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
-    EXPECT_TRUE(NoMessageBox(300));
-
-    // More than there is: refused, the other area takes everything.
-    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_SECURITY_SIZE, L"925", IDOK), L"SIZE_ERROR16");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
-    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_PUBLIC_SIZE, L"99999999999999999999999", IDOK), L"SIZE_ERROR16");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
-
-    // Two digits, then a letter: one message, then secure 0 and public everything.
-    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"1");
-    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"12");
-    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_SECURITY_SIZE, L"12a", IDOK), L"ID_INTERERROR22");
-    EXPECT_TRUE(NoMessageBox(300));
-    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"924");
-    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_PUBLIC_SIZE, L"-5", IDOK), L"ID_INTERERROR22");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"924");
-
-    // The hidden VCD field: a size that fits empties both areas; one that does not is refused.
-    TypeNow(main, IDC_EDIT_VCD_SIZE, L"50");
-    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"974");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"0");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
-    EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_VCD_SIZE, L"975", IDOK, 15000, L"OrvCryptSetup"), L"VCD Size Error !");
-    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
-    EXPECT_EQ(ItemText(main, IDC_EDIT_VCD_SIZE), L"100");
+    // Typed one after the other into the same dialog: what each typing answers, and the fields after it
+    // (nullptr: not looked at). The VCD field is hidden; its message comes under the program's own name.
+    const struct {
+        const char* what;
+        int field;
+        const wchar_t* typed;
+        const wchar_t* message;  // the message box it answers with; nullptr: none
+        const wchar_t* secure;
+        const wchar_t* publicSize;
+        const wchar_t* available;
+        const wchar_t* vcd;
+    } steps[] = {
+        {"a secure size: public takes the rest", IDC_EDIT_SECURITY_SIZE, L"300", nullptr, nullptr, L"624", nullptr,
+         nullptr},
+        {"a public size: secure takes the rest", IDC_EDIT_PUBLIC_SIZE, L"200", nullptr, L"724", nullptr, nullptr,
+         nullptr},
+        {"an emptied field counts as 0 while the user types anew", IDC_EDIT_SECURITY_SIZE, L"", nullptr, nullptr,
+         L"924", nullptr, nullptr},
+        {"more than there is: refused, public takes everything", IDC_EDIT_SECURITY_SIZE, L"925", L"SIZE_ERROR16",
+         L"0", L"924", nullptr, nullptr},
+        {"more than a number holds: refused, secure takes everything", IDC_EDIT_PUBLIC_SIZE,
+         L"99999999999999999999999", L"SIZE_ERROR16", L"924", L"0", nullptr, nullptr},
+        {"one digit", IDC_EDIT_SECURITY_SIZE, L"1", nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"two digits", IDC_EDIT_SECURITY_SIZE, L"12", nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"then a letter: one message, secure 0 and public everything", IDC_EDIT_SECURITY_SIZE, L"12a",
+         L"ID_INTERERROR22", L"0", L"924", nullptr, nullptr},
+        {"a minus sign: public 0 and secure everything", IDC_EDIT_PUBLIC_SIZE, L"-5", L"ID_INTERERROR22", L"924",
+         L"0", nullptr, nullptr},
+        {"a VCD size that fits empties both areas", IDC_EDIT_VCD_SIZE, L"50", nullptr, L"0", L"0", L"974", nullptr},
+        {"a VCD size that does not fit is refused", IDC_EDIT_VCD_SIZE, L"975", L"VCD Size Error !", nullptr, nullptr,
+         L"924", L"100"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.message) {
+            const wchar_t* caption = step.field == IDC_EDIT_VCD_SIZE ? L"OrvCryptSetup" : L"Orvane Setup";
+            EXPECT_EQ(TypeAndAnswer(main, step.field, step.typed, IDOK, 15000, caption), step.message);
+        } else {
+            TypeNow(main, step.field, step.typed);
+        }
+        EXPECT_TRUE(NoMessageBox(300));
+        const struct {
+            const char* name;
+            int id;
+            const wchar_t* expected;
+        } fields[] = {{"secure", IDC_EDIT_SECURITY_SIZE, step.secure},
+                      {"public", IDC_EDIT_PUBLIC_SIZE, step.publicSize},
+                      {"available", IDC_ET_CP, step.available},
+                      {"VCD", IDC_EDIT_VCD_SIZE, step.vcd}};
+        for (const auto& f : fields) {
+            if (f.expected) {
+                EXPECT_EQ(ItemText(main, f.id), f.expected) << f.name;
+            }
+        }
+    }
 }
 
 TEST_F(OrvCryptSetupRun, AreasOf8MbOrLessAreRefusedAndNoAtTheWarningWritesNothing)
@@ -644,10 +663,17 @@ TEST_F(OrvCryptSetupRun, AreasOf8MbOrLessAreRefusedAndNoAtTheWarningWritesNothin
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
     const uint32_t mark = B().Mark();
-    for (const wchar_t* secure : {L"8", L"916"}) {  // public 916 or 8
-        TypeNow(main, IDC_EDIT_SECURITY_SIZE, secure);
+    const struct {
+        const char* what;
+        const wchar_t* secure;
+    } refused[] = {
+        {"a secure area of 8 MB", L"8"},
+        {"a public area of 8 MB", L"916"},
+    };
+    for (const auto& c : refused) {
+        TypeNow(main, IDC_EDIT_SECURITY_SIZE, c.secure);
         Click(main, IDC_BTN_SETUP_);
-        EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << secure;
+        EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << c.what;
     }
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"9");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"915");
@@ -668,10 +694,17 @@ TEST_F(OrvCryptSetupRun, AnAreaThatNoPartitionTableCanHoldIsRefusedBeforeAnythin
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(ItemText(main, IDC_ET_CP), L"3145628");
     const uint32_t mark = B().Mark();
-    for (const wchar_t* secure : {L"2097152", L"1048476"}) {  // public 1,048,476 or 2,097,152
-        TypeNow(main, IDC_EDIT_SECURITY_SIZE, secure);
+    const struct {
+        const char* what;
+        const wchar_t* secure;
+    } refused[] = {
+        {"a secure area of 2,097,152 MB", L"2097152"},
+        {"a public area of 2,097,152 MB", L"1048476"},
+    };
+    for (const auto& c : refused) {
+        TypeNow(main, IDC_EDIT_SECURITY_SIZE, c.secure);
         Click(main, IDC_BTN_SETUP_);
-        EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << secure;
+        EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << c.what;
     }
     EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
     EXPECT_EQ(CountCommands(mark, kHiddenSector, 0xFFFF0000), 0);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,6 +127,29 @@ protected:
         std::wstring text = program_->Answer(button, ms, &shown);
         EXPECT_EQ(shown, caption) << "caption of " << std::string(text.begin(), text.end());
         return text;
+    }
+
+    // Setup pressed, and Yes at its last warning: the message the set-up ends with (within ms).
+    std::wstring SetUpAnsweringYes(HWND main, DWORD ms = 60000)
+    {
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+        return Answer(IDOK, ms);
+    }
+
+    // A secure size (the public area takes the rest) that Setup refuses before it asks anything.
+    struct RefusedSize {
+        const char* what;
+        const wchar_t* secure;
+    };
+    template <size_t N>
+    void ExpectSetupRefuses(HWND main, const RefusedSize (&sizes)[N])
+    {
+        for (const RefusedSize& c : sizes) {
+            TypeNow(main, IDC_EDIT_SECURITY_SIZE, c.secure);
+            Click(main, IDC_BTN_SETUP_);
+            EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << c.what;
+        }
     }
 
     // Every vendor command whose code & mask is code fails (code 0: none).

@@ -188,9 +188,7 @@ TEST_F(OrvCryptSetupRun, TheProgressStaysWhileTheSetupRunsAndASecondOneAfterAFai
     // With no device change since, a second set-up acts on the enclosure as it shows itself now.
     FailCommands(0);
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"300");
-    Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
-    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
     EXPECT_EQ(WaitExit(10000), 0);
     Bench::Lock s(B());
     EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 300u * 2048);
@@ -204,9 +202,7 @@ TEST_F(OrvCryptSetupRun, ARefusedPartitionWriteIsToldAndLeavesTheDialogUsable)
     ASSERT_NE(main, nullptr);
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
     FailCommands(kWritePartition);
-    Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
-    EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15");
+    EXPECT_EQ(SetUpAnsweringYes(main, 15000), L"PARTITION_SIZE_ERROR15");
     EXPECT_EQ(WaitProgress(300), nullptr);
     EXPECT_EQ(::OpenMutexA(SYNCHRONIZE, FALSE, "Orvane_AES_Password_Single"), nullptr);
     FailCommands(0);
@@ -215,9 +211,7 @@ TEST_F(OrvCryptSetupRun, ARefusedPartitionWriteIsToldAndLeavesTheDialogUsable)
     const uint32_t mark = B().Mark();
     testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
     EXPECT_GT(CountCommands(mark, 0x7E070000), 0);  // the security status read of the scan
-    Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
-    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
     EXPECT_EQ(WaitExit(10000), 0);
 }
 

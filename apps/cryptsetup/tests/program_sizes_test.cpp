@@ -79,18 +79,11 @@ TEST_F(OrvCryptSetupRun, AreasOf8MbOrLessAreRefusedAndNoAtTheWarningWritesNothin
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
     const uint32_t mark = B().Mark();
-    const struct {
-        const char* what;
-        const wchar_t* secure;
-    } refused[] = {
+    const RefusedSize refused[] = {
         {"a secure area of 8 MB", L"8"},
         {"a public area of 8 MB", L"916"},
     };
-    for (const auto& c : refused) {
-        TypeNow(main, IDC_EDIT_SECURITY_SIZE, c.secure);
-        Click(main, IDC_BTN_SETUP_);
-        EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << c.what;
-    }
+    ExpectSetupRefuses(main, refused);
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"9");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"915");
     Click(main, IDC_BTN_SETUP_);
@@ -110,27 +103,18 @@ TEST_F(OrvCryptSetupRun, AnAreaThatNoPartitionTableCanHoldIsRefusedBeforeAnythin
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(ItemText(main, IDC_ET_CP), L"3145628");
     const uint32_t mark = B().Mark();
-    const struct {
-        const char* what;
-        const wchar_t* secure;
-    } refused[] = {
+    const RefusedSize refused[] = {
         {"a secure area of 2,097,152 MB", L"2097152"},
         {"a public area of 2,097,152 MB", L"1048476"},
     };
-    for (const auto& c : refused) {
-        TypeNow(main, IDC_EDIT_SECURITY_SIZE, c.secure);
-        Click(main, IDC_BTN_SETUP_);
-        EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << c.what;
-    }
+    ExpectSetupRefuses(main, refused);
     EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
     EXPECT_EQ(CountCommands(mark, kHiddenSector, 0xFFFF0000), 0);
 
     // The largest area that fits gets its partition.
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"2097151");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"1048477");
-    Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
-    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
     EXPECT_EQ(WaitExit(10000), 0);
     uint8_t mbr[512];
     ASSERT_TRUE(B().ReadDisk(0, 1048477ull * 2048, 1, mbr));

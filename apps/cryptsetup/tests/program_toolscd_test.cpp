@@ -38,9 +38,7 @@ TEST_F(OrvCryptSetupRun, AMissingOrInvalidToolsImageEndsTheSetupWithItsMessage)
         HWND main = WaitMain();
         ASSERT_NE(main, nullptr);
         TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-        Click(main, IDC_BTN_SETUP_);
-        EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
-        EXPECT_EQ(Answer(IDOK, 60000), L"DOWNLOAD_ISO_FAIL19");
+        EXPECT_EQ(SetUpAnsweringYes(main), L"DOWNLOAD_ISO_FAIL19");
         EXPECT_EQ(WaitExit(10000), 0);
         Bench::Lock s(B());
         EXPECT_FALSE(s->enc[0].vcdDone);
@@ -65,9 +63,7 @@ TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
         s->enc[0].faults.failCode = 0x80000000;
         s->enc[0].faults.failMask = 0xFF000000;
     }
-    Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
-    EXPECT_EQ(Answer(IDOK, 60000), L"DOWNLOAD_ISO_FAIL19");
+    EXPECT_EQ(SetUpAnsweringYes(main), L"DOWNLOAD_ISO_FAIL19");
     EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
     EXPECT_TRUE(::IsWindowVisible(main));
     {

@@ -31,6 +31,53 @@ inline const std::string& TestStatePath()
     return path;
 }
 
+// An enclosure for a test to add (BenchTest::AddEnclosure), described by what the test cares about:
+//   AddEnclosure(NewEnclosure(kNoPassword).Sectors(976773168).Drive(3))
+// From a state, its areas are laid out as the set-up program lays them out once it has its key (any state but
+// kNoDek) unless Partitioned says otherwise; from a spec the test has built, everything is as the spec says.
+// What is not named is as EnclosureSpec has it.
+struct NewEnclosure {
+    explicit NewEnclosure(uint8_t status = kNoDek, const char* password = nullptr)
+    {
+        spec.status = status;
+        spec.password = password;
+        spec.partitioned = status != kNoDek;
+    }
+    explicit NewEnclosure(const EnclosureSpec& whole) : spec(whole) {}
+
+    NewEnclosure& Sectors(uint64_t count)
+    {
+        spec.diskSectors = count;
+        return *this;
+    }
+    NewEnclosure& Partitioned(bool laidOut)
+    {
+        spec.partitioned = laidOut;
+        return *this;
+    }
+    // Its disks from \\.\PhysicalDrive<number> on (-1: the next free number).
+    NewEnclosure& Drive(int number)
+    {
+        spec.physicalDrive = number;
+        return *this;
+    }
+    // The letters of its public, secure and VCD volumes.
+    NewEnclosure& Letters(const char* letters)
+    {
+        spec.letters = letters;
+        return *this;
+    }
+    // Behind this port of this hub.
+    NewEnclosure& Port(int hub, int port)
+    {
+        spec.hub = hub;
+        spec.port = port;
+        return *this;
+    }
+
+    EnclosureSpec spec;
+};
+
 class BenchTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,6 +88,14 @@ protected:
     }
 
     Bench& B() { return *bench_; }
+
+    // Adds an enclosure to the bench; returns its index (-1: the bench has no room for it).
+    int AddEnclosure(const NewEnclosure& e) { return bench_->AddEnclosure(e.spec); }
+    // ... in a state (with a password when one is given) on a 1 GiB disk.
+    int AddEnclosure(uint8_t status = kNoDek, const char* password = nullptr)
+    {
+        return AddEnclosure(NewEnclosure(status, password));
+    }
 
     // The events logged since the mark.
     std::vector<LogEntry> Since(uint32_t mark)

@@ -28,8 +28,7 @@ protected:
     // Adds an enclosure and probes it through the library as physical drive 1.
     void Attach(bench::EnclosureSpec spec = bench::EnclosureSpec())
     {
-        spec.physicalDrive = 1;
-        ASSERT_EQ(B().AddEnclosure(spec), 0);
+        ASSERT_EQ(AddEnclosure(bench::NewEnclosure(spec).Drive(1)), 0);
         ASSERT_TRUE(device.CheckOrvaneDevice(path));
     }
 

@@ -16,7 +16,7 @@ protected:
     // Adds an enclosure behind the bench's hub and binds the device to it over the USB transport.
     void AttachUsb(bench::EnclosureSpec spec = bench::EnclosureSpec())
     {
-        ASSERT_EQ(B().AddEnclosure(spec), 0);
+        ASSERT_EQ(AddEnclosure(bench::NewEnclosure(spec)), 0);
         ASSERT_TRUE(device.GetDeviceHandle());
         ASSERT_TRUE(device.CheckOrvaneDeviceRequest());
     }

@@ -86,11 +86,9 @@ protected:
     }
 
     // An enclosure at \\.\PhysicalDriveN with the given letters (public, secure, VCD).
-    int Add(int physicalDrive, const char* letters, bench::EnclosureSpec spec = bench::EnclosureSpec())
+    int Add(int physicalDrive, const char* letters, const bench::EnclosureSpec& spec = bench::EnclosureSpec())
     {
-        spec.physicalDrive = physicalDrive;
-        spec.letters = letters;
-        return B().AddEnclosure(spec);
+        return AddEnclosure(bench::NewEnclosure(spec).Drive(physicalDrive).Letters(letters));
     }
 
     bench::Enclosure& At(bench::Bench::Lock& s, int i) { return s->enc[i]; }

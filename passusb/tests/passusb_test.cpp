@@ -87,11 +87,9 @@ protected:
                 return;
             }
     }
-    int AddAt(int hub, int port, EnclosureSpec spec = EnclosureSpec())
+    int AddAt(int hub, int port, const EnclosureSpec& spec = EnclosureSpec())
     {
-        spec.hub = hub;
-        spec.port = port;
-        return B().AddEnclosure(spec);
+        return AddEnclosure(bench::NewEnclosure(spec).Port(hub, port));
     }
     void Knob(int enclosure, uint8_t fault, uint32_t arg)
     {

@@ -91,11 +91,7 @@ TEST_F(PlatformRun, EachProgramReachesItsMainWindowOnItsOldestWindows)
         SCOPED_TRACE(run.program);
         if (enclosure >= 0)
             B().Unplug(enclosure);
-        bench::EnclosureSpec spec;
-        spec.status = run.status;
-        spec.password = run.status == bench::kNoDek ? nullptr : "pw";
-        spec.partitioned = run.status != bench::kNoDek;
-        enclosure = B().AddEnclosure(spec);
+        enclosure = AddEnclosure(run.status, run.status == bench::kNoDek ? nullptr : "pw");
         WineVersion version(run.program, run.version);
         ASSERT_TRUE(version.Set());
         ProgramDriver app(run.program, 0);

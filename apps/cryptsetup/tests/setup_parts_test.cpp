@@ -53,12 +53,8 @@ protected:
     // An enclosure whose disks are PhysicalDrive3 (and 4 when partitioned), with no password.
     int AddEnclosure(uint64_t sectors, bool partitioned)
     {
-        bench::EnclosureSpec spec;
-        spec.diskSectors = sectors;
-        spec.status = bench::kNoPassword;
-        spec.partitioned = partitioned;
-        spec.physicalDrive = 3;
-        return B().AddEnclosure(spec);
+        return BenchTest::AddEnclosure(
+            bench::NewEnclosure(bench::kNoPassword).Sectors(sectors).Partitioned(partitioned).Drive(3));
     }
 
     // Sector 0 of a unit as the bench disk holds it.

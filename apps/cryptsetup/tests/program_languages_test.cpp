@@ -1,0 +1,199 @@
+// OrvCryptSetup.exe: the installed Language.ini, each section in the code page of its systems, and the
+// program and its dialogs in the language of the system.
+#include "program_run.h"
+#include "screenshot.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace setuptest {
+namespace {
+
+std::wstring Wide(const std::string& bytes, UINT codePage)
+{
+    int n = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
+    if (n <= 0)
+        return L"<not " + std::to_wstring(codePage) + L">";
+    std::wstring out(size_t(n), L'\0');
+    ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), &out[0], n);
+    return out;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string content;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            content.append(buffer, n);
+        std::fclose(f);
+    }
+    return content;
+}
+
+// The lines "key=value" of one section of an ini file's bytes (lines end in CR LF or LF), values as bytes.
+std::vector<std::pair<std::string, std::string>> SectionLines(const std::string& file, const std::string& section)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    bool inside = false;
+    for (size_t at = 0; at < file.size();) {
+        size_t end = file.find('\n', at);
+        if (end == std::string::npos)
+            end = file.size();
+        std::string line = file.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            inside = line == "[" + section + "]";
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (inside && eq != std::string::npos)
+            lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return lines;
+}
+
+// The texts of a section as they are meant, from their UTF-8 source.
+std::map<std::string, std::wstring> IntendedTexts(const char* section)
+{
+    std::map<std::string, std::wstring> texts;
+    const std::string source = ReadFile(std::string(ORV_LANGUAGE_SOURCES) + "/" + section + ".ini");
+    for (const auto& kv : SectionLines(source, section))
+        texts[kv.first] = Wide(kv.second, CP_UTF8);
+    return texts;
+}
+
+std::string SuiteFile(const char* name)
+{
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, MAX_PATH);
+    return std::string(suite) + "\\" + name;
+}
+
+const struct {
+    const char* section;
+    UINT codePage;  // the ANSI code page of the systems that choose it
+} kLanguages[] = {
+    {"English", 1252},
+    {"Chinese", 936},
+    {"Trichinese", 950},
+};
+
+TEST(OrvCryptSetupLanguageIni, EachSectionHoldsEveryTextInTheCodePageOfItsSystems)
+{
+    const std::string installed = ReadFile(SuiteFile("Language.ini"));
+    ASSERT_FALSE(installed.empty());
+    for (size_t at = installed.find('\n'); at != std::string::npos; at = installed.find('\n', at + 1))
+        ASSERT_TRUE(at > 0 && installed[at - 1] == '\r') << "a line without CR LF at byte " << at;
+    for (const auto& l : kLanguages) {
+        SCOPED_TRACE(l.section);
+        const std::map<std::string, std::wstring> intended = IntendedTexts(l.section);
+        EXPECT_EQ(intended.size(), 23u);
+        const auto lines = SectionLines(installed, l.section);
+        EXPECT_EQ(lines.size(), 23u);
+        for (const auto& kv : lines) {
+            ASSERT_EQ(intended.count(kv.first), 1u) << kv.first;
+            EXPECT_FALSE(kv.second.empty()) << kv.first;
+            EXPECT_TRUE(Wide(kv.second, l.codePage) == intended.at(kv.first)) << kv.first;
+        }
+    }
+}
+
+// The installed program, started from its folder, shows the section of the system's language. The test runs
+// once as the test run's system is; the build runs it again under Chinese systems (Wine takes the system
+// language and the ANSI code page from the locale of the process), naming the section in ORV_LANGUAGE_SECTION.
+TEST_F(OrvCryptSetupRun, TheInstalledTextsShowInTheLanguageOfTheSystem)
+{
+    char expected[32] = "English";
+    ::GetEnvironmentVariableA("ORV_LANGUAGE_SECTION", expected, sizeof expected);
+    const LANGID system = ::GetSystemDefaultLangID();
+    const char* section = system == 1028 || system == 3076 ? "Trichinese"
+                          : system == 2052 || system == 4100 ? "Chinese"
+                                                             : "English";
+    ASSERT_STREQ(section, expected) << "system language " << system << ": is the locale installed?";
+    for (const auto& l : kLanguages) {
+        if (std::strcmp(l.section, section) == 0) {
+            EXPECT_EQ(::GetACP(), l.codePage);
+        }
+    }
+    std::map<std::string, std::wstring> intended = IntendedTexts(section);
+    ASSERT_EQ(intended.size(), 23u);
+
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(Start(nullptr));
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(TextOf(main), intended["ID_PRODUCT5"]);
+    const struct {
+        int id;
+        const char* key;
+    } shown[] = {
+        {IDC_LB_PRODUCT, "ID_PRODUCT5"},       {IDC_LB_COMMANY, "ID_COMMANY6"},  {IDC_TXT_DEVICE, "IDC_TXT_DEVICE7"},
+        {IDC_TXT_HDD, "IDC_TXT_HDD8"},         {IDC_TXT_PUBLIC, "IDC_TXT_PUBLIC9"},
+        {IDC_TXT_SECURITY, "IDC_TXT_SECURITY10"}, {IDC_BTN_SETUP_, "ID_BTN_SETUP11"}, {IDC_LB_LOGO, "ID_LOGO21"},
+    };
+    for (const auto& s : shown)
+        EXPECT_EQ(ItemText(main, s.id), intended[s.key]) << s.key;
+    Pump(300);
+    testkit::Screenshot((std::string("orvcryptsetup-main-") + section).c_str());
+
+    // A message: its text and its caption.
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"400");
+    Click(main, IDC_BTN_SETUP_);
+    std::wstring caption;
+    EXPECT_EQ(program_->Answer(IDNO, 15000, &caption), intended["SETUP_WARNNING17"]);
+    EXPECT_EQ(caption, intended["APP_NAME0"]);
+    ExitByButton(main);
+}
+
+// Every dialog of the set-up program with the installed Language.ini, in the system's language (English, and
+// under zh_CN and zh_TW locales: see CMakeLists.txt), into the gallery and with its texts whole.
+enum class SetupScreen { Main, About, Progress };
+
+struct SetupDialog {
+    const char* name;
+    SetupScreen screen;
+};
+
+class OrvCryptSetupScreens : public OrvCryptSetupRun, public ::testing::WithParamInterface<SetupDialog> {};
+
+TEST_P(OrvCryptSetupScreens, ShowTheirTextsWhole)
+{
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(Start(nullptr));
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    HWND window = main;
+    if (GetParam().screen == SetupScreen::About) {
+        ::PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        window = program_->WaitDialog(L"About OrvCryptSetup");
+    } else if (GetParam().screen == SetupScreen::Progress) {
+        TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"400");
+        Click(main, IDC_BTN_SETUP_);
+        HWND warning = WaitMessageBox();
+        ASSERT_NE(warning, nullptr);
+        SetTimeScale(1);  // the device at its own pace: the progress stays up while it is looked at
+        Click(warning, IDYES);
+        window = WaitProgress();
+    }
+    ASSERT_NE(window, nullptr);
+    Pump(300);
+    EXPECT_LOOKS_RIGHT(window, std::string("orvcryptsetup-") + testkit::LanguageTag() + "-" + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, OrvCryptSetupScreens,
+                         ::testing::Values(SetupDialog{"main", SetupScreen::Main},
+                                           SetupDialog{"about", SetupScreen::About},
+                                           SetupDialog{"progress", SetupScreen::Progress}),
+                         [](const ::testing::TestParamInfo<SetupDialog>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace setuptest

@@ -1,0 +1,101 @@
+// The fixture and helpers of OrvCryptSetup.exe's tests.
+#include "program_run.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace setuptest {
+
+namespace {
+
+const char kCaption[] = "Orvane Setup";
+
+}  // namespace
+
+testkit::Thread Type(HWND dialog, int id, const std::wstring& text)
+{
+    HWND field = ::GetDlgItem(dialog, id);
+    return testkit::Thread([field, text] {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 30000,
+                              &result);
+    });
+}
+
+void TypeNow(HWND dialog, int id, const std::wstring& text)
+{
+    Type(dialog, id, text).Join();
+}
+
+void Pump(DWORD ms)
+{
+    DWORD start = ::GetTickCount();
+    do {
+        MSG m;
+        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&m);
+        ::Sleep(10);
+    } while (::GetTickCount() - start < ms);
+}
+
+std::string TempFolder(const char* name)
+{
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    char folder[MAX_PATH + 64];
+    std::snprintf(folder, sizeof folder, "%sorvsetup-%s-%lu", temp, name, ::GetCurrentProcessId());
+    ::CreateDirectoryA(folder, nullptr);
+    return folder;
+}
+
+StandIn::StandIn(const char* image)
+{
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, MAX_PATH);
+    path_ = TempFolder("standins") + "\\" + image;
+    ::CopyFileA((std::string(suite) + "\\orvkeepalive.exe").c_str(), path_.c_str(), FALSE);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    ::CreateProcessA(path_.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
+}
+
+StandIn::~StandIn()
+{
+    if (Running())
+        ::TerminateProcess(info_.hProcess, 1);
+    if (info_.hProcess) {
+        ::WaitForSingleObject(info_.hProcess, 5000);
+        ::CloseHandle(info_.hThread);
+        ::CloseHandle(info_.hProcess);
+    }
+    ::DeleteFileA(path_.c_str());
+}
+
+void OrvCryptSetupRun::SetUp()
+{
+    bench::BenchTest::SetUp();
+    // Language.ini in the folder the program starts from: each text is its key, except the names.
+    folder_ = TempFolder("run");
+    std::string ini = "[English]\r\n";
+    const char* keys[] = {"APP_NAME0", "IDC_TXT_DEVICE7", "IDC_TXT_HDD8",
+                          "IDC_TXT_PUBLIC9", "IDC_TXT_SECURITY10", "ID_BTN_SETUP11",
+                          "SCAN_DETECT_PSW_TOOL13", "HDD_BEEN_ENCRYPTED14", "PARTITION_SIZE_ERROR15",
+                          "AES_INIT_FAIL12", "SIZE_ERROR16", "SETUP_WARNNING17", "PARITION_FAIL18",
+                          "DOWNLOAD_ISO_FAIL19", "SETUP_OK20", "ID_INTERERROR22"};
+    for (const char* key : keys)
+        ini += std::string(key) + "=" + (std::strcmp(key, "APP_NAME0") == 0 ? kCaption : key) + "\r\n";
+    ini += "ID_PRODUCT5=Orvane AES Crypt Setup\r\nID_COMMANY6=Orvane Technology\r\n";
+    FILE* f = std::fopen((folder_ + "\\Language.ini").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(ini.data(), 1, ini.size(), f);
+    std::fclose(f);
+}
+
+void OrvCryptSetupRun::TearDown()
+{
+    program_.reset();
+    ::DeleteFileA((folder_ + "\\Language.ini").c_str());
+    ::RemoveDirectoryA(folder_.c_str());
+}
+
+}  // namespace setuptest

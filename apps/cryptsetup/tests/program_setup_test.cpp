@@ -1,0 +1,312 @@
+// OrvCryptSetup.exe: the set-up (the layout, the MBRs, the tools image in the VCD), its progress, and
+// each of its steps failing.
+#include "program_run.h"
+#include "OrvCommon.h"
+#include "screenshot.h"
+
+#include <windows.h>
+#include <dbt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace setuptest {
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<uint8_t> out;
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return out;
+    out.resize(::GetFileSize(f, nullptr));
+    DWORD got = 0;
+    if (!out.empty())
+        ::ReadFile(f, out.data(), DWORD(out.size()), &got, nullptr);
+    out.resize(got);
+    ::CloseHandle(f);
+    return out;
+}
+
+// The whole VCD as a PC's device library reads it back: the last device of a scan, dumped into a file.
+std::vector<uint8_t> DumpVcd()
+{
+    std::vector<uint8_t> out;
+    ApiInitParam init = {};
+    if (API_ORVCOMMON(API_LOAD, &init) != 1)
+        return out;
+    ApiScanList list = {};
+    list.mode = 1;
+    API_ORVCOMMON(API_SCAN, &list);
+    if (list.count > 0) {
+        COrvaneDevice* device = list.device[list.count - 1];
+        std::string target = TempFolder("dump") + "\\vcd.iso";
+        device->DumpISOFile(&target[0]);
+        for (DWORD start = ::GetTickCount(); !__atomic_load_n(&device->m_DumpDone, __ATOMIC_ACQUIRE) &&
+                                             ::GetTickCount() - start < 60000;)
+            ::Sleep(20);
+        if (__atomic_load_n(&device->m_DumpSuccess, __ATOMIC_ACQUIRE))
+            out = FileBytes(target);
+        ::Sleep(50);  // the dump thread is still returning
+        ::DeleteFileA(target.c_str());
+        ::RemoveDirectoryA(target.substr(0, target.rfind('\\')).c_str());
+    }
+    API_ORVCOMMON(API_CLOSE, nullptr);
+    return out;
+}
+
+TEST_F(OrvCryptSetupRun, SetupLaysOutTheAreasWritesTheMbrsAndTheToolsImage)
+{
+    AddEnclosure();
+    char junk[512];
+    std::memset(junk, 0x5A, sizeof junk);
+    for (uint32_t sector : {0u, 2u, 16u, 99u, 100u})
+        B().WriteHidden(0, sector, junk);
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"400");
+    ASSERT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"524");
+    Click(main, IDC_BTN_SETUP_);
+
+    // The last warning; the device then runs at its own pace so the set-up is seen at work.
+    HWND warning = WaitMessageBox();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(ItemText(warning, kMessageBoxText), L"SETUP_WARNNING17");
+    EXPECT_EQ(::GetDlgItem(warning, IDOK), nullptr);
+    SetTimeScale(1);
+    Click(warning, IDYES);
+    HWND progress = WaitProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(ItemText(progress, IDC_ST_F), L"Please wait.........");
+    HANDLE mutex = ::OpenMutexA(SYNCHRONIZE, FALSE, "Orvane_AES_Password_Single");
+    EXPECT_NE(mutex, nullptr);
+    if (mutex)
+        ::CloseHandle(mutex);
+
+    // While it sets up, the password program and launchers are ended and AutoPlay windows closed.
+    {
+        StandIn password("OrvPassword.exe");
+        StandIn launcher("Launcher.exe");
+        std::vector<HWND> windows;
+        for (const wchar_t* title : {L"AutoPlay", L"Microsoft Windows", L"自動播放", L"自动播放"})
+            windows.push_back(::CreateWindowW(L"STATIC", title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                              nullptr, nullptr));
+        EXPECT_TRUE(password.WaitEnd(2500));
+        EXPECT_TRUE(launcher.WaitEnd(2500));
+        EXPECT_TRUE(WaitFor(2500, [&] {
+            for (HWND w : windows)
+                if (::IsWindow(w))
+                    return false;
+            return true;
+        }));
+    }
+    Pump(100);
+    testkit::Screenshot("orvcryptsetup-progress");
+    SetTimeScale(1000);
+
+    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(WaitExit(10000), 0);
+
+    {
+        Bench::Lock s(B());
+        const bench::Enclosure& e = s->enc[0];
+        EXPECT_EQ(bench::AreaSize(e, 0), 524u * 2048);
+        EXPECT_EQ(bench::AreaSize(e, 1), 400u * 2048);
+        EXPECT_EQ(bench::AreaSize(e, 2), 204800u);
+        EXPECT_EQ(e.partition[45], 1);
+        EXPECT_EQ(e.partition[69], 1);
+        EXPECT_EQ(e.partition[93], 2);
+        EXPECT_TRUE(e.vcdDone);
+    }
+    // Hidden sectors 0-99 are zero; the ones beyond are the user's.
+    char sector[512];
+    const char zero[512] = {};
+    for (uint32_t n : {0u, 2u, 16u, 99u}) {
+        ASSERT_TRUE(B().ReadHidden(0, n, sector));
+        EXPECT_EQ(std::memcmp(sector, zero, 512), 0) << "hidden sector " << n;
+    }
+    ASSERT_TRUE(B().ReadHidden(0, 100, sector));
+    EXPECT_EQ(std::memcmp(sector, junk, 512), 0);
+    // Each disk has one NTFS partition from sector 63 over its whole cylinders.
+    for (uint64_t base : {uint64_t(0), uint64_t(524) * 2048}) {
+        uint8_t mbr[512];
+        ASSERT_TRUE(B().ReadDisk(0, base, 1, mbr));
+        const uint64_t sectors = (base ? 400u : 524u) * 2048ull;
+        uint32_t first = 0, count = 0;
+        std::memcpy(&first, mbr + 454, 4);
+        std::memcpy(&count, mbr + 458, 4);
+        EXPECT_EQ(mbr[450], 7) << base;
+        EXPECT_EQ(first, 63u) << base;
+        EXPECT_EQ(count, sectors / (255 * 63) * (255 * 63) - 63) << base;
+        EXPECT_EQ(mbr[510], 0x55);
+        EXPECT_EQ(mbr[511], 0xAA);
+    }
+    // The VCD holds the tools CD image that lies beside the program, byte for byte.
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+    const std::vector<uint8_t> image = FileBytes(std::string(suite) + "\\ZEB_CryptKit.iso");
+    ASSERT_GT(image.size(), 32774u);
+    const std::vector<uint8_t> vcd = DumpVcd();
+    ASSERT_EQ(vcd.size(), 204800u * 512);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), vcd.begin()));
+}
+
+TEST_F(OrvCryptSetupRun, TheProgressStaysWhileTheSetupRunsAndASecondOneAfterAFailedDownloadCompletes)
+{
+    HWND main = StartWithEnclosure();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    FailCommands(0x80000000, 0xFF000000);  // every write into the VCD
+    Click(main, IDC_BTN_SETUP_);
+    HWND warning = WaitMessageBox();
+    ASSERT_NE(warning, nullptr);
+    SetTimeScale(1);
+    Click(warning, IDYES);
+    HWND progress = WaitProgress();
+    ASSERT_NE(progress, nullptr);
+
+    // While it sets up, the progress dialog stays: Escape, Enter and closing it do nothing. Setup does not
+    // start another set-up on top.
+    for (WPARAM key : {VK_ESCAPE, VK_RETURN}) {
+        ::PostMessageW(progress, WM_KEYDOWN, key, 0);
+        ::PostMessageW(progress, WM_KEYUP, key, 0);
+    }
+    ::PostMessageW(progress, WM_CLOSE, 0, 0);
+    Pump(700);
+    EXPECT_EQ(WaitProgress(0), progress);
+    EXPECT_FALSE(::IsWindowEnabled(main));
+    const uint32_t mark = B().Mark();
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_TRUE(NoMessageBox(700));
+    SetTimeScale(1000);
+    EXPECT_EQ(Answer(IDOK, 60000), L"DOWNLOAD_ISO_FAIL19");
+    EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
+
+    // With no device change since, a second set-up acts on the enclosure as it shows itself now.
+    FailCommands(0);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"300");
+    EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
+    EXPECT_EQ(WaitExit(10000), 0);
+    Bench::Lock s(B());
+    EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 300u * 2048);
+    EXPECT_EQ(bench::AreaSize(s->enc[0], 1), 624u * 2048);
+    EXPECT_TRUE(s->enc[0].vcdDone);
+}
+
+TEST_F(OrvCryptSetupRun, ARefusedPartitionWriteIsToldAndLeavesTheDialogUsable)
+{
+    HWND main = StartWithEnclosure();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    FailCommands(kWritePartition);
+    EXPECT_EQ(SetUpAnsweringYes(main, 15000), L"PARTITION_SIZE_ERROR15");
+    EXPECT_EQ(WaitProgress(300), nullptr);
+    EXPECT_EQ(::OpenMutexA(SYNCHRONIZE, FALSE, "Orvane_AES_Password_Single"), nullptr);
+    FailCommands(0);
+
+    // No set-up under way: a device arrival is looked at, and Setup asks again.
+    const uint32_t mark = B().Mark();
+    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_GT(CountCommands(mark, 0x7E070000), 0);  // the security status read of the scan
+    EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
+    EXPECT_EQ(WaitExit(10000), 0);
+}
+
+// A step that fails after the user's Yes is told (text 18 for the partition steps, 19 for the tools CD), the
+// set-up is never reported complete, and the dialog stays for another try.
+TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
+{
+    enum Fault { kGoneAfterClean, kHiddenSector0, kHiddenSector99, kDrivesGone, kOneDisk, kMbr, kVcdDone };
+    const struct {
+        const char* name;
+        Fault fault;
+        const wchar_t* message;
+    } cases[] = {
+        {"the enclosure is gone once its layout is cleaned", kGoneAfterClean, L"PARITION_FAIL18"},
+        {"hidden sector 0 not wiped", kHiddenSector0, L"PARITION_FAIL18"},
+        {"hidden sector 99 not wiped", kHiddenSector99, L"PARITION_FAIL18"},
+        {"the drives never come back", kDrivesGone, L"PARITION_FAIL18"},
+        {"only one disk comes back", kOneDisk, L"PARITION_FAIL18"},
+        {"the MBRs cannot be written", kMbr, L"PARITION_FAIL18"},
+        {"the bridge refuses VCD done", kVcdDone, L"DOWNLOAD_ISO_FAIL19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        // With one disk missing, its secure disk is PhysicalDrive16, where no scan looks.
+        AddEnclosure(bench::NewEnclosure().Drive(c.fault == kOneDisk ? 15 : -1));
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        // The disks' data file held open without sharing: every write to either disk fails.
+        HANDLE disk = INVALID_HANDLE_VALUE;
+        if (c.fault == kMbr) {
+            disk = ::CreateFileA((bench::TestStatePath() + ".0.disk").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                 nullptr, OPEN_ALWAYS, 0, nullptr);
+            ASSERT_NE(disk, INVALID_HANDLE_VALUE);
+        }
+        if (c.fault == kHiddenSector0 || c.fault == kHiddenSector99)
+            FailCommands(kHiddenSector | (c.fault == kHiddenSector0 ? 0 : 99), 0xFFFFFFFF);
+        if (c.fault == kVcdDone)
+            FailCommands(0x81000000);
+        Click(main, IDC_BTN_SETUP_);
+        if (c.fault == kDrivesGone) {
+            // The device runs at its own pace until it has restarted; then it is gone.
+            HWND warning = WaitMessageBox();
+            ASSERT_NE(warning, nullptr);
+            SetTimeScale(1);
+            Click(warning, IDYES);
+            ASSERT_NE(WaitProgress(), nullptr);
+            B().Unplug(0);
+            SetTimeScale(1000);
+        } else {
+            if (c.fault == kGoneAfterClean) {
+                // From the Yes on, no identification read is answered: the look after the clean finds nothing.
+                ASSERT_NE(WaitMessageBox(), nullptr);
+                Bench::Lock s(B());
+                s->enc[0].faults.failCodeOn = 1;
+                s->enc[0].faults.failCode = 0x00000000;
+                s->enc[0].faults.failMask = 0xFFFFFFFF;
+            }
+            EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+        }
+        EXPECT_EQ(Answer(IDOK, 90000), c.message);
+        EXPECT_TRUE(NoMessageBox(700));
+        if (disk != INVALID_HANDLE_VALUE)
+            ::CloseHandle(disk);
+        EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
+        EXPECT_TRUE(program_->Running());
+        EXPECT_TRUE(::IsWindowVisible(main));
+        {
+            Bench::Lock s(B());
+            EXPECT_FALSE(s->enc[0].vcdDone);
+            if (c.fault == kGoneAfterClean || c.fault == kHiddenSector0 || c.fault == kHiddenSector99) {
+                EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 0u) << "a layout written after the failed step";
+            }
+        }
+        if (c.fault == kGoneAfterClean) {
+            EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+        }
+        if (c.fault == kMbr) {
+            uint8_t mbr[512];
+            ASSERT_TRUE(B().ReadDisk(0, 0, 1, mbr));
+            EXPECT_NE(mbr[510], 0x55);
+        }
+
+        // Set-up is no longer under way: Setup asks again.
+        FailCommands(0);
+        if (c.fault == kDrivesGone)
+            B().Replug(0);
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+        ExitByButton(main);
+    }
+}
+
+}  // namespace
+}  // namespace setuptest

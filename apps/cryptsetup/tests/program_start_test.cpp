@@ -1,0 +1,181 @@
+// OrvCryptSetup.exe: start-up and the device check (a fresh enclosure, an encrypted one, none, one that
+// does not answer or cannot make its key, a running password program, a second copy).
+#include "program_run.h"
+#include "screenshot.h"
+
+#include <windows.h>
+#include <dbt.h>
+
+namespace setuptest {
+namespace {
+
+TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
+{
+    HWND main = StartWithEnclosure();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
+    EXPECT_EQ(TextOf(main), L"Orvane AES Crypt Setup");
+    EXPECT_EQ(ItemText(main, IDC_LB_PRODUCT), L"Orvane AES Crypt Setup");
+    EXPECT_EQ(ItemText(main, IDC_LB_COMMANY), L"Orvane Technology");
+    EXPECT_EQ(ItemText(main, IDC_BTN_SETUP_), L"ID_BTN_SETUP11");
+    // 1 GiB: 1024 MB in all, 924 MB beside the VCD.
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_VCD_SIZE), L"100");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    {
+        Bench::Lock s(B());
+        EXPECT_EQ(s->enc[0].status, bench::kNoPassword);  // the key was made
+        EXPECT_NE(s->enc[0].keyGeneration, 0u);
+    }
+    Pump(300);
+    testkit::Screenshot("orvcryptsetup-main");
+    // The language command loads the engine's texts; the labels keep those of Language.ini.
+    Click(main, IDC_BTN_FIND_LANG);
+    Pump(300);
+    EXPECT_EQ(ItemText(main, IDC_LB_PRODUCT), L"Orvane AES Crypt Setup");
+    EXPECT_EQ(ItemText(main, IDC_TXT_DEVICE), L"IDC_TXT_DEVICE7");
+    // Enter does not close the dialog; the exit button does.
+    ::PostMessageW(main, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(NoMessageBox(500));
+    EXPECT_TRUE(::IsWindowVisible(main));
+    ExitByButton(main);
+}
+
+TEST_F(OrvCryptSetupRun, AnEncryptedDriveEndsTheProgram)
+{
+    for (uint8_t status : {bench::kLocked, bench::kUnlocked}) {
+        SCOPED_TRACE(int(status));
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(status, "secret");
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Answer(IDOK), L"HDD_BEEN_ENCRYPTED14");
+        EXPECT_EQ(WaitExit(10000), 0);
+    }
+}
+
+TEST_F(OrvCryptSetupRun, WithoutADeviceSetupDoesNothingUntilOneArrives)
+{
+    ASSERT_TRUE(Start());
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_PUBLIC_SIZE)));
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_TRUE(NoMessageBox(700));
+
+    // The enclosure is plugged in: Windows announces its volume and the program looks again.
+    AddEnclosure(bench::kNoPassword);
+    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+}
+
+// The bridge is busy while Setup looks at it: the dialog shows that there is no device, as at start-up, and
+// writes nothing. Once the bridge answers again (Windows has nothing to announce), Setup looks anew.
+TEST_F(OrvCryptSetupRun, SetupOnAnEnclosureThatDoesNotAnswerSaysSoAndLooksAgainNextTime)
+{
+    HWND main = StartWithEnclosure();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    SetBusy(true);
+    const uint32_t mark = B().Mark();
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Please connect device"; }));
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    EXPECT_TRUE(NoMessageBox(500));
+    for (const bench::LogEntry& e : Commands(mark))
+        EXPECT_TRUE(e.dataIn) << std::hex << e.code << " written";
+
+    SetBusy(false);
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    ExitByButton(main);
+}
+
+TEST_F(OrvCryptSetupRun, ADiskWithoutRoomOrOfNoRealSizeIsRestartedAFewTimesThenLeftAlone)
+{
+    const struct {
+        uint64_t sectors;
+        const wchar_t* status;
+        const wchar_t* available;
+        int restarts;
+    } cases[] = {
+        {204800, L"Please connect device", L"0", 4},                           // 100 MB: all VCD
+        {(10000100ull + 1) * 2048, L"Please connect device", L"0", 4},        // beyond 10,000,000 MB
+        {10000100ull * 2048, L"Scan Device OK!", L"10000000", 0},             // the largest accepted
+        {976773168, L"Scan Device OK!", L"476840", 0},                        // 500 GB: 476,940 MB in all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sectors);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(bench::NewEnclosure(bench::kNoPassword).Sectors(c.sectors));
+        const uint32_t mark = B().Mark();
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), c.status);
+        EXPECT_EQ(ItemText(main, IDC_ET_CP), c.available);
+        EXPECT_EQ(CountCommands(mark, 0x7E0A0000), c.restarts);  // the restart command
+        Click(main, IDC_BT_EXIT);
+        EXPECT_EQ(WaitExit(10000), 0);
+    }
+}
+
+TEST_F(OrvCryptSetupRun, ADriveThatCannotMakeItsKeyIsToldAndTheDialogStaysUsable)
+{
+    AddEnclosure();
+    FailCommands(0x7E030000);  // the key command
+    const uint32_t mark = B().Mark();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Answer(IDOK), L"AES_INIT_FAIL12");
+    HWND main = WaitMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+    EXPECT_EQ(CountCommands(mark, 0x7E030000), 3);
+    // Setup looks again, and is told again.
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDOK), L"AES_INIT_FAIL12");
+    EXPECT_TRUE(NoMessageBox(500));
+
+    // Plugged in again, the drive makes its key.
+    FailCommands(0);
+    testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
+    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+}
+
+TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
+{
+    AddEnclosure(bench::kNoPassword);
+    StandIn password("OrvPassword.exe");
+    ASSERT_TRUE(password.Started());
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Answer(IDNO), L"SCAN_DETECT_PSW_TOOL13");
+    EXPECT_EQ(WaitExit(10000), 0);
+    EXPECT_TRUE(password.Running());
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Answer(IDYES), L"SCAN_DETECT_PSW_TOOL13");
+    EXPECT_TRUE(password.WaitEnd(5000));
+    EXPECT_NE(WaitMain(), nullptr);
+}
+
+TEST_F(OrvCryptSetupRun, ASecondCopyEndsSilently)
+{
+    HANDLE held = ::CreateMutexA(nullptr, TRUE, "MivelAESPartition");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(WaitExit(10000), 0);
+    ::CloseHandle(held);
+}
+
+}  // namespace
+}  // namespace setuptest

@@ -166,6 +166,21 @@ Bench::~Bench()
 bool Bench::Ok() const { return impl_->state != nullptr && impl_->mutex != nullptr; }
 const char* Bench::Path() const { return impl_->path.c_str(); }
 
+Bench* Bench::OfProcess()
+{
+    static Bench* volatile opened = nullptr;
+    if (!opened) {
+        auto* b = new Bench(nullptr);
+        if (!b->Ok()) {
+            delete b;
+            return nullptr;
+        }
+        if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&opened), b, nullptr) != nullptr)
+            delete b;  // another thread was first
+    }
+    return opened;
+}
+
 Bench::Lock::Lock(Bench& bench) : bench_(bench), state_(bench.impl_->state)
 {
     if (bench_.impl_->mutex)

@@ -190,6 +190,11 @@ public:
     bool Ok() const;
     const char* Path() const;
 
+    // The bench ORV_BENCH names, opened on first use and kept for the life of the process, for code that has
+    // no place of its own to keep one (the stand-ins of outside libraries); null while there is none (a later
+    // call tries again).
+    static Bench* OfProcess();
+
     // Exclusive access to the shared state while the lock lives.
     class ORVBENCH_API Lock {
     public:

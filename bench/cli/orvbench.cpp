@@ -449,13 +449,17 @@ const Command kCommands[] = {
     {"show", "show", "every enclosure's state and fault knobs", kTheBench, 0, ShowCommand, nullptr},
     {"log", "log [--from SEQ]", "the command log", kTheBench, 0, LogCommand, nullptr},
     {"help", "help", "this text", kNothing, 0, HelpCommand, nullptr},
-    {"status", "status N CODE", "the bridge's security status code", kEnclosure, 2, StatusCommand, nullptr},
-    {"unplug", "unplug N", "", kEnclosure, 1, UnplugCommand, nullptr},
-    {"replug", "replug N", "", kEnclosure, 1, ReplugCommand, nullptr},
-    {"powercycle", "powercycle N", "", kEnclosure, 1, PowerCycleCommand, nullptr},
+    {"status", "status N CODE",
+     "the bridge's security status: 0 no password, 1 unlock expired (locked out), 2 unlocked, 3 locked,\n"
+     "4 no key",
+     kEnclosure, 2, StatusCommand, nullptr},
+    {"unplug", "unplug N", "the enclosure's cable is pulled", kEnclosure, 1, UnplugCommand, nullptr},
+    {"replug", "replug N", "plugged in again, and powered on", kEnclosure, 1, ReplugCommand, nullptr},
+    {"powercycle", "powercycle N", "powered off and on", kEnclosure, 1, PowerCycleCommand, nullptr},
     {"button", "button N EVENT", "a front-panel button press", kEnclosure, 2, ButtonCommand, nullptr},
-    {"busy", "busy N 0|1 | busy N nth K", "the bridge is busy; or busy from the Kth vendor command from now on "
-     "(until busy N 0)", kEnclosure, 2, BusyCommand, BusySetting},
+    {"busy", "busy N 0|1 | busy N nth K",
+     "the bridge is busy; or busy from the Kth vendor command from now on (until busy N 0)", kEnclosure, 2,
+     BusyCommand, BusySetting},
     {"fail", "fail N nth K | fail N code HEX [MASK] | fail N off",
      "the Kth vendor command from now fails; or every one whose code & MASK is HEX", kEnclosure, 2, FailCommand,
      FailSetting},
@@ -463,9 +467,9 @@ const Command kCommands[] = {
      ShortCommand, ShortSetting},
     {"tunnel", "tunnel N lose TYPE [NTH] | tunnel N fail TYPE [NTH] | tunnel N short TYPE BYTES [NTH]\n"
                "tunnel N csw [K] | tunnel N off",
-     "USB tunnel faults: the bridge ignores, or the hub fails, descriptor requests of TYPE (hex, 0 = any),\n"
-     "every one or only the NTH from now; of the bridge's answers only BYTES bytes (0-255) reach the host;\n"
-     "the command status does not pass (K times, or always)",
+     "USB tunnel faults on descriptor requests of TYPE (hex, 0 = any), every one or only the NTH from now:\n"
+     "the bridge ignores them (lose), the hub fails them (fail), or only BYTES (0-255) of the bridge's\n"
+     "answer reach the host (short); or the command status does not pass (K times, or always)",
      kEnclosure, 2, TunnelCommand, TunnelSetting},
     {"hubs", "hubs COUNT [PORTS]", "USB hubs and ports per hub", kTheBench, 1, HubsCommand, nullptr},
     {"hub-noex", "hub-noex 0|1", "the hubs refuse the EX connection request", kTheBench, 1, HubNoExCommand, nullptr},

@@ -22,9 +22,6 @@ struct Bench::Impl {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x42565230;  // "0RVB"
-constexpr uint32_t kVersion = 1;
-
 std::string FullPath(const char* path)
 {
     char full[MAX_PATH];
@@ -107,8 +104,8 @@ bool Bench::Create(const char* path, uint32_t timeScale)
     if (f != INVALID_HANDLE_VALUE) {
         auto* s = new State();
         std::memset(s, 0, sizeof *s);
-        s->magic = kMagic;
-        s->version = kVersion;
+        s->magic = kStateMagic;
+        s->version = kStateVersion;
         s->size = sizeof(State);
         s->timeScale = timeScale ? timeScale : 1;
         s->hubCount = 1;
@@ -144,7 +141,7 @@ Bench::Bench(const char* path) : impl_(new Impl)
     if (!impl_->mapping)
         return;
     auto* s = static_cast<State*>(MapViewOfFile(impl_->mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(State)));
-    if (s && (s->magic != kMagic || s->version != kVersion || s->size != sizeof(State))) {
+    if (s && (s->magic != kStateMagic || s->version != kStateVersion || s->size != sizeof(State))) {
         UnmapViewOfFile(s);
         s = nullptr;
     }
@@ -168,6 +165,21 @@ Bench::~Bench()
 
 bool Bench::Ok() const { return impl_->state != nullptr && impl_->mutex != nullptr; }
 const char* Bench::Path() const { return impl_->path.c_str(); }
+
+Bench* Bench::OfProcess()
+{
+    static Bench* volatile opened = nullptr;
+    if (!opened) {
+        auto* b = new Bench(nullptr);
+        if (!b->Ok()) {
+            delete b;
+            return nullptr;
+        }
+        if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&opened), b, nullptr) != nullptr)
+            delete b;  // another thread was first
+    }
+    return opened;
+}
 
 Bench::Lock::Lock(Bench& bench) : bench_(bench), state_(bench.impl_->state)
 {

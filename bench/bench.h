@@ -130,9 +130,15 @@ struct OtherUsbDevice {
     uint8_t reserved[3];
 };
 
+// The state file holds one State, laid out as below. A process opens the file only when magic, version and
+// size are these, so a bench of another build never misreads it: any change to a struct of the layout
+// (State, Enclosure, Faults, OtherUsbDevice, LogEntry) bumps kStateVersion and mends the size check below.
+constexpr uint32_t kStateMagic = 0x42565230;  // "0RVB"
+constexpr uint32_t kStateVersion = 1;
+
 struct State {
-    uint32_t magic;
-    uint32_t version;
+    uint32_t magic;          // kStateMagic
+    uint32_t version;        // kStateVersion
     uint32_t size;
     uint32_t timeScale;      // protocol waits are divided by this (1 = real time)
     uint32_t enclosureCount;
@@ -147,6 +153,7 @@ struct State {
     LogEntry log[kLogEntries];
 };
 #pragma pack(pop)
+static_assert(sizeof(State) == 631748, "the state layout changed: bump kStateVersion, then the size here");
 
 // What a new enclosure looks like. The defaults are a fresh enclosure of chip 0x601E that has never
 // been set up: no key yet, no partition layout, one 1 GiB disk.
@@ -182,6 +189,11 @@ public:
 
     bool Ok() const;
     const char* Path() const;
+
+    // The bench ORV_BENCH names, opened on first use and kept for the life of the process, for code that has
+    // no place of its own to keep one (the stand-ins of outside libraries); null while there is none (a later
+    // call tries again).
+    static Bench* OfProcess();
 
     // Exclusive access to the shared state while the lock lives.
     class ORVBENCH_API Lock {

@@ -161,8 +161,9 @@ TEST_F(Bridge, NewKeyLosesDataButNotHiddenSectors)
     EXPECT_EQ(back, data);
 }
 
-// Runs orvbench.exe of the suite on the test's bench with these arguments; its exit code.
-DWORD RunFrontEnd(const std::string& args)
+// Runs orvbench.exe of the suite on the test's bench with these arguments; its exit code. With out, what it
+// printed.
+DWORD RunFrontEnd(const std::string& args, std::string* out = nullptr)
 {
     char suite[MAX_PATH];
     if (GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite) == 0)
@@ -171,11 +172,37 @@ DWORD RunFrontEnd(const std::string& args)
     for (char& c : cmd)
         if (c == '/')
             c = '\\';
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (out && !CreatePipe(&read, &write, &inherit, 0))
+        return DWORD(-1);
+    if (read)
+        SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
+    if (write) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = write;
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    }
     PROCESS_INFORMATION pi;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    const BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, write != nullptr, 0, nullptr, nullptr,
+                                        &si, &pi);
+    if (write)
+        CloseHandle(write);
+    if (!started) {
+        if (read)
+            CloseHandle(read);
         return DWORD(-1);
+    }
+    if (read) {
+        char chunk[4096];
+        DWORD n = 0;
+        while (ReadFile(read, chunk, sizeof chunk, &n, nullptr) && n)
+            out->append(chunk, n);
+        CloseHandle(read);
+    }
     WaitForSingleObject(pi.hProcess, 30000);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -395,6 +422,88 @@ TEST_F(BenchTest, FrontEndChangesTheStateOtherProcessesSee)
     B().AddEnclosure();
     EXPECT_EQ(RunFrontEnd("status 0 3"), 0u);
     EXPECT_EQ(Bench::Lock(B())->enc[0].status, kLocked);
+}
+
+// The fault knobs of enclosure i as "show" prints them: the rest of the "  faults: " line after its heading.
+std::string KnobsShown(const std::string& shown, int i)
+{
+    const std::string heading = "enclosure " + std::to_string(i) + ":";
+    size_t at = shown.find(heading);
+    if (at == std::string::npos || (at = shown.find("  faults: ", at)) == std::string::npos)
+        return "(none)";
+    at += 10;
+    return shown.substr(at, shown.find_first_of("\r\n", at) - at);
+}
+
+// Every fault knob is set from the command line, lands in the state, and "show" prints it for its own
+// enclosure only, in the syntax that sets it; the off forms clear them all.
+TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
+{
+    B().AddEnclosure();
+    B().AddEnclosure();
+    const char* const kAllOff = "busy 0, fail off, short off, tunnel off";
+    struct Case {
+        const char* set;    // orvbench's arguments, on enclosure 1
+        const char* shown;  // the knobs "show" then prints for enclosure 1
+        uint8_t busy;
+        uint32_t busyNth, failNth, failCode, failMask;
+        uint8_t failCodeOn, shortOn;
+        uint32_t shortBytes;
+        uint8_t tunnelFault;
+        uint32_t tunnelArg;
+    } cases[] = {
+        {"busy 1 1", "busy 1, fail off, short off, tunnel off", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"busy 1 nth 3", "busy 0, busy nth 3, fail off, short off, tunnel off", 0, 3, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"fail 1 nth 2", "busy 0, fail nth 2, short off, tunnel off", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0},
+        {"fail 1 code 7E060000 FFFF0000", "busy 0, fail code 7E060000 FFFF0000, short off, tunnel off", 0, 0, 0,
+         0x7E060000, 0xFFFF0000, 1, 0, 0, 0, 0},
+        {"fail 1 code 7E060000", "busy 0, fail code 7E060000 FFFFFFFF, short off, tunnel off", 0, 0, 0, 0x7E060000,
+         0xFFFFFFFF, 1, 0, 0, 0, 0},
+        {"short 1 64", "busy 0, fail off, short 64, tunnel off", 0, 0, 0, 0, 0, 0, 1, 64, 0, 0},
+        {"tunnel 1 lose 82 2", "busy 0, fail off, short off, tunnel lose 82 2", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelLoseRequest, 0x0282},
+        {"tunnel 1 fail 0", "busy 0, fail off, short off, tunnel fail 0", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelFailRequest,
+         0},
+        {"tunnel 1 csw 3", "busy 0, fail off, short off, tunnel csw 3", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelCswNotPassed, 3},
+        {"tunnel 1 csw", "busy 0, fail off, short off, tunnel csw", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelCswNotPassed, 0},
+        {"tunnel 1 short 91 8 1", "busy 0, fail off, short off, tunnel short 91 8 1", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelShortAnswer, 0x080191},
+        {"tunnel 1 short 0 0", "busy 0, fail off, short off, tunnel short 0 0", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelShortAnswer, 0},
+    };
+    for (const Case& c : cases) {
+        Bench::Lock(B())->enc[1].faults = Faults();
+        ASSERT_EQ(RunFrontEnd(c.set), 0u) << c.set;
+        Faults f = Bench::Lock(B())->enc[1].faults;
+        EXPECT_EQ(f.busy, c.busy) << c.set;
+        EXPECT_EQ(f.busyNth, c.busyNth) << c.set;
+        EXPECT_EQ(f.failNth, c.failNth) << c.set;
+        EXPECT_EQ(f.failCodeOn, c.failCodeOn) << c.set;
+        if (c.failCodeOn) {
+            EXPECT_EQ(f.failCode, c.failCode) << c.set;
+            EXPECT_EQ(f.failMask, c.failMask) << c.set;
+        }
+        EXPECT_EQ(f.shortOn, c.shortOn) << c.set;
+        EXPECT_EQ(f.shortBytes, c.shortBytes) << c.set;
+        EXPECT_EQ(f.tunnelFault, c.tunnelFault) << c.set;
+        EXPECT_EQ(f.tunnelArg, c.tunnelArg) << c.set;
+        std::string shown;
+        ASSERT_EQ(RunFrontEnd("show", &shown), 0u);
+        EXPECT_EQ(KnobsShown(shown, 1), c.shown) << c.set;
+        EXPECT_EQ(KnobsShown(shown, 0), kAllOff) << c.set;
+    }
+
+    for (const char* set : {"busy 1 1", "busy 1 nth 2", "fail 1 nth 2", "fail 1 code 7E", "short 1 8", "tunnel 1 csw"})
+        ASSERT_EQ(RunFrontEnd(set), 0u) << set;
+    for (const char* off : {"busy 1 0", "fail 1 off", "short 1 off", "tunnel 1 off"})
+        ASSERT_EQ(RunFrontEnd(off), 0u) << off;
+    std::string shown;
+    ASSERT_EQ(RunFrontEnd("show", &shown), 0u);
+    EXPECT_EQ(KnobsShown(shown, 1), kAllOff);
+
+    // An answer is cut to at most 255 bytes: the knob holds the count in 8 bits.
+    EXPECT_NE(RunFrontEnd("tunnel 1 short 91 256"), 0u);
+    EXPECT_NE(RunFrontEnd("tunnel 1 short 91"), 0u);
 }
 
 TEST_F(BenchTest, WaitsAreScaledAndLogged)

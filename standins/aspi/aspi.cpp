@@ -24,7 +24,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -38,17 +37,11 @@ enum : uint32_t {
     kBusReset = 0x000004,
 };
 
-std::unique_ptr<bench::Bench> g_bench;
 
-// The bench ORV_BENCH names, opened on first use; null while there is none.
+// The bench ORV_BENCH names; null while there is none.
 bench::Bench* Bench()
 {
-    if (!g_bench) {
-        auto b = std::make_unique<bench::Bench>(nullptr);
-        if (b->Ok())
-            g_bench = std::move(b);
-    }
-    return g_bench.get();
+    return bench::Bench::OfProcess();
 }
 
 uint32_t Be(const uint8_t* p, int bytes)

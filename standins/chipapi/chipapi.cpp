@@ -39,21 +39,15 @@ enum : uint32_t {
     kRestart = 0x7E0A0000,
 };
 
-std::unique_ptr<bench::Bench> g_bench;
 HWND g_window = nullptr;
 HANDLE g_poller = nullptr;
 uint32_t g_listed = 0;          // signature of the last device list
 char g_captions[kChipMaxDevices][64];
 
-// The bench ORV_BENCH names, opened on first use; null while there is none.
+// The bench ORV_BENCH names; null while there is none.
 bench::Bench* Bench()
 {
-    if (!g_bench) {
-        auto b = std::make_unique<bench::Bench>(nullptr);
-        if (b->Ok())
-            g_bench = std::move(b);
-    }
-    return g_bench.get();
+    return bench::Bench::OfProcess();
 }
 
 // The enclosure behind a handle, -1 when there is none.

@@ -85,8 +85,9 @@ const char* XmlNextTag(const char* from, const char* end)
 {
     if (!from)
         return nullptr;
-    for (const char* p = FindByte(from + 1, end, '<'); p; p = FindByte(p + 1, end, '<')) {
-        if (p + 1 >= end || p[1] != '/')
+    // A plain loop: the tags of a language file lie a few bytes apart, nearer than a call pays for.
+    for (const char* p = from + 1; p < end; ++p) {
+        if (*p == '<' && (p + 1 >= end || p[1] != '/'))
             return p;
     }
     return nullptr;
@@ -96,7 +97,8 @@ const char* XmlFindElement(const char* from, const char* end, const char* name)
 {
     const size_t n = std::strlen(name);
     for (const char* p = from; p && p < end; p = XmlNextTag(p, end)) {
-        if (*p != '<' || !StartsWith(p + 1, end, name, n) || p + 1 + n >= end)
+        // The first letter turns most other tags away before a comparison is called.
+        if (*p != '<' || p + 1 + n >= end || (n && p[1] != name[0]) || std::memcmp(p + 1, name, n) != 0)
             continue;
         const char after = p[1 + n];
         if (after == '>' || after == ' ')

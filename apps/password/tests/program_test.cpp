@@ -28,6 +28,23 @@ const wchar_t kUnlockLimit[] = L"The number of input errors reach the limit. You
 const wchar_t kDeviceBusy[] = L"The device is busy or did not answer. Please try again in a moment.";
 constexpr UINT kTrayMessage = 10;
 
+// What the user types into the Set Password dialog (hint: null leaves the field as it is).
+struct SetForm {
+    const wchar_t* password;
+    const wchar_t* again;
+    const wchar_t* hint = nullptr;
+};
+
+// A change of the password from "old-pw" to "new-pw1" with a new hint: the current password typed, a command
+// that fails on the way (0: none), the boxes the user gets (in order) and whose password the bridge holds
+// afterwards.
+struct ChangeCase {
+    const wchar_t* current;
+    uint32_t failing;
+    const wchar_t* boxes[2];  // the second may be null
+    const char* passwordAfter;
+};
+
 class OrvPasswordRun : public bench::BenchTest {
 protected:
     int AddEnclosure(uint8_t status, const char* password = nullptr)
@@ -187,6 +204,47 @@ protected:
         return text;
     }
 
+    // Fills the Set Password dialog and presses OK.
+    void SubmitSet(HWND set, const SetForm& form)
+    {
+        Type(set, IDC_EDIT_NEWPSW, form.password);
+        Type(set, IDC_EDIT_REPSW, form.again);
+        if (form.hint)
+            Type(set, IDC_EDIT_HINT, form.hint);
+        Click(set, IDOK);
+    }
+
+    // The Change Password dialog, from the security manager.
+    HWND OpenChange(HWND main)
+    {
+        HWND manager = OpenManager(main);
+        EXPECT_NE(manager, nullptr);
+        if (!manager)
+            return nullptr;
+        Click(manager, IDC_BUTTON_CHANGEPSW);
+        return app.WaitDialog(L"Change Password:");
+    }
+
+    // Fills the Change Password dialog as the case says, presses OK and checks the boxes and the password.
+    void SubmitChange(HWND change, const ChangeCase& c)
+    {
+        Type(change, IDC_EDIT_OLDPSW, c.current);
+        Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
+        Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
+        Type(change, IDC_EDIT_NEW_HINT, L"new hint");
+        if (c.failing)
+            FailCommand(c.failing);
+        Click(change, IDOK);
+        for (const wchar_t* box : c.boxes) {
+            if (box) {
+                EXPECT_EQ(app.Answer(IDOK), box);
+            }
+        }
+        if (c.failing)
+            FailCommand(0);
+        EXPECT_TRUE(HasDigestOf(c.passwordAfter));
+    }
+
     // Types a password into the login window and presses Unlock.
     void TryUnlock(const wchar_t* password)
     {
@@ -258,25 +316,25 @@ TEST_F(OrvPasswordRun, StatusZeroSetsThePasswordAndTheHint)
     HWND set = StartAndAgreeToSetAPassword();
     ASSERT_NE(set, nullptr);
 
-    // Too short: refused, both fields cleared.
-    Type(set, IDC_EDIT_NEWPSW, L"abc");
-    Type(set, IDC_EDIT_REPSW, L"abc");
-    Click(set, IDOK);
-    EXPECT_EQ(app.Answer(IDOK), L"The minimum password size is 4 characters!");
-    EXPECT_EQ(ItemText(set, IDC_EDIT_NEWPSW), L"");
-    EXPECT_EQ(ItemText(set, IDC_EDIT_REPSW), L"");
+    // Refused: no password set, both fields cleared for another try.
+    const struct {
+        const char* what;
+        SetForm form;
+        const wchar_t* message;
+    } refused[] = {
+        {"too short", {L"abc", L"abc"}, L"The minimum password size is 4 characters!"},
+        {"confirmation differs", {L"secret1", L"secret2"}, L"Please check you new password again!"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        SubmitSet(set, r.form);
+        EXPECT_EQ(app.Answer(IDOK), r.message);
+        EXPECT_EQ(ItemText(set, IDC_EDIT_NEWPSW), L"");
+        EXPECT_EQ(ItemText(set, IDC_EDIT_REPSW), L"");
+        EXPECT_EQ(Status(), bench::kNoPassword);
+    }
 
-    // Confirmation differs.
-    Type(set, IDC_EDIT_NEWPSW, L"secret1");
-    Type(set, IDC_EDIT_REPSW, L"secret2");
-    Click(set, IDOK);
-    EXPECT_EQ(app.Answer(IDOK), L"Please check you new password again!");
-    EXPECT_EQ(Status(), bench::kNoPassword);
-
-    Type(set, IDC_EDIT_NEWPSW, L"secret1");
-    Type(set, IDC_EDIT_REPSW, L"secret1");
-    Type(set, IDC_EDIT_HINT, L"my cat");
-    Click(set, IDOK);
+    SubmitSet(set, {L"secret1", L"secret1", L"my cat"});
     EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
 
     EXPECT_TRUE(WaitStatus(bench::kUnlocked));
@@ -353,6 +411,12 @@ TEST_F(OrvPasswordRun, StatusOneAtStartEndsAfterTheMessage)
     EXPECT_EQ(app.WaitExit(10000), 0);
 }
 
+// A change of the password, as each test below makes it.
+const ChangeCase kChangeAccepted = {L"old-pw", 0, {L"Change Password OK."}, "new-pw1"},
+                 kChangeRefused = {L"not-the-pw", 0, {L"Change password FAIL!"}, "old-pw"},
+                 kChangeHintNotWritten = {L"old-pw", 0x7D010010,  // hidden sector 16
+                                          {L"Change Password OK.", L"Set password hint fail."}, "new-pw1"};
+
 TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
 {
     HWND main = StartInTray("old-pw");
@@ -373,15 +437,9 @@ TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
     Click(manager, IDC_BUTTON_CHANGEPSW);
     HWND change = app.WaitDialog(L"Change Password:");
     ASSERT_NE(change, nullptr);
-    Type(change, IDC_EDIT_OLDPSW, L"old-pw");
-    Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
-    Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
-    Type(change, IDC_EDIT_NEW_HINT, L"new hint");
     uint32_t mark = B().Mark();
-    Click(change, IDOK);
-    EXPECT_EQ(app.Answer(IDOK), L"Change Password OK.");
+    SubmitChange(change, kChangeAccepted);
     // The bridge took the current password's digest first and the new one's second.
-    EXPECT_TRUE(HasDigestOf("new-pw1"));
     auto changes = CommandsWithCode(mark, 0x7E000000);
     ASSERT_EQ(changes.size(), 1u);
     uint8_t current[32], fresh[32];
@@ -685,19 +743,10 @@ TEST_F(OrvPasswordRun, ChangeWithAWrongCurrentPasswordFailsAndKeepsTheDialogOpen
 {
     HWND main = StartInTray("old-pw");
     ASSERT_NE(main, nullptr);
-    HWND manager = OpenManager(main);
-    ASSERT_NE(manager, nullptr);
-    Click(manager, IDC_BUTTON_CHANGEPSW);
-    HWND change = app.WaitDialog(L"Change Password:");
+    HWND change = OpenChange(main);
     ASSERT_NE(change, nullptr);
 
-    Type(change, IDC_EDIT_OLDPSW, L"not-the-pw");
-    Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
-    Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
-    Type(change, IDC_EDIT_NEW_HINT, L"new hint");
-    Click(change, IDOK);
-    EXPECT_EQ(app.Answer(IDOK), L"Change password FAIL!");
-    EXPECT_TRUE(HasDigestOf("old-pw"));
+    SubmitChange(change, kChangeRefused);
     EXPECT_EQ(HiddenText(16), "");  // no hint written for a change that failed
     // The dialog stays for another try, the current password and the re-input emptied.
     EXPECT_TRUE(IsWindowVisible(change));
@@ -736,10 +785,7 @@ TEST_F(OrvPasswordRun, AHintTooLongForItsRecordSetsNoPassword)
 
     uint32_t mark = B().Mark();
     const std::wstring hint(500, L'h');
-    Type(set, IDC_EDIT_NEWPSW, L"secret1");
-    Type(set, IDC_EDIT_REPSW, L"secret1");
-    Type(set, IDC_EDIT_HINT, hint.c_str());
-    Click(set, IDOK);
+    SubmitSet(set, {L"secret1", L"secret1", hint.c_str()});
     EXPECT_EQ(app.Answer(IDOK), L"Set password hint fail.");
     EXPECT_TRUE(IsWindowVisible(set));
     EXPECT_EQ(Status(), bench::kNoPassword);
@@ -816,10 +862,7 @@ TEST_F(OrvPasswordRun, LockIsGreyedInTheMenuWhileADialogOfTheProgramIsOpen)
 
     for (bool dialogOpen : {false, true}) {
         if (dialogOpen) {
-            HWND manager = OpenManager(main);
-            ASSERT_NE(manager, nullptr);
-            Click(manager, IDC_BUTTON_CHANGEPSW);
-            ASSERT_NE(app.WaitDialog(L"Change Password:"), nullptr);
+            ASSERT_NE(OpenChange(main), nullptr);
         }
         IconMouse(main, WM_RBUTTONUP);
         HWND menu = app.WaitPopupMenu();
@@ -1022,21 +1065,9 @@ TEST_F(OrvPasswordRun, AChangeWhoseHintIsNotWrittenSaysThePasswordChangedAndClos
 {
     HWND main = StartInTray("old-pw");
     ASSERT_NE(main, nullptr);
-    HWND manager = OpenManager(main);
-    ASSERT_NE(manager, nullptr);
-    Click(manager, IDC_BUTTON_CHANGEPSW);
-    HWND change = app.WaitDialog(L"Change Password:");
+    HWND change = OpenChange(main);
     ASSERT_NE(change, nullptr);
-    Type(change, IDC_EDIT_OLDPSW, L"old-pw");
-    Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
-    Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
-    Type(change, IDC_EDIT_NEW_HINT, L"new hint");
-    FailCommand(0x7D010010);  // hidden sector 16
-    Click(change, IDOK);
-    EXPECT_EQ(app.Answer(IDOK), L"Change Password OK.");
-    EXPECT_EQ(app.Answer(IDOK), L"Set password hint fail.");
-    FailCommand(0);
-    EXPECT_TRUE(HasDigestOf("new-pw1"));
+    SubmitChange(change, kChangeHintNotWritten);
     for (DWORD start = GetTickCount(); IsWindow(change) && GetTickCount() - start < 5000;)
         Sleep(40);
     EXPECT_FALSE(IsWindow(change));
@@ -1085,10 +1116,7 @@ TEST_F(OrvPasswordRun, OnATraditionalChineseSystemSetsLocksAndUnlocksInChinese)
     EXPECT_EQ(app.Answer(IDYES), L"您要以密碼保護安全磁碟嗎？");
     HWND set = app.WaitDialog(setTitle.c_str());
     ASSERT_NE(set, nullptr);
-    Type(set, IDC_EDIT_NEWPSW, password.c_str());
-    Type(set, IDC_EDIT_REPSW, password.c_str());
-    Type(set, IDC_EDIT_HINT, hint.c_str());
-    Click(set, IDOK);
+    SubmitSet(set, {password.c_str(), password.c_str(), hint.c_str()});
     EXPECT_EQ(app.Answer(IDOK), L"密碼設定完成。");
     EXPECT_TRUE(WaitStatus(bench::kUnlocked));
     EXPECT_TRUE(HasDigestOf(ansi(password).c_str()));

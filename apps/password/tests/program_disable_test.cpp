@@ -74,10 +74,7 @@ TEST_F(OrvPasswordRun, ForgottenPasswordErasesAfterTwoWarningsAndEnds)
         generation = s->enc[0].keyGeneration;
     }
     ASSERT_TRUE(app.Start());
-    HWND login = app.WaitDialog(L"Login");
-    ASSERT_NE(login, nullptr);
-    Click(login, IDC_BTN_CLEAR_PSW);
-    HWND warning = app.WaitDialog(L"Clear Password Warnning!");
+    HWND warning = OpenClearWarning();
     ASSERT_NE(warning, nullptr);
 
     // No to the first warning keeps the dialog open.
@@ -106,10 +103,7 @@ TEST_F(OrvPasswordRun, AKeyThatCannotBeMadeAfterTheErasureWarningsSaysSoAndEnds)
 {
     AddEnclosure(bench::kLocked, "lost-pw");
     ASSERT_TRUE(app.Start());
-    HWND login = app.WaitDialog(L"Login");
-    ASSERT_NE(login, nullptr);
-    Click(login, IDC_BTN_CLEAR_PSW);
-    HWND warning = app.WaitDialog(L"Clear Password Warnning!");
+    HWND warning = OpenClearWarning();
     ASSERT_NE(warning, nullptr);
     FailCommand(0x7E030000);  // the key command
 

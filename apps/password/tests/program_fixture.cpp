@@ -96,6 +96,16 @@ HWND OrvPasswordRun::OpenManager(HWND main)
     return app.WaitDialog(L"Security Manager");
 }
 
+HWND OrvPasswordRun::OpenClearWarning()
+{
+    HWND login = app.WaitDialog(L"Login");
+    EXPECT_NE(login, nullptr);
+    if (!login)
+        return nullptr;
+    Click(login, IDC_BTN_CLEAR_PSW);
+    return app.WaitDialog(L"Clear Password Warnning!");
+}
+
 void OrvPasswordRun::EnterDisable(HWND main, const wchar_t* password)
 {
     HWND manager = OpenManager(main);

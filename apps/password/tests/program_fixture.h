@@ -69,6 +69,9 @@ protected:
     // A click on the icon opens the security manager (status 2).
     HWND OpenManager(HWND main);
 
+    // The erasure's warning, from the login's button for a forgotten password.
+    HWND OpenClearWarning();
+
     // Disable Password from the security manager with this password; the warning comes next.
     void EnterDisable(HWND main, const wchar_t* password);
 

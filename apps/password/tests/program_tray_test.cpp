@@ -32,6 +32,17 @@ int DarkPixels(HWND window, int band, int bands)
     return dark;
 }
 
+// The icon's menu offers only Close: "Input Password" is greyed, "Close" is not (the separator between them is
+// the middle band). Looked at once painted, and kept in the gallery under this name.
+void ExpectOnlyCloseOffered(HWND menu, const char* screenshot)
+{
+    SCOPED_TRACE(screenshot);
+    Sleep(300);  // painted
+    testkit::Screenshot(screenshot);
+    EXPECT_EQ(DarkPixels(menu, 0, 3), 0);
+    EXPECT_GT(DarkPixels(menu, 2, 3), 0);
+}
+
 TEST_F(OrvPasswordRun, WithoutADeviceTheMenuOffersOnlyCloseAndAClickSaysTheDeviceIsMissing)
 {
     // No enclosure: the program looks for one for a while before it gives up.
@@ -44,11 +55,7 @@ TEST_F(OrvPasswordRun, WithoutADeviceTheMenuOffersOnlyCloseAndAClickSaysTheDevic
     IconMouse(main, WM_RBUTTONUP);
     HWND menu = app.WaitPopupMenu();
     ASSERT_NE(menu, nullptr);
-    Sleep(300);  // painted
-    testkit::Screenshot("orvpassword-no-device-menu");
-    // "Input Password" is greyed, "Close" is not (the separator between them is the middle band).
-    EXPECT_EQ(DarkPixels(menu, 0, 3), 0);
-    EXPECT_GT(DarkPixels(menu, 2, 3), 0);
+    ExpectOnlyCloseOffered(menu, "orvpassword-no-device-menu");
     PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
 
     IconMouse(main, WM_LBUTTONUP);
@@ -161,11 +168,7 @@ TEST_F(OrvPasswordRun, ARightClickWhileTheBridgeIsBusyOffersClose)
     IconMouse(main, WM_RBUTTONUP);
     HWND menu = app.WaitPopupMenu();
     ASSERT_NE(menu, nullptr);
-    Sleep(300);  // painted
-    testkit::Screenshot("orvpassword-busy-menu");
-    // "Input Password" greyed, a separator, "Close".
-    EXPECT_EQ(DarkPixels(menu, 0, 3), 0);
-    EXPECT_GT(DarkPixels(menu, 2, 3), 0);
+    ExpectOnlyCloseOffered(menu, "orvpassword-busy-menu");
     ChooseMenuItem(menu, 1);  // Close
     EXPECT_EQ(app.WaitExit(10000), 0);
 }

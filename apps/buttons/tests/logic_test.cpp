@@ -1,6 +1,7 @@
 // The button monitor's logic that needs no window: menus, texts, the device list record.
 #include "Aspi.h"
 #include "Monitor.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ TEST(DeviceMenu, RowsAndPositionsGiveTheTableCodes)
     DeviceMenuItem items[5];
     ASSERT_EQ(PlanDeviceMenu(CAP_SECURITY, items), 5);
     const uint32_t codes[5] = {EVT_SAFE_REMOVE, EVT_AUTO_BACKUP, EVT_UNLOCK, EVT_SET_PASSWORD, EVT_DISABLE_SECURITY};
-    const UINT labels[5] = {102, 103, 105, 110, 107};
+    const UINT labels[5] = {IDS_SAFELY_REMOVE, IDS_AUTO_BACKUP, IDS_UNLOCK_DEVICE, IDS_SET_PASSWORD,
+                            IDS_DISABLE_SECURITY};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(items[i].code, codes[i]);
         EXPECT_EQ(items[i].label, labels[i]);

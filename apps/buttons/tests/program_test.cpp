@@ -3,6 +3,7 @@
 #include "monitor_driver.h"
 #include "orvchipapi.h"
 #include "passhash.h"
+#include "resource.h"
 #include "testing.h"
 
 #include <dbt.h>
@@ -196,8 +197,8 @@ TEST_F(OrvHidRun, TrayMenuAboutShowsTheTitleAndExitEndsTheProgram)
     ChooseMenuItem(menu, 0);
     HWND about = app.WaitDialog(L"About OrvHid");
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(ItemText(about, 1000), kTitle);
-    EXPECT_EQ(ItemText(about, 1001).rfind(L"Build Date/Time : ", 0), 0u);
+    EXPECT_EQ(ItemText(about, IDC_ABOUT_TITLE), kTitle);
+    EXPECT_EQ(ItemText(about, IDC_ABOUT_BUILD).rfind(L"Build Date/Time : ", 0), 0u);
     Click(about, IDOK);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(about); }));
 
@@ -228,18 +229,18 @@ TEST_F(OrvHidRun, UnlockTakesThePasswordUntilItIsRightThenRescansTheDisks)
     Event(main, 0x4000);
     HWND dialog = app.WaitDialog(L"Unlock Device");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(ItemVisible(dialog, 1014));
+    EXPECT_TRUE(ItemVisible(dialog, IDC_FORGET_PASSWORD));
 
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"<Current Password> can't be empty");
 
-    Type(dialog, 110, L"wrong-pw");
+    Type(dialog, IDC_PASSWORD, L"wrong-pw");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"<Unlock Device> is failed");
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(Enclosure().status, bench::kLocked);
 
-    Type(dialog, 110, L"right-pw");
+    Type(dialog, IDC_PASSWORD, L"right-pw");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK, 15000), L"<Unlock Device> is ok");
     EXPECT_EQ(Enclosure().status, bench::kUnlocked);
@@ -264,7 +265,7 @@ TEST_F(OrvHidRun, UnlockRescansWithDiskpartWhenItStarts)
     Event(main, 0x4000);
     HWND dialog = app.WaitDialog(L"Unlock Device");
     ASSERT_NE(dialog, nullptr);
-    Type(dialog, 110, L"pw");
+    Type(dialog, IDC_PASSWORD, L"pw");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK, 15000), L"<Unlock Device> is ok");
     DeleteFileA(diskpart.c_str());
@@ -285,8 +286,8 @@ TEST_F(OrvHidRun, SetPasswordWithoutCurrentOnAFreshDriveChecksTheEntries)
     Event(main, 0x5000);
     HWND dialog = app.WaitDialog(L"Set Password");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1007)));
-    EXPECT_EQ(ItemText(dialog, 1013), L"Password should be limited within 20 characters");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CURRENT_PASSWORD)));
+    EXPECT_EQ(ItemText(dialog, IDC_LENGTH_NOTE), L"Password should be limited within 20 characters");
 
     const struct {
         const wchar_t* fresh;
@@ -298,14 +299,14 @@ TEST_F(OrvHidRun, SetPasswordWithoutCurrentOnAFreshDriveChecksTheEntries)
         {L"new-pw", L"new-PW", L"<Re-input New Password> isn't same with <New Password>\r\nPlease input again"},
     };
     for (const auto& r : refused) {
-        Type(dialog, 111, r.fresh);
-        Type(dialog, 112, r.again);
+        Type(dialog, IDC_NEW_PASSWORD, r.fresh);
+        Type(dialog, IDC_REPEAT_PASSWORD, r.again);
         Click(dialog, IDOK);
         EXPECT_EQ(app.Answer(IDOK), r.answer);
     }
     EXPECT_EQ(Enclosure().hasPassword, 0);
 
-    Type(dialog, 112, L"new-pw");
+    Type(dialog, IDC_REPEAT_PASSWORD, L"new-pw");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"Password change ok");
     EXPECT_TRUE(HasDigestOf("new-pw"));
@@ -319,16 +320,16 @@ TEST_F(OrvHidRun, ChangePasswordWantsTheRightCurrentOne)
     Event(main, 0x5000);
     HWND dialog = app.WaitDialog(L"Set Password");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1007)));
-    Type(dialog, 111, L"new-pw");
-    Type(dialog, 112, L"new-pw");
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_CURRENT_PASSWORD)));
+    Type(dialog, IDC_NEW_PASSWORD, L"new-pw");
+    Type(dialog, IDC_REPEAT_PASSWORD, L"new-pw");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"<Current Password> can't be empty");
-    Type(dialog, 1007, L"not-it");
+    Type(dialog, IDC_CURRENT_PASSWORD, L"not-it");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"<Current Password> isn't correct");
     EXPECT_TRUE(HasDigestOf("old-pw"));
-    Type(dialog, 1007, L"old-pw");
+    Type(dialog, IDC_CURRENT_PASSWORD, L"old-pw");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"Password change ok");
     EXPECT_TRUE(HasDigestOf("new-pw"));
@@ -347,11 +348,11 @@ TEST_F(OrvHidRun, DisableSecurityAsksThenTakesThePassword)
     EXPECT_EQ(app.Answer(IDYES), L"Disable Security\r\nSecurity protection will be disabled");
     HWND dialog = app.WaitDialog(L"Disable Security");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(ItemVisible(dialog, 1014));
-    Type(dialog, 110, L"wrong");
+    EXPECT_FALSE(ItemVisible(dialog, IDC_FORGET_PASSWORD));
+    Type(dialog, IDC_PASSWORD, L"wrong");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"<Disable Security> is failed");
-    Type(dialog, 110, L"pw");
+    Type(dialog, IDC_PASSWORD, L"pw");
     Click(dialog, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"<Disable Security> is ok");
     EXPECT_EQ(Enclosure().status, bench::kNoPassword);
@@ -365,7 +366,7 @@ TEST_F(OrvHidRun, ForgottenPasswordErasesTheDriveAfterTheWarning)
     Event(main, 0x4000);
     HWND unlock = app.WaitDialog(L"Unlock Device");
     ASSERT_NE(unlock, nullptr);
-    Click(unlock, 1014);  // "If you forget password"
+    Click(unlock, IDC_FORGET_PASSWORD);
     const std::wstring warning = L"Erase Hard Drive\r\nIf you forget password, you can use this function to clean "
                                  L"password.\r\nBut all data inside the hard drive will lost.\r\nAnd this job takes "
                                  L"long time, please wait.";
@@ -373,7 +374,7 @@ TEST_F(OrvHidRun, ForgottenPasswordErasesTheDriveAfterTheWarning)
     EXPECT_EQ(app.Answer(IDNO), warning);
     unlock = app.WaitDialog(L"Unlock Device");
     ASSERT_NE(unlock, nullptr);
-    Click(unlock, 1014);
+    Click(unlock, IDC_FORGET_PASSWORD);
     EXPECT_EQ(app.Answer(IDYES), warning);
     HWND progress = app.WaitDialog(L"Erase Hard Drive");
     ASSERT_NE(progress, nullptr);
@@ -480,19 +481,19 @@ TEST_F(OrvHidRun, DebugModeShowsTheDeviceListAndDrivesTheLeds)
     HWND main = app.MainWindow();
     EXPECT_TRUE(app.NoMessageBox(500));
     EXPECT_LOOKS_RIGHT(main, "orvhid-en-main-debug");
-    const std::wstring text = ItemText(main, 1001);
+    const std::wstring text = ItemText(main, IDC_DEBUG_TEXT);
     EXPECT_EQ(text.rfind(L"Device count = 1\r\n\r\nDevice[0]\r\n", 0), 0u) << text.c_str();
     EXPECT_NE(text.find(L"Status : Lock"), std::wstring::npos);
 
-    Click(main, 1003);
+    Click(main, IDC_LED_ON);
     EXPECT_TRUE(WaitFor([&] { return Enclosure().leds == (4u | 128u); }));
-    Click(main, 1004);
+    Click(main, IDC_LED_OFF);
     EXPECT_TRUE(WaitFor([&] { return Enclosure().leds == 0; }));
 
     // A second enclosure arrives: the device change refreshes the list.
     AddEnclosure(bench::kNoPassword);
     SendDeviceChange(main, DBT_DEVICEARRIVAL);
-    EXPECT_TRUE(WaitFor([&] { return ItemText(main, 1001).rfind(L"Device count = 2", 0) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return ItemText(main, IDC_DEBUG_TEXT).rfind(L"Device count = 2", 0) == 0; }));
     DeleteFileA((dir + "\\DEBUG.TXT").c_str());
 }
 
@@ -608,9 +609,9 @@ TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
     HWND set = app.WaitDialog(L"Set Password");
     ASSERT_NE(set, nullptr);
     EXPECT_LOOKS_RIGHT(set, "orvhid-en-9x-set-password");
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(set, 1007)));  // no password yet
-    Type(set, 111, L"new9x");
-    Type(set, 112, L"new9x");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(set, IDC_CURRENT_PASSWORD)));  // no password yet
+    Type(set, IDC_NEW_PASSWORD, L"new9x");
+    Type(set, IDC_REPEAT_PASSWORD, L"new9x");
     Click(set, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"Set password OK!");
     {
@@ -622,13 +623,13 @@ TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
 
     // Now the first enclosure is the only one, and it is locked; the hidden Rescan Bus button finds it.
     B().Unplug(1);
-    PostMessageW(main, WM_COMMAND, 1017, 0);
+    PostMessageW(main, WM_COMMAND, IDC_RESCAN_BUS, 0);
     Event(main, 0x4000, 0);
     EXPECT_EQ(app.Answer(IDOK), L"16384");
     HWND unlock = app.WaitDialog(L"Unlock Device");
     ASSERT_NE(unlock, nullptr);
     EXPECT_LOOKS_RIGHT(unlock, "orvhid-en-9x-unlock");
-    Type(unlock, 110, L"wrong");
+    Type(unlock, IDC_PASSWORD, L"wrong");
     Click(unlock, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"Unlock is fail");
     EXPECT_EQ(Enclosure(0).status, bench::kLocked);
@@ -637,7 +638,7 @@ TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
     EXPECT_EQ(app.Answer(IDOK), L"16384");
     unlock = app.WaitDialog(L"Unlock Device");
     ASSERT_NE(unlock, nullptr);
-    Type(unlock, 110, L"pw9x");
+    Type(unlock, IDC_PASSWORD, L"pw9x");
     Click(unlock, IDOK);
     EXPECT_EQ(app.Answer(IDOK), L"Unlock is OK!");
     EXPECT_TRUE(app.NoMessageBox(500));  // the bus reset went through

@@ -1,0 +1,122 @@
+// OrvPassword.exe disabling the password from its security manager, and erasing the disk whose password is
+// forgotten.
+#include "program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using bench::Bench;
+
+// Disable with a wrong, then the right password: the box each gives and the status it leaves.
+struct DisableAttempt {
+    const wchar_t* password;
+    const wchar_t* outcome;
+    uint8_t status;
+};
+
+const DisableAttempt kDisableAttempts[] = {
+    {L"wrong-pw", L"Disable Password FAIL!", bench::kUnlocked},
+    {L"old-pw", L"Disable Password OK!", bench::kNoPassword},
+};
+
+TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
+{
+    HWND main = StartInTray("old-pw");
+    ASSERT_NE(main, nullptr);
+
+    for (const DisableAttempt& a : kDisableAttempts) {
+        char zeros[512] = {};
+        B().WriteHidden(0, 2, zeros);
+        EnterDisable(main, a.password);
+        EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
+        EXPECT_EQ(app.Answer(IDOK), a.outcome);
+        EXPECT_EQ(Status(), a.status);
+        char marker[512];
+        B().ReadHidden(0, 2, marker);
+        EXPECT_EQ(std::memcmp(marker, "Disable", 7), 0);
+        EXPECT_EQ(std::string(marker + 7, 505), std::string(505, '\0'));
+        app.WaitMainVisible(false);
+    }
+    // Status 0 after a disable: no question in this run.
+    EXPECT_TRUE(app.NoMessageBox(1500));
+}
+
+TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
+{
+    HWND main = StartInTray("old-pw");
+    ASSERT_NE(main, nullptr);
+
+    // The status cannot be read after the command: the bridge's answer to the command itself decides.
+    for (const DisableAttempt& a : kDisableAttempts) {
+        EnterDisable(main, a.password);
+        ASSERT_NE(app.WaitMessageBox(), nullptr);  // the warning
+        FailCommand(0x7E070000);                   // status reads
+        EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
+        HWND outcome = app.WaitMessageBox();
+        FailCommand(0);
+        EXPECT_EQ(ItemText(outcome, 0xFFFF), a.outcome);
+        app.Answer(IDOK);
+        EXPECT_EQ(Status(), a.status);
+        app.WaitMainVisible(false);
+    }
+}
+
+TEST_F(OrvPasswordRun, ForgottenPasswordErasesAfterTwoWarningsAndEnds)
+{
+    AddEnclosure(bench::kLocked, "lost-pw");
+    uint32_t generation;
+    {
+        Bench::Lock s(B());
+        generation = s->enc[0].keyGeneration;
+    }
+    ASSERT_TRUE(app.Start());
+    HWND warning = OpenClearWarning();
+    ASSERT_NE(warning, nullptr);
+
+    // No to the first warning keeps the dialog open.
+    Click(warning, IDYES);
+    std::wstring caption;
+    EXPECT_EQ(app.Answer(IDNO, 10000, &caption),
+              L"Resetting your external hard drive will destroy the contents of your external drive.\r\n"
+              L"Click Yes to continue.");
+    EXPECT_EQ(caption, L"Clear Password Warnning!");
+    EXPECT_TRUE(IsWindowVisible(warning));
+
+    uint32_t mark = B().Mark();
+    Click(warning, IDYES);
+    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
+    EXPECT_EQ(app.Answer(IDYES), L"You are about to destroy the contents of your external hard drive.Are you sure "
+                                 L"you want to continue?");
+    EXPECT_EQ(app.Answer(IDOK), L"Clean Password succuss!You need format disk with DiskManage!");
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    EXPECT_EQ(Status(), bench::kNoPassword);
+    Bench::Lock s(B());
+    EXPECT_NE(s->enc[0].keyGeneration, generation);
+    EXPECT_EQ(CommandsWithCode(mark, 0x7E030000).size(), 1u);
+}
+
+TEST_F(OrvPasswordRun, AKeyThatCannotBeMadeAfterTheErasureWarningsSaysSoAndEnds)
+{
+    AddEnclosure(bench::kLocked, "lost-pw");
+    ASSERT_TRUE(app.Start());
+    HWND warning = OpenClearWarning();
+    ASSERT_NE(warning, nullptr);
+    FailCommand(0x7E030000);  // the key command
+
+    Click(warning, IDYES);
+    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
+    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"You are about to dest");
+    std::wstring caption;
+    EXPECT_EQ(app.Answer(IDOK, 10000, &caption),
+              L"Erase Hdd FAIL!You can try with [power off] then [power on device].");
+    EXPECT_EQ(caption, L"Clear Password Warnning!");
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    EXPECT_EQ(Status(), bench::kLocked);
+    EXPECT_TRUE(HasDigestOf("lost-pw"));
+}
+
+}  // namespace

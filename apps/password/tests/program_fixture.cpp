@@ -1,0 +1,191 @@
+// The password program's test fixture (program_fixture.h).
+#include "program_fixture.h"
+
+#include "passhash.h"
+
+#include <cstring>
+
+using bench::Bench;
+
+int OrvPasswordRun::AddEnclosure(uint8_t status, const char* password)
+{
+    bench::EnclosureSpec spec;
+    spec.status = status;
+    spec.password = password;
+    spec.partitioned = status != bench::kNoDek;
+    return B().AddEnclosure(spec);
+}
+
+uint8_t OrvPasswordRun::Status(int enclosure)
+{
+    Bench::Lock s(B());
+    return s->enc[enclosure].status;
+}
+
+bool OrvPasswordRun::WaitStatus(uint8_t status, DWORD ms)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(40))
+        if (Status() == status)
+            return true;
+    return Status() == status;
+}
+
+bool OrvPasswordRun::HasDigestOf(const char* password)
+{
+    uint8_t digest[32];
+    PasswordDigest(password, std::strlen(password), digest);
+    Bench::Lock s(B());
+    return std::memcmp(s->enc[0].digest, digest, 32) == 0;
+}
+
+std::string OrvPasswordRun::HiddenText(uint32_t sector, std::string* date)
+{
+    char data[512] = {};
+    B().ReadHidden(0, sector, data);
+    if (date)
+        *date = std::string(data + 500, strnlen(data + 500, 12));
+    return std::string(data, strnlen(data, 500));
+}
+
+std::vector<bench::LogEntry> OrvPasswordRun::CommandsWithCode(uint32_t mark, uint32_t code)
+{
+    std::vector<bench::LogEntry> out;
+    for (const bench::LogEntry& e : Commands(mark))
+        if (e.code == code)
+            out.push_back(e);
+    return out;
+}
+
+void OrvPasswordRun::Quiet()
+{
+    for (uint32_t seen = B().Mark(), start = GetTickCount(); GetTickCount() - start < 10000;) {
+        Sleep(700);
+        if (B().Mark() == seen)
+            return;
+        seen = B().Mark();
+    }
+}
+
+HWND OrvPasswordRun::SettledInTray()
+{
+    EXPECT_TRUE(app.NoMessageBox(1200));
+    HWND main = app.MainWindow();
+    EXPECT_NE(main, nullptr);
+    EXPECT_TRUE(app.WaitMainVisible(false));
+    return main;
+}
+
+HWND OrvPasswordRun::StartAndAgreeToSetAPassword()
+{
+    AddEnclosure(bench::kNoPassword);
+    EXPECT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDYES), kSetTip);
+    return app.WaitDialog(L"Set Password:");
+}
+
+HWND OrvPasswordRun::StartInTray(const char* password)
+{
+    AddEnclosure(bench::kUnlocked, password);
+    EXPECT_TRUE(app.Start());
+    return SettledInTray();
+}
+
+HWND OrvPasswordRun::OpenManager(HWND main)
+{
+    IconMouse(main, WM_LBUTTONUP);
+    return app.WaitDialog(L"Security Manager");
+}
+
+HWND OrvPasswordRun::OpenClearWarning()
+{
+    HWND login = app.WaitDialog(L"Login");
+    EXPECT_NE(login, nullptr);
+    if (!login)
+        return nullptr;
+    Click(login, IDC_BTN_CLEAR_PSW);
+    return app.WaitDialog(L"Clear Password Warnning!");
+}
+
+void OrvPasswordRun::EnterDisable(HWND main, const wchar_t* password)
+{
+    HWND manager = OpenManager(main);
+    ASSERT_NE(manager, nullptr);
+    Click(manager, IDC_BUTTON_DISABLEPSW);
+    HWND disable = app.WaitDialog(L"Disable Password:");
+    ASSERT_NE(disable, nullptr);
+    Type(disable, IDC_EDIT_INPUT_PSW, password);
+    Click(disable, IDOK);
+}
+
+void OrvPasswordRun::SetBusy(bool busy)
+{
+    Bench::Lock s(B());
+    s->enc[0].faults.busy = busy;
+}
+
+void OrvPasswordRun::FailCommand(uint32_t code)
+{
+    Bench::Lock s(B());
+    s->enc[0].faults.failCode = code;
+    s->enc[0].faults.failMask = 0xFFFFFFFF;
+    s->enc[0].faults.failCodeOn = code != 0;
+}
+
+void OrvPasswordRun::SubmitSet(HWND set, const SetPasswordForm& form)
+{
+    Type(set, IDC_EDIT_NEWPSW, form.password);
+    Type(set, IDC_EDIT_REPSW, form.again);
+    if (form.hint)
+        Type(set, IDC_EDIT_HINT, form.hint);
+    Click(set, IDOK);
+}
+
+HWND OrvPasswordRun::OpenChange(HWND main)
+{
+    HWND manager = OpenManager(main);
+    EXPECT_NE(manager, nullptr);
+    if (!manager)
+        return nullptr;
+    Click(manager, IDC_BUTTON_CHANGEPSW);
+    return app.WaitDialog(L"Change Password:");
+}
+
+void OrvPasswordRun::SubmitChange(HWND change, const ChangeCase& c)
+{
+    Type(change, IDC_EDIT_OLDPSW, c.current);
+    Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
+    Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
+    Type(change, IDC_EDIT_NEW_HINT, L"new hint");
+    if (c.failing)
+        FailCommand(c.failing);
+    Click(change, IDOK);
+    for (const wchar_t* box : c.boxes) {
+        if (box) {
+            EXPECT_EQ(app.Answer(IDOK), box);
+        }
+    }
+    if (c.failing)
+        FailCommand(0);
+    EXPECT_TRUE(HasDigestOf(c.passwordAfter));
+}
+
+void OrvPasswordRun::TryUnlock(const wchar_t* password)
+{
+    HWND login = app.WaitDialog(L"Login");
+    ASSERT_NE(login, nullptr);
+    // After a refused password the program empties the field once its message box is closed:
+    // type only after that, or the program may clear what was typed.
+    for (DWORD start = GetTickCount(); !ItemText(login, IDC_EDIT_PASSWORD).empty() && GetTickCount() - start < 5000;)
+        Sleep(20);
+    Type(login, IDC_EDIT_PASSWORD, password);
+    Click(login, IDC_BTN_UNLOCK);
+}
+
+void OrvPasswordRun::LoginShownAgain()
+{
+    HWND login = app.WaitDialog(L"Login");
+    ASSERT_NE(login, nullptr);
+    for (DWORD start = GetTickCount(); IsWindowVisible(login) && GetTickCount() - start < 1000;)
+        Sleep(5);
+    ASSERT_NE(app.WaitDialog(L"Login"), nullptr);
+}

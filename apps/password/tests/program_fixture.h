@@ -1,0 +1,101 @@
+// What the password program's tests share: the program's own messages, the forms a user fills in, and the
+// fixture that starts OrvPassword.exe against a bench enclosure and drives its windows as a user would.
+#pragma once
+#include "program_driver.h"
+#include "testing.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The program's own messages, as the tests expect them.
+inline constexpr wchar_t kDeviceMiss[] = L"Can not find Device.";
+inline constexpr wchar_t kSetTip[] = L"Would you like to password protect security drive?";
+inline constexpr wchar_t kExpired[] =
+    L"Hard disk is be locked.You can not unLocked! You must power off then power on device!";
+inline constexpr wchar_t kNoKey[] = L"This HDD May be not  init AES KEY,do you want to Init AES KEY for this device.";
+inline constexpr wchar_t kUnlockFail[] = L"Password is incorrect!Please re-input Password.";
+inline constexpr wchar_t kUnlockLimit[] = L"The number of input errors reach the limit. You can`t unlock hard disk";
+inline constexpr wchar_t kDeviceBusy[] = L"The device is busy or did not answer. Please try again in a moment.";
+inline constexpr UINT kTrayMessage = 10;  // the notification icon's callback message
+
+// What the user types into the Set Password dialog (hint: null leaves the field as it is).
+struct SetPasswordForm {
+    const wchar_t* password;
+    const wchar_t* again;
+    const wchar_t* hint = nullptr;
+};
+
+// A change of the password from "old-pw" to "new-pw1" with a new hint: the current password typed, a command
+// that fails on the way (0: none), the boxes the user gets (in order) and whose password the bridge holds
+// afterwards.
+struct ChangeCase {
+    const wchar_t* current;
+    uint32_t failing;
+    const wchar_t* boxes[2];  // the second may be null
+    const char* passwordAfter;
+};
+
+// OrvPassword.exe against a bench enclosure.
+class OrvPasswordRun : public bench::BenchTest {
+protected:
+    // The bench's enclosures: one added (partitioned unless it has no key), its status, a wait for a status,
+    // whether the bridge holds this password, and the text of a hidden sector (and of its date field).
+    int AddEnclosure(uint8_t status, const char* password = nullptr);
+    uint8_t Status(int enclosure = 0);
+    bool WaitStatus(uint8_t status, DWORD ms = 10000);
+    bool HasDigestOf(const char* password);
+    std::string HiddenText(uint32_t sector, std::string* date = nullptr);
+
+    // The vendor commands with this code (sector commands: code | sector) since mark.
+    std::vector<bench::LogEntry> CommandsWithCode(uint32_t mark, uint32_t code);
+
+    // The program has sent nothing to the bridge for a while (its start-up scans and reads are over).
+    void Quiet();
+
+    // The running program has settled in the notification area: main window there but hidden.
+    HWND SettledInTray();
+
+    // An enclosure without a password, the program started, its question to set one answered Yes: the Set
+    // Password dialog.
+    HWND StartAndAgreeToSetAPassword();
+
+    // An unlocked enclosure with this password, and the program started and settled in the notification area.
+    HWND StartInTray(const char* password);
+
+    // A mouse message on the notification icon.
+    void IconMouse(HWND main, UINT mouse) { PostMessageW(main, kTrayMessage, IDI_ZEB_LOCK, mouse); }
+
+    // A click on the icon opens the security manager (status 2).
+    HWND OpenManager(HWND main);
+
+    // The erasure's warning, from the login's button for a forgotten password.
+    HWND OpenClearWarning();
+
+    // Disable Password from the security manager with this password; the warning comes next.
+    void EnterDisable(HWND main, const wchar_t* password);
+
+    // The bridge at work: it refuses every command until it is done.
+    void SetBusy(bool busy);
+
+    // Every vendor command with this code fails from now on (0: none does).
+    void FailCommand(uint32_t code);
+
+    // Fills the Set Password dialog and presses OK.
+    void SubmitSet(HWND set, const SetPasswordForm& form);
+
+    // The Change Password dialog, from the security manager.
+    HWND OpenChange(HWND main);
+
+    // Fills the Change Password dialog as the case says, presses OK and checks the boxes and the password.
+    void SubmitChange(HWND change, const ChangeCase& c);
+
+    // Types a password into the login window and presses Unlock.
+    void TryUnlock(const wchar_t* password);
+
+    // After a refused password the program empties the field, hides to the tray, rescans and shows the
+    // login again, emptying the field once more: wait for that to be over before the next try.
+    void LoginShownAgain();
+
+    PasswordProgram app;
+};

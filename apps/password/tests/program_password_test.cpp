@@ -1,0 +1,174 @@
+// OrvPassword.exe setting the first password with its hint and changing it from the security manager.
+#include "passhash.h"
+#include "program_fixture.h"
+#include "screenshot.h"
+
+#include <dbt.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// The text the hint record's date field holds when written today.
+std::string Today()
+{
+    std::time_t now = std::time(nullptr);
+    const std::tm* t = std::localtime(&now);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d-%d-%d", t->tm_mon + 1, t->tm_mday, t->tm_year + 1900);
+    return text;
+}
+
+TEST_F(OrvPasswordRun, StatusZeroQuestionAnsweredNoEndsTheProgram)
+{
+    AddEnclosure(bench::kNoPassword);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDNO), kSetTip);
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    EXPECT_EQ(Status(), bench::kNoPassword);
+}
+
+TEST_F(OrvPasswordRun, StatusZeroSetsThePasswordAndTheHint)
+{
+    HWND set = StartAndAgreeToSetAPassword();
+    ASSERT_NE(set, nullptr);
+
+    // Refused: no password set, both fields cleared for another try.
+    const struct {
+        const char* what;
+        SetPasswordForm form;
+        const wchar_t* message;
+    } refused[] = {
+        {"too short", {L"abc", L"abc"}, L"The minimum password size is 4 characters!"},
+        {"confirmation differs", {L"secret1", L"secret2"}, L"Please check you new password again!"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        SubmitSet(set, r.form);
+        EXPECT_EQ(app.Answer(IDOK), r.message);
+        EXPECT_EQ(ItemText(set, IDC_EDIT_NEWPSW), L"");
+        EXPECT_EQ(ItemText(set, IDC_EDIT_REPSW), L"");
+        EXPECT_EQ(Status(), bench::kNoPassword);
+    }
+
+    SubmitSet(set, {L"secret1", L"secret1", L"my cat"});
+    EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
+
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
+    EXPECT_TRUE(HasDigestOf("secret1"));
+    std::string date;
+    EXPECT_EQ(HiddenText(16, &date), "my cat");
+    EXPECT_EQ(date, Today());
+    // Unlocked now: the program stays in the notification area without asking again.
+    SettledInTray();
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(OrvPasswordRun, StatusZeroAfterADeviceChangeWithoutMarkerOpensTheSetDialogAtOnce)
+{
+    HWND main = StartInTray("pw-gone");
+    ASSERT_NE(main, nullptr);
+    // Protection switched off elsewhere (no Disable marker on the disk).
+    B().SetStatus(0, bench::kNoPassword);
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_NE(app.WaitDialog(L"Set Password:"), nullptr);
+    EXPECT_EQ(app.WaitMessageBox(0), nullptr);  // no question first
+}
+
+TEST_F(OrvPasswordRun, AHintTooLongForItsRecordSetsNoPassword)
+{
+    HWND set = StartAndAgreeToSetAPassword();
+    ASSERT_NE(set, nullptr);
+
+    uint32_t mark = B().Mark();
+    const std::wstring hint(500, L'h');
+    SubmitSet(set, {L"secret1", L"secret1", hint.c_str()});
+    EXPECT_EQ(app.Answer(IDOK), L"Set password hint fail.");
+    EXPECT_TRUE(IsWindowVisible(set));
+    EXPECT_EQ(Status(), bench::kNoPassword);
+    EXPECT_TRUE(CommandsWithCode(mark, 0x7E050000).empty());
+    EXPECT_TRUE(CommandsWithCode(mark, 0x7D010010).empty());  // sector 16 untouched
+
+    // One character less fits.
+    Type(set, IDC_EDIT_HINT, hint.substr(1).c_str());
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
+    EXPECT_EQ(HiddenText(16), std::string(499, 'h'));
+}
+
+// A change of the password, as each test below makes it.
+const ChangeCase kChangeAccepted = {L"old-pw", 0, {L"Change Password OK."}, "new-pw1"},
+                 kChangeRefused = {L"not-the-pw", 0, {L"Change password FAIL!"}, "old-pw"},
+                 kChangeHintNotWritten = {L"old-pw", 0x7D010010,  // hidden sector 16
+                                          {L"Change Password OK.", L"Set password hint fail."}, "new-pw1"};
+
+TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
+{
+    HWND main = StartInTray("old-pw");
+    ASSERT_NE(main, nullptr);
+
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    Sleep(300);
+    testkit::Screenshot("orvpassword-tray-menu");
+    ChooseMenuItem(menu, 0);  // Security Manager
+    HWND manager = app.WaitDialog(L"Security Manager");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(ItemVisible(manager, IDC_BUTTON_CHANGEPSW));
+    EXPECT_TRUE(ItemVisible(manager, IDC_BTN_LOCK));
+    EXPECT_FALSE(ItemVisible(manager, IDC_BTN_UNLOCK));
+
+    Click(manager, IDC_BUTTON_CHANGEPSW);
+    HWND change = app.WaitDialog(L"Change Password:");
+    ASSERT_NE(change, nullptr);
+    uint32_t mark = B().Mark();
+    SubmitChange(change, kChangeAccepted);
+    // The bridge took the current password's digest first and the new one's second.
+    auto changes = CommandsWithCode(mark, 0x7E000000);
+    ASSERT_EQ(changes.size(), 1u);
+    uint8_t current[32], fresh[32];
+    PasswordDigest("old-pw", 6, current);
+    PasswordDigest("new-pw1", 7, fresh);
+    EXPECT_EQ(std::memcmp(changes[0].data + 6, current, 32), 0);
+    EXPECT_EQ(std::memcmp(changes[0].data + 70, fresh, 32), 0);
+    EXPECT_EQ(HiddenText(16), "new hint");
+}
+
+TEST_F(OrvPasswordRun, ChangeWithAWrongCurrentPasswordFailsAndKeepsTheDialogOpen)
+{
+    HWND main = StartInTray("old-pw");
+    ASSERT_NE(main, nullptr);
+    HWND change = OpenChange(main);
+    ASSERT_NE(change, nullptr);
+
+    SubmitChange(change, kChangeRefused);
+    EXPECT_EQ(HiddenText(16), "");  // no hint written for a change that failed
+    // The dialog stays for another try, the current password and the re-input emptied.
+    EXPECT_TRUE(IsWindowVisible(change));
+    EXPECT_EQ(ItemText(change, IDC_EDIT_OLDPSW), L"");
+    EXPECT_EQ(ItemText(change, IDC_EDIT_REPUT_PSW), L"");
+    EXPECT_EQ(ItemText(change, IDC_EDIT_NEWPSW), L"new-pw1");
+}
+
+// The new password took effect but its hint could not be written: the user is told both, and the dialog,
+// whose current password is no longer the current one, closes.
+TEST_F(OrvPasswordRun, AChangeWhoseHintIsNotWrittenSaysThePasswordChangedAndCloses)
+{
+    HWND main = StartInTray("old-pw");
+    ASSERT_NE(main, nullptr);
+    HWND change = OpenChange(main);
+    ASSERT_NE(change, nullptr);
+    SubmitChange(change, kChangeHintNotWritten);
+    for (DWORD start = GetTickCount(); IsWindow(change) && GetTickCount() - start < 5000;)
+        Sleep(40);
+    EXPECT_FALSE(IsWindow(change));
+    EXPECT_TRUE(app.Running());
+}
+
+}  // namespace

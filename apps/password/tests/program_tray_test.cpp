@@ -1,0 +1,176 @@
+// OrvPassword.exe in the notification area: its icon, its menu with and without a device, and both while the
+// bridge is busy.
+#include "program_fixture.h"
+#include "screenshot.h"
+
+#include <dbt.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using bench::Bench;
+
+// Pixels as dark as menu text in one of bands equal horizontal bands of a window on the screen (a
+// popup menu of n items without separators has one band per item). Greyed items have none.
+int DarkPixels(HWND window, int band, int bands)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    const int top = r.top + (r.bottom - r.top) * band / bands;
+    const int bottom = r.top + (r.bottom - r.top) * (band + 1) / bands;
+    HDC screen = GetDC(nullptr);
+    int dark = 0;
+    for (int y = top + 2; y < bottom - 2; ++y)
+        for (int x = r.left + 2; x < r.right - 2; ++x) {
+            COLORREF c = GetPixel(screen, x, y);
+            if (c != CLR_INVALID && GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64)
+                ++dark;
+        }
+    ReleaseDC(nullptr, screen);
+    return dark;
+}
+
+// The icon's menu offers only Close: "Input Password" is greyed, "Close" is not (the separator between them is
+// the middle band). Looked at once painted, and kept in the gallery under this name.
+void ExpectOnlyCloseOffered(HWND menu, const char* screenshot)
+{
+    SCOPED_TRACE(screenshot);
+    Sleep(300);  // painted
+    testkit::Screenshot(screenshot);
+    EXPECT_EQ(DarkPixels(menu, 0, 3), 0);
+    EXPECT_GT(DarkPixels(menu, 2, 3), 0);
+}
+
+TEST_F(OrvPasswordRun, WithoutADeviceTheMenuOffersOnlyCloseAndAClickSaysTheDeviceIsMissing)
+{
+    // No enclosure: the program looks for one for a while before it gives up.
+    ASSERT_TRUE(app.Start());
+    HWND main = nullptr;
+    for (DWORD start = GetTickCount(); !(main = app.MainWindow()) && GetTickCount() - start < 10000;)
+        Sleep(40);
+    ASSERT_NE(main, nullptr);
+
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ExpectOnlyCloseOffered(menu, "orvpassword-no-device-menu");
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+
+    IconMouse(main, WM_LBUTTONUP);
+    std::wstring caption;
+    EXPECT_EQ(app.Answer(IDOK, 10000, &caption), kDeviceMiss);
+    EXPECT_EQ(caption, L"OrvPassword");
+
+    IconMouse(main, WM_RBUTTONUP);
+    menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 1);  // Close
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+TEST_F(OrvPasswordRun, TheIconComesBackWhenExplorerRestarts)
+{
+    HWND main = StartInTray("pw-tray");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return NotifyIconShown(main, IDI_ZEB_LOCK); }));
+    RestartTaskbar(main, IDI_ZEB_LOCK);
+    EXPECT_TRUE(WaitFor([&] { return NotifyIconShown(main, IDI_ZEB_LOCK); }, 3000));
+}
+
+// Windows may close a notification icon's menu at once when the one before it was not followed by a message.
+TEST_F(OrvPasswordRun, ATrayMenuIsFollowedByAnEmptyMessage)
+{
+    HWND main = StartInTray("pw-null");
+    ASSERT_NE(main, nullptr);
+    PostedMessages nulls(main, WM_NULL);
+    ASSERT_TRUE(nulls.Watching());
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(nulls.Count(), 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitFor([&] { return nulls.Count() >= 1; }, 3000)) << nulls.Count();
+}
+
+TEST_F(OrvPasswordRun, LockIsGreyedInTheMenuWhileADialogOfTheProgramIsOpen)
+{
+    HWND main = StartInTray("pw-grey");
+    ASSERT_NE(main, nullptr);
+
+    for (bool dialogOpen : {false, true}) {
+        if (dialogOpen) {
+            ASSERT_NE(OpenChange(main), nullptr);
+        }
+        IconMouse(main, WM_RBUTTONUP);
+        HWND menu = app.WaitPopupMenu();
+        ASSERT_NE(menu, nullptr);
+        Sleep(300);  // painted
+        if (dialogOpen)
+            testkit::Screenshot("orvpassword-tray-menu-lock-greyed");
+        // Security Manager, Lock Deivce, Close.
+        EXPECT_GT(DarkPixels(menu, 0, 3), 0) << dialogOpen;
+        EXPECT_EQ(DarkPixels(menu, 1, 3) == 0, dialogOpen);
+        EXPECT_GT(DarkPixels(menu, 2, 3), 0) << dialogOpen;
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        for (DWORD start = GetTickCount(); app.WaitPopupMenu(0) && GetTickCount() - start < 3000;)
+            Sleep(40);
+    }
+}
+
+TEST_F(OrvPasswordRun, ADeviceChangeWhileTheBridgeIsBusyKeepsTheProgramAndFollowsTheBridgeOnceItAnswers)
+{
+    HWND main = StartInTray("pw-busy");
+    ASSERT_NE(main, nullptr);
+
+    // A USB stick arrives while the bridge works: the plain scan cannot see the enclosure now.
+    SetBusy(true);
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(app.NoMessageBox(2500));
+    EXPECT_TRUE(app.Running());
+    EXPECT_FALSE(IsWindowVisible(main));
+
+    // What the bridge reports once it is done decides: here it is locked.
+    {
+        Bench::Lock s(B());
+        s->enc[0].status = bench::kLocked;
+        s->enc[0].faults.busy = 0;
+    }
+    EXPECT_NE(app.WaitDialog(L"Login"), nullptr);
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(OrvPasswordRun, ATrayClickWhileTheBridgeIsBusyOpensNoSetPasswordDialog)
+{
+    HWND main = StartInTray("pw-click");
+    ASSERT_NE(main, nullptr);
+
+    SetBusy(true);
+    IconMouse(main, WM_LBUTTONUP);
+    EXPECT_EQ(app.WaitDialog(L"Set Password:", 2000), nullptr);
+    EXPECT_TRUE(app.NoMessageBox(500));
+
+    SetBusy(false);
+    HWND manager = OpenManager(main);
+    ASSERT_NE(manager, nullptr);
+    // Lock still answers: no dialog was left open behind the window.
+    Click(manager, IDC_BTN_LOCK);
+    EXPECT_EQ(app.Answer(IDNO), L"Do you want to Lock the deivce.");
+}
+
+// While the bridge is busy its state is unknown: the icon's menu offers what is safe anyway, Close.
+TEST_F(OrvPasswordRun, ARightClickWhileTheBridgeIsBusyOffersClose)
+{
+    HWND main = StartInTray("pw-menu");
+    ASSERT_NE(main, nullptr);
+    SetBusy(true);
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ExpectOnlyCloseOffered(menu, "orvpassword-busy-menu");
+    ChooseMenuItem(menu, 1);  // Close
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+}  // namespace

@@ -150,10 +150,33 @@ bool RemoveLong(const std::wstring& path)
     }
     return ::RemoveDirectoryW(longPath.c_str()) && ok;
 }
+// Whether every path of the tree at path stays below MAX_PATH, the longest the shell's file operations take.
+bool FitsTheShell(const std::wstring& path)
+{
+    if (path.size() >= MAX_PATH)
+        return false;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(path + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    bool fits = true;
+    do {
+        if (!std::wcscmp(find.cFileName, L".") || !std::wcscmp(find.cFileName, L".."))
+            continue;
+        const std::wstring below = path + L"\\" + find.cFileName;
+        fits = (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FitsTheShell(below) : below.size() < MAX_PATH;
+    } while (fits && ::FindNextFileW(h, &find));
+    ::FindClose(h);
+    return fits;
+}
 }  // namespace
 
 bool RemoveTree(const std::wstring& path)
 {
+    // A path the shell cannot hold is lost on its way (Wine's then deletes in the current folder): a tree
+    // with one goes entry by entry with long paths.
+    if (!FitsTheShell(path))
+        return RemoveLong(path);
     std::wstring from(path);
     from.push_back(0);  // double-null-terminated
     SHFILEOPSTRUCTW op = {};
@@ -162,7 +185,7 @@ bool RemoveTree(const std::wstring& path)
     op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
     if (::SHFileOperationW(&op) == 0 && ::GetFileAttributesW(LongPath(path).c_str()) == INVALID_FILE_ATTRIBUTES)
         return true;
-    // The shell stops at MAX_PATH: what it left goes with long paths.
+    // What the shell left goes with long paths.
     return RemoveLong(path);
 }
 

@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <memory>
@@ -165,6 +166,37 @@ TEST_F(CopyEngine, LongPathsAreCopiedLikeShortOnes)
     EXPECT_EQ(CopyErrorFlag, 0);
     EXPECT_TRUE(shell_.reportsOpened.empty());
     EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+}
+
+// A tree whose deepest paths pass MAX_PATH goes whole, and nothing outside it goes with it: a shell that
+// loses such a path must not be handed one (Wine's then deletes the current folder's files).
+TEST_F(CopyEngine, RemoveTreeTakesDeepTreesAndNothingBeside)
+{
+    const std::wstring here = dir_ / L"here";
+    WriteFile(here + L"\\bystander.txt", "stay");
+    wchar_t before[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(::SetCurrentDirectoryW(here.c_str()));
+
+    struct Case {
+        const char* what;
+        size_t depth;  // the length of the deepest folder's path
+    } cases[] = {{"short", 100}, {"just below MAX_PATH", MAX_PATH - 20}, {"past MAX_PATH", MAX_PATH + 40},
+                 {"far past it", 3 * MAX_PATH}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring root = dir_ / L"tree";
+        std::wstring deep = root;
+        while (deep.size() + 1 < c.depth)
+            deep += L"\\" + std::wstring(std::min<size_t>(60, c.depth - deep.size() - 1), L'x');
+        WriteFile(root + L"\\top.txt", "top");
+        WriteFile(deep + L"\\far.txt", "far");
+        ASSERT_EQ(ReadFile(deep + L"\\far.txt"), "far");
+        EXPECT_TRUE(RemoveTree(root));
+        EXPECT_FALSE(Exists(root));
+        EXPECT_EQ(ReadFile(here + L"\\bystander.txt"), "stay");
+    }
+    ::SetCurrentDirectoryW(before);
 }
 
 // The destination fills up in the middle of a file: no part of it stays under its name, the failure is

@@ -404,6 +404,11 @@ TEST_F(Dialogs, EditTaskBrowseControlsWarnAboutWhatAJobCannotUse)
                 ASSERT_NE(browser, nullptr);
                 ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(L"C:\\windows"));
                 Press(browser, IDOK);
+                // The browser's loop may still take a message or two after the click: only once the
+                // browser is gone has the handler gone on, and then no message reaches the dialog before
+                // the handler is over.
+                for (DWORD start = ::GetTickCount(); ::IsWindow(browser) && ::GetTickCount() - start < 10000;)
+                    ::Sleep(10);
             }
             // Once the dialog answers again, its handler is over.
             ::SendMessageW(d, WM_NULL, 0, 0);

@@ -114,13 +114,10 @@ protected:
         return content;
     }
 
+    // The button monitor's enclosures are laid out whatever their state.
     int AddEnclosure(uint8_t status, const char* password = nullptr)
     {
-        bench::EnclosureSpec spec;
-        spec.status = status;
-        spec.password = password;
-        spec.partitioned = true;
-        return B().AddEnclosure(spec);
+        return BenchTest::AddEnclosure(bench::NewEnclosure(status, password).Partitioned(true));
     }
 
     bench::Enclosure Enclosure(int i = 0)

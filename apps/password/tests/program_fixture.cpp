@@ -7,15 +7,6 @@
 
 using bench::Bench;
 
-int OrvPasswordRun::AddEnclosure(uint8_t status, const char* password)
-{
-    bench::EnclosureSpec spec;
-    spec.status = status;
-    spec.password = password;
-    spec.partitioned = status != bench::kNoDek;
-    return B().AddEnclosure(spec);
-}
-
 uint8_t OrvPasswordRun::Status(int enclosure)
 {
     Bench::Lock s(B());

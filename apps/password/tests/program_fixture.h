@@ -39,9 +39,8 @@ struct ChangeCase {
 // OrvPassword.exe against a bench enclosure.
 class OrvPasswordRun : public bench::BenchTest {
 protected:
-    // The bench's enclosures: one added (partitioned unless it has no key), its status, a wait for a status,
+    // The bench's enclosures (added through BenchTest::AddEnclosure): the status, a wait for a status,
     // whether the bridge holds this password, and the text of a hidden sector (and of its date field).
-    int AddEnclosure(uint8_t status, const char* password = nullptr);
     uint8_t Status(int enclosure = 0);
     bool WaitStatus(uint8_t status, DWORD ms = 10000);
     bool HasDigestOf(const char* password);

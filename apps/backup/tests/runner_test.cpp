@@ -63,6 +63,15 @@ protected:
         ++JobTable.count;
     }
 
+    // The next run: a table of one restore of archive, its finished runs counted afresh.
+    void RunRestoreOf(const std::wstring& archive)
+    {
+        ClearJobTable();
+        shell_.finished.clear();
+        Add(archive, L"", L"RS   E");
+        RunJobs();
+    }
+
     ScratchFolder dir_{L"runner"};
     RecordingShell shell_{dir_.Path()};
     std::wstring src_ = dir_ / L"src";
@@ -129,12 +138,9 @@ TEST_F(Runner, AdvanceThenRestoreRoundTrip)
     EXPECT_FALSE(Exists(root));
 
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
-    shell_.finished.clear();
     WriteFile(src_ + L"\\keep.txt", "changed");
     DeleteTree(src_ + L"\\deep");
-    ClearJobTable();
-    Add(archive, L"", L"RS   E");
-    RunJobs();
+    RunRestoreOf(archive);
     EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
     EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
     EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
@@ -203,10 +209,7 @@ TEST_F(Runner, RestoreTakesOnlyWhatItsOwnUnpackMade)
     const std::vector<std::wstring> before = TreeOf(dst_);
 
     WriteFile(src_ + L"\\keep.txt", "changed");
-    ClearJobTable();
-    shell_.finished.clear();
-    Add(archive, L"", L"RS   E");
-    RunJobs();
+    RunRestoreOf(archive);
     EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
     EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
     EXPECT_FALSE(Exists(src_ + L"\\stray.txt"));
@@ -266,10 +269,7 @@ TEST_F(Runner, AdvanceToALongDestinationRestores)
 
     WriteFile(src_ + L"\\keep.txt", "changed");
     DeleteTree(src_ + L"\\deep");
-    ClearJobTable();
-    shell_.finished.clear();
-    Add(archive, L"", L"RS   E");
-    RunJobs();
+    RunRestoreOf(archive);
     EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
     EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
     EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");

@@ -63,6 +63,24 @@ protected:
         ++JobTable.count;
     }
 
+    // The source a round trip backs up: a file at its top and one a folder down.
+    void WriteSource()
+    {
+        WriteFile(src_ + L"\\keep.txt", "original");
+        WriteFile(src_ + L"\\deep\\more.txt", "deep");
+    }
+
+    // The source changes after its backup; the restore of archive brings it back as it was, saying nothing.
+    void ChangeSourceAndRestore(const std::wstring& archive)
+    {
+        WriteFile(src_ + L"\\keep.txt", "changed");
+        DeleteTree(src_ + L"\\deep");
+        RunRestoreOf(archive);
+        EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+        EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
+        EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
+    }
+
     // The next run: a table of one restore of archive, its finished runs counted afresh.
     void RunRestoreOf(const std::wstring& archive)
     {
@@ -128,8 +146,7 @@ TEST_F(Runner, SynchronizeRunsBothWaysAndFileJobsNeedAKnownDirection)
 // and removes what it unpacked, the archive staying.
 TEST_F(Runner, AdvanceThenRestoreRoundTrip)
 {
-    WriteFile(src_ + L"\\keep.txt", "original");
-    WriteFile(src_ + L"\\deep\\more.txt", "deep");
+    WriteSource();
     Add(src_, dst_, L"AS   E");
     RunJobs();
     const std::wstring root = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1);
@@ -138,12 +155,7 @@ TEST_F(Runner, AdvanceThenRestoreRoundTrip)
     EXPECT_FALSE(Exists(root));
 
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
-    WriteFile(src_ + L"\\keep.txt", "changed");
-    DeleteTree(src_ + L"\\deep");
-    RunRestoreOf(archive);
-    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
-    EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
-    EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
+    ChangeSourceAndRestore(archive);
     EXPECT_TRUE(Exists(archive));
     // What the unpack created is gone, however deep it went: only the archive is left in the destination.
     EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
@@ -258,8 +270,7 @@ TEST_F(Runner, FailedRestoreLeavesNothingAndIsNotComplete)
 // An advance backup to a destination of 130 characters restores: the archive of its long paths unpacks.
 TEST_F(Runner, AdvanceToALongDestinationRestores)
 {
-    WriteFile(src_ + L"\\keep.txt", "original");
-    WriteFile(src_ + L"\\deep\\more.txt", "deep");
+    WriteSource();
     const std::wstring dst = dir_ / std::wstring(130 - dir_.Path().size() - 1, L'd');
     Add(src_, dst, L"AS   E");
     RunJobs();
@@ -267,12 +278,7 @@ TEST_F(Runner, AdvanceToALongDestinationRestores)
     ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
 
-    WriteFile(src_ + L"\\keep.txt", "changed");
-    DeleteTree(src_ + L"\\deep");
-    RunRestoreOf(archive);
-    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
-    EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
-    EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
+    ChangeSourceAndRestore(archive);
     EXPECT_EQ(TreeOf(dst), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
 }

@@ -143,6 +143,18 @@ void ExpectQuadDrawn(CDibImage& image)
     EXPECT_EQ(placed.Count(RGB(255, 255, 255), 0, 0, 4, 4), 12);
 }
 
+// An empty image draws nothing, stretched or at a point.
+void ExpectDrawsNothing(CDibImage& image)
+{
+    Canvas canvas(4, 4);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    RECT r = {0, 0, 4, 4};
+    EXPECT_EQ(image.Draw(&dc, &r, &r), 0);
+    image.DrawAt(&dc, 0, 0);
+    dc.Detach();
+}
+
 TEST(CDibImage, TopDownBitmapsDrawTheRightWayUpAndSaveAsTheyCame)
 {
     const Bmp topDown = TopDown(kQuad);
@@ -324,13 +336,7 @@ TEST(CDibImage, RefusesDimensionsWhoseDecodedImageCouldNotBeHeld)
             continue;
         EXPECT_EQ(image.m_info, nullptr);
         EXPECT_EQ(image.m_bits, nullptr);
-        Canvas canvas(4, 4);
-        CDC dc;
-        dc.Attach(canvas.dc());
-        RECT r = {0, 0, 4, 4};
-        EXPECT_EQ(image.Draw(&dc, &r, &r), 0);
-        image.DrawAt(&dc, 0, 0);
-        dc.Detach();
+        ExpectDrawsNothing(image);
     }
 }
 
@@ -397,12 +403,7 @@ TEST(CDibImage, RejectsFilesWhoseHeadersDoNotMatchTheirContent)
         ASSERT_TRUE(image.Load(CString(good.c_str())));
         EXPECT_FALSE(image.Load(CString(path.c_str())));
         EXPECT_EQ(image.m_bits, nullptr);
-        Canvas canvas(2, 2);
-        CDC dc;
-        dc.Attach(canvas.dc());
-        RECT r = {0, 0, 2, 2};
-        EXPECT_EQ(image.Draw(&dc, &r, &r), 0);
-        dc.Detach();
+        ExpectDrawsNothing(image);
         EXPECT_FALSE(image.Save(CString((path + ".out").c_str())));
         ::DeleteFileA(path.c_str());
     }

@@ -333,6 +333,30 @@ std::string FailSetting(const bench::Faults& f)
     return s.empty() ? "fail off" : s;
 }
 
+int LoseCommand(Call& c)
+{
+    bench::Bench::Lock s(*c.bench);
+    bench::Faults& f = c.Faults(*s);
+    if (std::strcmp(c.Arg(2), "off") == 0) {
+        f.loseNth = 0;
+        f.loseUnplugs = 0;
+        return 0;
+    }
+    const bool unplug = c.Arg(3) && std::strcmp(c.Arg(3), "unplug") == 0;
+    if (std::atoi(c.Arg(2)) < 1 || (c.Arg(3) && !unplug))
+        return Usage("lose takes K [unplug] (K from 1) or off");
+    f.loseNth = c.Number(2);
+    f.loseUnplugs = unplug;
+    return 0;
+}
+
+std::string LoseSetting(const bench::Faults& f)
+{
+    if (!f.loseNth)
+        return "lose off";
+    return "lose " + std::to_string(f.loseNth) + (f.loseUnplugs ? " unplug" : "");
+}
+
 int ShortCommand(Call& c)
 {
     bench::Bench::Lock s(*c.bench);
@@ -463,6 +487,10 @@ const Command kCommands[] = {
     {"fail", "fail N nth K | fail N code HEX [MASK] | fail N off",
      "the Kth vendor command from now fails; or every one whose code & MASK is HEX", kEnclosure, 2, FailCommand,
      FailSetting},
+    {"lose", "lose N K [unplug] | lose N off",
+     "the Kth vendor command from now takes effect, but its answer never reaches the host, which sees it\n"
+     "fail; with unplug, the cable is pulled right after it",
+     kEnclosure, 2, LoseCommand, LoseSetting},
     {"short", "short N BYTES | short N off", "SCSI pass-through data-in moves at most BYTES bytes", kEnclosure, 2,
      ShortCommand, ShortSetting},
     {"tunnel", "tunnel N lose TYPE [NTH] | tunnel N fail TYPE [NTH] | tunnel N short TYPE BYTES [NTH]\n"

@@ -87,8 +87,10 @@ struct Faults {
                             // (that command is refused) and stays busy until busy is cleared
     uint32_t loseNth;       // 0 = off; otherwise the Nth vendor command from now takes effect, but its answer never
                             // reaches the host, which sees the command fail (counts down)
-    uint8_t loseUnplugs;    // with loseNth: the cable is pulled right after that command, before its answer
-    uint8_t reserved[3];
+    uint32_t loseCode;      // with loseCodeOn: the same for the next vendor command of this code, once
+    uint8_t loseCodeOn;
+    uint8_t loseUnplugs;    // with either: the cable is pulled right after that command, before its answer
+    uint8_t reserved[2];
 };
 
 struct Enclosure {
@@ -157,7 +159,7 @@ struct State {
     LogEntry log[kLogEntries];
 };
 #pragma pack(pop)
-static_assert(sizeof(State) == 631940, "the state layout changed: bump kStateVersion, then the size here");
+static_assert(sizeof(State) == 632036, "the state layout changed: bump kStateVersion, then the size here");
 
 // What a new enclosure looks like. The defaults are a fresh enclosure of chip 0x601E that has never
 // been set up: no key yet, no partition layout, one 1 GiB disk.

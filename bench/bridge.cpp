@@ -215,9 +215,11 @@ bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, uint32_t code,
         bool faulted = !e.plugged || f.busy || (f.failCodeOn && (code & f.failMask) == f.failCode);
         if (f.failNth && --f.failNth == 0)
             faulted = true;
-        if (f.loseNth && --f.loseNth == 0) {
+        if ((f.loseNth && --f.loseNth == 0) || (f.loseCodeOn && code == f.loseCode)) {
             lose = true;
             unplug = f.loseUnplugs != 0;
+            f.loseNth = 0;
+            f.loseCodeOn = 0;
             f.loseUnplugs = 0;
         }
         if (dataIn && data)

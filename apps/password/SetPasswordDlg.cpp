@@ -11,7 +11,7 @@ BEGIN_MESSAGE_MAP(CSetPasswordDlg, CDialog)
     ON_COMMAND(IDC_CHK_SHOW_PSW, OnShowPassword)
 END_MESSAGE_MAP()
 
-CSetPasswordDlg::CSetPasswordDlg(CWnd* parent) : CDialog(IDD_SET_PSW, parent), m_device(nullptr), m_showPassword(0) {}
+CSetPasswordDlg::CSetPasswordDlg(CWnd* parent) : CDialog(IDD_SET_PSW, parent), m_source(nullptr), m_showPassword(0) {}
 
 void CSetPasswordDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -36,7 +36,7 @@ BOOL CSetPasswordDlg::OnInitDialog()
     };
     SetControlTexts(*this, kTexts);
     SetWindowText(LookupText("TITLE_DLG_SET_PSW"));
-    m_hint.ReadHint(m_device);
+    m_hint.ReadHint(m_source ? m_source->FindDevice(m_enclosure) : nullptr);
     return TRUE;
 }
 
@@ -62,15 +62,43 @@ void CSetPasswordDlg::OnOK()
         ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
         return;
     }
-    if (!m_hint.WriteHint(m_hintText)) {
-        ShowMessage("SET_PSW_HINT_FAIL", MB_ICONERROR);
+    // The enclosure the dialog was opened for, or none: never another that came in the meantime.
+    bool gone = false;
+    COrvaneDevice* device = ReachEnclosure(m_source, m_enclosure, &gone);
+    if (!device) {
+        if (gone)
+            EndDialog(IDCANCEL);
         return;
     }
-    if (SetPassword(m_device, m_newPassword)) {
+    // A password set meanwhile (by another program) leaves nothing to set here.
+    if (device->m_SecurityStatus[0] != SEC_NO_PASSWORD) {
+        ShowMessage("SET_PSW_FAIL", MB_ICONERROR);
+        return;
+    }
+    m_hint.Bind(device);
+    if (!m_hint.WriteHint(m_hintText)) {
+        ShowMessage(ReadStatus(device) == kStatusUnknown ? "DEVICE_BUSY" : "SET_PSW_HINT_FAIL", MB_ICONERROR);
+        return;
+    }
+    if (SetPassword(device, m_newPassword)) {
         ShowMessage("SET_PSW_OK", MB_OK);
         EndDialog(IDOK);
-    } else {
+        return;
+    }
+    // The command's answer may be lost with the password set all the same: the status tells.
+    switch (ReadStatus(device)) {
+    case kStatusUnknown:
+        ShowMessage("SET_PSW_NO_ANSWER", MB_ICONWARNING);
+        EndDialog(IDCANCEL);
+        break;
+    case SEC_NO_PASSWORD:
+    case SEC_NO_DEK:
         ShowMessage("SET_PSW_FAIL", MB_ICONERROR);
+        break;
+    default:
+        ShowMessage("SET_PSW_OK", MB_OK);
+        EndDialog(IDOK);
+        break;
     }
 }
 

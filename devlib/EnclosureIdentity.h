@@ -10,6 +10,7 @@
 // Only the programs use this (header only): it reads the public fields of the device object.
 #pragma once
 #include "OrvCommon.h"
+#include "hw.h"
 
 #include <cstring>
 
@@ -77,6 +78,28 @@ inline COrvaneDevice* FindEnclosure(const ApiScanList& list, const EnclosureIden
             found = device;
     }
     return found;
+}
+
+// Whether a device path still opens: something is attached there, answering or not.
+inline bool PathStillThere(const char* path)
+{
+    if (!path || !path[0])
+        return false;
+    HANDLE handle = hw::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    hw::CloseHandle(handle);
+    return true;
+}
+
+// An enclosure that a scan did not find, but whose path still opens with no other enclosure found there: attached
+// but not answering (a bridge at work fails every command, so no scan finds it), rather than gone.
+inline bool AttachedButSilent(const ApiScanList& list, const EnclosureIdentity& id)
+{
+    for (int i = 0; i < list.count && i < 16; ++i)
+        if (id.path[0] && std::strcmp(list.device[i]->m_DevName, id.path) == 0)
+            return false;
+    return PathStillThere(id.path);
 }
 
 // What answers at a device's path (or hub port) now, against the enclosure it should be.

@@ -233,14 +233,8 @@ Reach COrvPasswordDlg::ReachDevice(const EnclosureIdentity& enclosure, COrvaneDe
 {
     *device = nullptr;
     COrvaneDevice* found = FindEnclosure(m_list, enclosure);
-    if (!found) {
-        // Not in the last scan. A bridge at work is found by no scan: where nothing else was found at its path and
-        // the path is still there, it is attached but does not answer.
-        for (int i = 0; i < m_list.count && i < 16; ++i)
-            if (enclosure.path[0] && std::strcmp(m_list.device[i]->GetDevName(), enclosure.path) == 0)
-                return Reach::kGone;
-        return PathStillThere(enclosure.path) ? Reach::kNoAnswer : Reach::kGone;
-    }
+    if (!found)
+        return AttachedButSilent(m_list, enclosure) ? Reach::kNoAnswer : Reach::kGone;
     // Another enclosure may have taken its place since the last scan: asked again where the command would go.
     switch (ConfirmEnclosure(found, enclosure, EnclosureStillThere)) {
     case Confirmed::kOther:

@@ -72,17 +72,6 @@ bool EnclosureStillThere(COrvaneDevice* device)
     return PathStillThere(device->GetDevName());
 }
 
-bool PathStillThere(const char* path)
-{
-    if (!path || !path[0])
-        return false;
-    HANDLE handle = hw::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    hw::CloseHandle(handle);
-    return true;
-}
-
 bool StoreStatus(COrvaneDevice* device)
 {
     if (!device)

@@ -30,8 +30,6 @@ UnlockOutcome JudgeUnlock(bool accepted, int statusAfter, int triesBefore, int t
 // (administrator), or its hub port still answers the status request (USB path). A busy bridge fails
 // every command and is not found by the plain scan; this tells it from one that is gone.
 bool EnclosureStillThere(COrvaneDevice* device);
-// Whether a device path still opens (something is attached there, answering or not).
-bool PathStillThere(const char* path);
 
 // Byte 0 of a fresh status read of device, stored in the device as the scans store it (the commands' preconditions
 // test it); false when the bridge did not tell.

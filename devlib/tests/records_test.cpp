@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -16,7 +15,6 @@ class Device : public COrvaneDevice {
 public:
     using COrvaneDevice::CalculateChecksum;
     using COrvaneDevice::GetBaseHDDLBA;
-    using COrvaneDevice::RandomN_Time;
     using COrvaneDevice::SetDeviceInfo;
 };
 
@@ -151,30 +149,13 @@ TEST(Blocks, ChecksumsAndBigEndianFields)
     EXPECT_EQ(d.GetPartitionSize0(), 0u);
 }
 
-TEST(Keys, CharactersAreHexDigitsAndFollowTheSeeds)
+TEST(Keys, CharacterTwoKIsTheLowDigitOfByteK)
 {
-    char a[33] = {}, b[33] = {}, c[33] = {};
-    MakeKeyCharacters(a, 1234, 5678);
-    MakeKeyCharacters(b, 1234, 5678);
-    MakeKeyCharacters(c, 1235, 5678);
-    EXPECT_STREQ(a, b);
-    EXPECT_STRNE(a, c);
-    MakeKeyCharacters(c, 1234 + 0x10000, 5678 + 0x30000);  // only the low 16 bits seed
-    EXPECT_STREQ(a, c);
-    for (char ch : std::string(a))
-        EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) << ch;
-
-    // Two keys made within one second are equal.
-    Device d;
-    char first[33] = {}, second[33] = {};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::time_t before = std::time(nullptr);
-        d.RandomN_Time(first);
-        d.RandomN_Time(second);
-        if (std::time(nullptr) == before)
-            break;
-    }
-    EXPECT_STREQ(first, second);
+    const uint8_t bytes[16] = {0x00, 0xFF, 0x1A, 0xB2, 0x3C, 0xD4, 0x5E, 0xF6,
+                               0x70, 0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7};
+    char out[33] = {};
+    MakeKeyCharacters(out, bytes);
+    EXPECT_STREQ(out, "00FFA12BC34DE56F0718293A4B5C6D7E");
 }
 
 TEST(Keys, HashMapIsSha256)

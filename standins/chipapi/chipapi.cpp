@@ -12,6 +12,7 @@
 #include "orvchipapi.h"
 
 #include "bench.h"
+#include "hw.h"
 #include "passhash.h"
 
 #include <windows.h>
@@ -171,18 +172,24 @@ int Unlock(int i, const ChipPassword* p)
     return CHIP_OK;
 }
 
-// A new key: the secure area's data is gone and the drive has no password.
+// A new key: the secure area's data is gone and the drive has no password. The key's 16 bytes come from the
+// system's cryptographic generator, as 32 hexadecimal characters (the low digit of each byte first); without
+// them no key command is sent.
 int Erase(int i)
 {
-    uint8_t key[32], block[136];
+    uint8_t bytes[16], key[32], block[136];
+    if (!hw::RtlGenRandom(bytes, sizeof bytes))
+        return CHIP_FAILED;
     const char hex[] = "0123456789ABCDEF";
-    uint32_t seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    for (int k = 0; k < 32; ++k) {
-        seed = seed * 1103515245u + 12345u;
-        key[k] = static_cast<uint8_t>(hex[(seed >> 16) & 0xF]);
+    for (int k = 0; k < 16; ++k) {
+        key[2 * k] = static_cast<uint8_t>(hex[bytes[k] & 0xF]);
+        key[2 * k + 1] = static_cast<uint8_t>(hex[bytes[k] >> 4]);
     }
     PasswordBlock(block, key, nullptr, false);
+    SecureZero(bytes, sizeof bytes);
+    SecureZero(key, sizeof key);
     bool ok = Command(i, kSetDek, block, sizeof block);
+    SecureZero(block, sizeof block);
     Bench()->Wait(1000);
     return ok ? CHIP_OK : CHIP_FAILED;
 }

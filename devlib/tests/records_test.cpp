@@ -201,4 +201,23 @@ TEST(Trace, EntriesShowTheBlockAndDataRows)
               "Device Name = P\r\nCDB:   3B   05   7E   05   00   00   00   00   14   00   25   C9   \r\nRTN:   FAIL\r\n\r\n\r\n");
 }
 
+// The password, change and key blocks show their header, length and checksum, never their digests or key.
+TEST(Trace, SecretBlocksShowHeaderLengthAndChecksumOnly)
+{
+    uint8_t block[136];
+    for (int i = 0; i < 136; ++i)
+        block[i] = uint8_t(0xA0 + i);
+    for (uint32_t code : {0x7E000000u, 0x7E010000u, 0x7E030000u, 0x7E050000u, 0x7E060000u}) {
+        char cdb[80];
+        std::snprintf(cdb, sizeof cdb, "CDB:   3B   05   7E   %02X   00   00   00   00   88   00   25   C9   ",
+                      unsigned(code >> 16 & 0xFF));
+        EXPECT_EQ(TraceEntry("", "P", block, 136, code, false, true),
+                  std::string("Device Name = P\r\n") + cdb +
+                      "\r\nDATA:  A0   A1   A2   A3   A4   A5   ...   length 136   checksum 2627\r\n\r\n")
+            << std::hex << code;
+    }
+    // Every other block shows its bytes.
+    EXPECT_NE(TraceEntry("", "P", block, 136, 0x7E040000, false, true).find("0x08   20   21"), std::string::npos);
+}
+
 }  // namespace

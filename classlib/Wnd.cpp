@@ -1,5 +1,6 @@
 #include "Wnd.h"
 
+#include "Edit.h"
 #include "Menu.h"
 
 void CWnd::GetWindowText(CString& text) const
@@ -192,4 +193,21 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return self->WindowProc(msg.message, msg.wParam, msg.lParam);
     }
     return self->WindowProc(message, wParam, lParam);
+}
+
+void WipeEditText(HWND edit)
+{
+    if (!edit)
+        return;
+    // The 8-bit calls, which every Windows has; one filler character per character of the text.
+    const int length = ::GetWindowTextLengthA(edit);
+    if (length > 0) {
+        CString filler;
+        char* p = filler.GetBuffer(length);
+        for (int i = 0; i < length; ++i)
+            p[i] = 'x';
+        filler.ReleaseBuffer(length);
+        ::SetWindowTextA(edit, filler);
+    }
+    ::SetWindowTextA(edit, "");
 }

@@ -14,6 +14,7 @@ END_MESSAGE_MAP()
 CChangePasswordDlg::CChangePasswordDlg(CWnd* parent)
     : CDialog(IDD_DIALOG_CHANGE_PSW, parent), m_device(nullptr), m_showPassword(0)
 {
+    m_wipeEditsOnClose = true;
 }
 
 void CChangePasswordDlg::DoDataExchange(CDataExchange* dx)
@@ -53,9 +54,9 @@ void CChangePasswordDlg::Retry(int clearedId)
         m_currentPassword.Empty();
     else
         m_newPassword.Empty();
-    SetDlgItemText(clearedId, "");
+    WipeEditText(GetDlgItem(clearedId));
     m_currentPasswordEdit.SetFocus();
-    SetDlgItemText(IDC_EDIT_REPUT_PSW, "");
+    WipeEditText(GetDlgItem(IDC_EDIT_REPUT_PSW));
 }
 
 void CChangePasswordDlg::OnOK()

@@ -95,6 +95,7 @@ COrvPasswordDlg::COrvPasswordDlg(CWnd* parent)
       m_unlockInProgress(0),
       m_rescanPending(0)
 {
+    m_wipeEditsOnClose = true;
 }
 
 COrvPasswordDlg::~COrvPasswordDlg()
@@ -428,7 +429,7 @@ void COrvPasswordDlg::OnDestroy()
 void COrvPasswordDlg::ClearPassword()
 {
     m_password.Empty();
-    SetDlgItemText(IDC_EDIT_PASSWORD, "");
+    m_passwordEdit.WipeText();
     m_passwordEdit.SetFocus();
 }
 

@@ -22,9 +22,9 @@ struct Needle {
     std::string bytes;
 };
 
-// The forms a typed password takes in memory. Each is searched without its first and last character (of the
-// digest: byte), so that a copy whose ends were overwritten, or an emptied string that kept all but its first
-// character, is still found.
+// The forms a typed password takes in memory. Each is searched in pieces of 8 characters (of the digest: bytes)
+// from its start, middle and end, so that a copy whose first bytes were overwritten (an emptied string keeps
+// all but its first character, a freed block has the heap's links at its start) is still found.
 std::vector<Needle> NeedlesOf(const std::string& password)
 {
     std::string le, be;
@@ -37,12 +37,16 @@ std::vector<Needle> NeedlesOf(const std::string& password)
     uint8_t digest[32];
     PasswordDigest(password.data(), password.size(), digest);
     const std::string d(reinterpret_cast<const char*>(digest), sizeof digest);
-    return {
-        {"8-bit text", password.substr(1, password.size() - 2)},
-        {"UTF-16", le.substr(2, le.size() - 4)},
-        {"UTF-16 big-endian", be.substr(2, be.size() - 4)},
-        {"digest", d.substr(1, 30)},
-    };
+    const size_t n = password.size();
+    std::vector<Needle> out;
+    for (size_t at : {size_t(1), n / 2 - 4, n - 9}) {
+        out.push_back({"8-bit text", password.substr(at, 8)});
+        out.push_back({"UTF-16", le.substr(2 * at, 16)});
+        out.push_back({"UTF-16 big-endian", be.substr(2 * at, 16)});
+    }
+    for (size_t at : {size_t(1), size_t(12), size_t(23)})
+        out.push_back({"digest", d.substr(at, 8)});
+    return out;
 }
 
 // Every place of the process's memory that holds a needle: its committed, readable private and image memory.

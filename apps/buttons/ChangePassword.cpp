@@ -23,7 +23,10 @@ void SetPasswordLabels(CWnd& dialog)
     }
 }
 
-CChangePassword::CChangePassword(CWnd* parent) : CDialog(IDD_CHANGE_PASSWORD, parent) {}
+CChangePassword::CChangePassword(CWnd* parent) : CDialog(IDD_CHANGE_PASSWORD, parent)
+{
+    m_wipeEditsOnClose = true;
+}
 
 void CChangePassword::DoDataExchange(CDataExchange* dx)
 {

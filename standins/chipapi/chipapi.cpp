@@ -139,7 +139,10 @@ bool PasswordCommand(int i, uint32_t code, const char* password)
     uint8_t digest[32], block[136];
     Digest(password, digest);
     PasswordBlock(block, digest, nullptr, false);
-    return Command(i, code, block, sizeof block);
+    const bool ok = Command(i, code, block, sizeof block);
+    SecureZero(digest, sizeof digest);
+    SecureZero(block, sizeof block);
+    return ok;
 }
 
 int ChangePassword(int i, const ChipChangePassword* p)
@@ -157,10 +160,16 @@ int ChangePassword(int i, const ChipChangePassword* p)
     Digest(p->current, current);
     Digest(p->newPassword, fresh);
     PasswordBlock(block, current, fresh, true);
-    if (Command(i, kChangePassword, block, sizeof block))
-        return CHIP_OK;
-    bench::Bench::Lock s(*Bench());
-    return std::memcmp(s->enc[i].digest, current, 32) != 0 ? CHIP_CURRENT_WRONG : CHIP_FAILED;
+    const bool changed = Command(i, kChangePassword, block, sizeof block);
+    SecureZero(fresh, sizeof fresh);
+    SecureZero(block, sizeof block);
+    int result = CHIP_OK;
+    if (!changed) {
+        bench::Bench::Lock s(*Bench());
+        result = std::memcmp(s->enc[i].digest, current, 32) != 0 ? CHIP_CURRENT_WRONG : CHIP_FAILED;
+    }
+    SecureZero(current, sizeof current);
+    return result;
 }
 
 int Unlock(int i, const ChipPassword* p)

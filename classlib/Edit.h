@@ -7,6 +7,11 @@
 // others. For password fields, before their dialog closes or hides.
 void WipeEditText(HWND edit);
 
+// Whether the control's text, as typed, comes through the conversion to the system's ANSI code page unchanged:
+// a character the code page cannot hold becomes '?' (or a look-alike), so "ЖЖЖЖ" and "ДДДД" would be one
+// password. True where the control holds 8-bit text only (Windows 9x), which is in the code page already.
+bool TextFitsCodePage(HWND control);
+
 class CEdit : public CWnd {
 public:
     // ch 0 shows the text as typed.

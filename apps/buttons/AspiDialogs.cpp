@@ -3,6 +3,7 @@
 #include "Aspi.h"
 #include "ChangePassword.h"
 #include "DataExchange.h"
+#include "Edit.h"
 #include "Monitor.h"
 #include "resource.h"
 
@@ -52,6 +53,11 @@ void CChangePasWd::OnOK()
     if (m_repeat.IsEmpty()) {
         hid::PlainBox(m_hWnd, "<Re-input New Password> can't be empty", error);
         ::SetFocus(GetDlgItem(IDC_REPEAT_PASSWORD));
+        return;
+    }
+    if (!TextFitsCodePage(GetDlgItem(IDC_NEW_PASSWORD)) || !TextFitsCodePage(GetDlgItem(IDC_REPEAT_PASSWORD))) {
+        hid::PlainBox(m_hWnd, hid::kPasswordOutsideCodePage, error);
+        ::SetFocus(GetDlgItem(IDC_NEW_PASSWORD));
         return;
     }
     if (m_new != m_repeat.GetString()) {

@@ -79,6 +79,12 @@ void CChangePassword::OnOK()
         m_editRepeat.SetFocus();
         return;
     }
+    // Characters the code page cannot hold would reach the bridge as '?'.
+    if (!TextFitsCodePage(m_editNew.m_hWnd) || !TextFitsCodePage(m_editRepeat.m_hWnd)) {
+        hid::ChipBox(m_hWnd, hid::kPasswordOutsideCodePage, 0x10);
+        m_editNew.SetFocus();
+        return;
+    }
     if (m_new != m_repeat.GetString()) {
         hid::ChipBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again", 0x10);
         return;

@@ -72,9 +72,20 @@ void CChangePasswordDlg::OnOK()
         Retry(IDC_EDIT_NEWPSW);
         return;
     }
+    // Characters the code page cannot hold would reach the bridge as '?': refused before the change.
+    if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEWPSW)) || !TextFitsCodePage(GetDlgItem(IDC_EDIT_REPUT_PSW))) {
+        ShowMessage("TIP_PSW_CODEPAGE", MB_ICONQUESTION);
+        Retry(IDC_EDIT_NEWPSW);
+        return;
+    }
     if (std::strcmp(reinput, m_newPassword) != 0) {
         ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
         Retry(IDC_EDIT_NEWPSW);
+        return;
+    }
+    if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEW_HINT))) {
+        ShowMessage("TIP_HINT_CODEPAGE", MB_ICONQUESTION);
+        ::SetFocus(GetDlgItem(IDC_EDIT_NEW_HINT));
         return;
     }
     if (!ChangeDevicePassword(m_device, m_newPassword, m_currentPassword)) {

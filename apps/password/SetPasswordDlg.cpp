@@ -60,9 +60,20 @@ void CSetPasswordDlg::OnOK()
         ClearPasswords();
         return;
     }
+    // Characters the code page cannot hold would reach the bridge as '?': refused before anything is written.
+    if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEWPSW)) || !TextFitsCodePage(GetDlgItem(IDC_EDIT_REPSW))) {
+        ClearPasswords();
+        ShowMessage("TIP_PSW_CODEPAGE", MB_ICONQUESTION);
+        return;
+    }
     if (std::strcmp(m_confirm, m_newPassword) != 0) {
         ClearPasswords();
         ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
+        return;
+    }
+    if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_HINT))) {
+        ShowMessage("TIP_HINT_CODEPAGE", MB_ICONQUESTION);
+        ::SetFocus(GetDlgItem(IDC_EDIT_HINT));
         return;
     }
     if (!m_hint.WriteHint(m_hintText)) {

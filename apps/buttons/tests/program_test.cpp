@@ -747,4 +747,25 @@ TEST_F(OrvHidRun, AfterAnUnlockAndAChangeItsMemoryHoldsNeitherPassword)
         ADD_FAILURE() << place;
 }
 
+// A new password the system's code page cannot hold would reach the bridge as "????": refused, nothing sent.
+TEST_F(OrvHidRun, SetPasswordRefusesCharactersOutsideTheCodePage)
+{
+    AddEnclosure(bench::kNoPassword);
+    HWND main = StartSettled();
+    Event(main, 0x5000);
+    HWND dialog = app.WaitDialog(L"Set Password");
+    ASSERT_NE(dialog, nullptr);
+    const uint32_t mark = B().Mark();
+    for (const wchar_t* again : {L"ЖЖЖЖ", L"ДДДД"}) {
+        Type(dialog, IDC_NEW_PASSWORD, L"ЖЖЖЖ");
+        Type(dialog, IDC_REPEAT_PASSWORD, again);
+        Click(dialog, IDOK);
+        EXPECT_EQ(app.Answer(IDOK),
+                  L"<New Password> has characters that this system cannot keep\r\nPlease use other characters");
+        EXPECT_TRUE(IsWindowVisible(dialog));
+    }
+    EXPECT_TRUE(Commands(mark).empty());
+    EXPECT_EQ(Enclosure().status, bench::kNoPassword);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "passhash.h"
 #include "process_memory.h"
 
+#include <dbt.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -98,6 +99,27 @@ TEST_F(PasswordMemory, AfterAChangeAndADisableNothingOfEitherPasswordIsLeft)
     EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
     EXPECT_EQ(app.Answer(IDOK), L"Disable Password OK!");
     ExpectNoTraceOf({current, next});
+}
+
+// A password typed but never sent does not stay in the login once the window goes away: here the drive was
+// unlocked elsewhere, and the state that follows the device change has no login to show.
+TEST_F(PasswordMemory, APasswordTypedButNotSentIsGoneOnceTheLoginHides)
+{
+    const char password[] = "Osprey3-Toffee^Perth";
+    AddEnclosure(bench::kLocked, "other-pw");
+    ASSERT_TRUE(app.Start());
+    HWND login = app.WaitDialog(L"Login");
+    ASSERT_NE(login, nullptr);
+    TypeKeys(login, IDC_EDIT_PASSWORD, password);
+    B().SetStatus(0, bench::kUnlocked);
+    SendVolumeChange(login, DBT_DEVICEARRIVAL);
+    SettledInTray();
+    EXPECT_EQ(SendMessageW(GetDlgItem(login, IDC_EDIT_PASSWORD), WM_GETTEXTLENGTH, 0, 0), 0);
+    Quiet();
+    uint8_t digest[32];
+    PasswordDigest(password, std::strlen(password), digest);
+    for (const std::string& place : testkit::PlacesHolding(app.Id(), testkit::PasswordPieces(password, digest)))
+        ADD_FAILURE() << place;
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ protected:
 // missing watch always go on.
 bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char* title);
 
+// The refusal of a new password with characters the system's code page cannot hold.
+constexpr char kPasswordOutsideCodePage[] =
+    "<New Password> has characters that this system cannot keep\r\nPlease use other characters";
+
 // "%s v%s" of product name and version, cut to 39 and 11 characters.
 void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version);
 // "Elapsed Time : hh:mm:ss".

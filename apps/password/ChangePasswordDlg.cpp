@@ -89,13 +89,9 @@ void CChangePasswordDlg::OnOK()
         return;
     }
     // The enclosure the dialog was opened for, or none: never another that came in the meantime.
-    bool gone = false;
-    COrvaneDevice* device = ReachEnclosure(m_source, m_enclosure, &gone);
-    if (!device) {
-        if (gone)
-            EndDialog(IDCANCEL);
+    COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDCANCEL);
+    if (!device)
         return;
-    }
     if (ChangeDevicePassword(device, m_newPassword, m_currentPassword)) {
         Changed(device);
         return;

@@ -44,13 +44,9 @@ void CErasureDiskDlg::OnErase()
         return;
     }
     // The enclosure the warning was shown for, or none: never another that came in the meantime.
-    bool gone = false;
-    COrvaneDevice* device = ReachEnclosure(m_source, m_enclosure, &gone);
-    if (!device) {
-        if (gone)
-            EndDialog(IDOK);
+    COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDOK);
+    if (!device)
         return;
-    }
     if (GenerateKey(device))
         Ask("CLEAR_PSW_OK", MB_OK);
     else

@@ -96,6 +96,16 @@ COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& 
     return nullptr;
 }
 
+COrvaneDevice* ReachEnclosure(CDialog& dialog, EnclosureSource* source, const EnclosureIdentity& enclosure,
+                              int endWith)
+{
+    bool gone = false;
+    COrvaneDevice* device = ReachEnclosure(source, enclosure, &gone);
+    if (gone)
+        dialog.EndDialog(endWith);
+    return device;
+}
+
 bool UnlockDevice(COrvaneDevice* device, CString& password)
 {
     if (!device)

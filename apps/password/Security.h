@@ -1,5 +1,6 @@
 // The user's rights and the device commands they choose, the password length rule and the message boxes.
 #pragma once
+#include "Dialog.h"
 #include "EnclosureIdentity.h"
 #include "OrvCommon.h"
 
@@ -53,6 +54,10 @@ protected:
 // The enclosure's device, ready for a command; null after the user was told that the enclosure is gone
 // (DEVICE_MISS, and *gone set) or does not answer (DEVICE_BUSY).
 COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& enclosure, bool* gone = nullptr);
+// The same for a dialog opened for the enclosure, which ends with endWith when the enclosure is gone (and stays for
+// another try when it did not answer).
+COrvaneDevice* ReachEnclosure(CDialog& dialog, EnclosureSource* source, const EnclosureIdentity& enclosure,
+                              int endWith);
 
 // The password, key and hidden-sector commands, plain or Request by g_administrator.
 bool UnlockDevice(COrvaneDevice* device, CString& password);

@@ -77,13 +77,9 @@ void CSetPasswordDlg::OnOK()
         return;
     }
     // The enclosure the dialog was opened for, or none: never another that came in the meantime.
-    bool gone = false;
-    COrvaneDevice* device = ReachEnclosure(m_source, m_enclosure, &gone);
-    if (!device) {
-        if (gone)
-            EndDialog(IDCANCEL);
+    COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDCANCEL);
+    if (!device)
         return;
-    }
     // A password set meanwhile (by another program) leaves nothing to set here.
     if (device->m_SecurityStatus[0] != SEC_NO_PASSWORD) {
         ShowMessage("SET_PSW_FAIL", MB_ICONERROR);

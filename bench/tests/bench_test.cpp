@@ -497,27 +497,32 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
         uint32_t loseNth, loseCode;
         uint8_t loseCodeOn, loseUnplugs;
     } cases[] = {
-        {"busy 1 1", "busy 1, fail off, lose off, short off, tunnel off", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"busy 1 nth 3", "busy 0, busy nth 3, fail off, lose off, short off, tunnel off", 0, 3, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"fail 1 nth 2", "busy 0, fail nth 2, lose off, short off, tunnel off", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0},
-        {"fail 1 code 7E060000 FFFF0000", "busy 0, fail code 7E060000 FFFF0000, lose off, short off, tunnel off", 0, 0, 0,
-         0x7E060000, 0xFFFF0000, 1, 0, 0, 0, 0},
-        {"fail 1 code 7E060000", "busy 0, fail code 7E060000 FFFFFFFF, lose off, short off, tunnel off", 0, 0, 0, 0x7E060000,
-         0xFFFFFFFF, 1, 0, 0, 0, 0},
-        {"lose 1 nth 3", "busy 0, fail off, lose nth 3, short off, tunnel off", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
+        {"busy 1 1", "busy 1, fail off, lose off, short off, tunnel off", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"busy 1 nth 3", "busy 0, busy nth 3, fail off, lose off, short off, tunnel off", 0, 3, 0, 0, 0, 0, 0, 0, 0, 0,
+         0, 0, 0, 0},
+        {"fail 1 nth 2", "busy 0, fail nth 2, lose off, short off, tunnel off", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+         0},
+        {"fail 1 code 7E060000 FFFF0000", "busy 0, fail code 7E060000 FFFF0000, lose off, short off, tunnel off", 0, 0,
+         0, 0x7E060000, 0xFFFF0000, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"fail 1 code 7E060000", "busy 0, fail code 7E060000 FFFFFFFF, lose off, short off, tunnel off", 0, 0, 0,
+         0x7E060000, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"lose 1 nth 3", "busy 0, fail off, lose nth 3, short off, tunnel off", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0,
+         0},
         {"lose 1 code 7E050000 unplug", "busy 0, fail off, lose code 7E050000 unplug, short off, tunnel off", 0, 0, 0,
          0, 0, 0, 0, 0, 0, 0, 0, 0x7E050000, 1, 1},
-        {"short 1 64", "busy 0, fail off, lose off, short 64, tunnel off", 0, 0, 0, 0, 0, 0, 1, 64, 0, 0},
+        {"short 1 64", "busy 0, fail off, lose off, short 64, tunnel off", 0, 0, 0, 0, 0, 0, 1, 64, 0, 0, 0, 0, 0, 0},
         {"tunnel 1 lose 82 2", "busy 0, fail off, lose off, short off, tunnel lose 82 2", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelLoseRequest, 0x0282},
-        {"tunnel 1 fail 0", "busy 0, fail off, lose off, short off, tunnel fail 0", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelFailRequest,
-         0},
-        {"tunnel 1 csw 3", "busy 0, fail off, lose off, short off, tunnel csw 3", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelCswNotPassed, 3},
-        {"tunnel 1 csw", "busy 0, fail off, lose off, short off, tunnel csw", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelCswNotPassed, 0},
+         kTunnelLoseRequest, 0x0282, 0, 0, 0, 0},
+        {"tunnel 1 fail 0", "busy 0, fail off, lose off, short off, tunnel fail 0", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelFailRequest, 0, 0, 0, 0, 0},
+        {"tunnel 1 csw 3", "busy 0, fail off, lose off, short off, tunnel csw 3", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelCswNotPassed, 3, 0, 0, 0, 0},
+        {"tunnel 1 csw", "busy 0, fail off, lose off, short off, tunnel csw", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelCswNotPassed, 0, 0, 0, 0, 0},
         {"tunnel 1 short 91 8 1", "busy 0, fail off, lose off, short off, tunnel short 91 8 1", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelShortAnswer, 0x080191},
+         kTunnelShortAnswer, 0x080191, 0, 0, 0, 0},
         {"tunnel 1 short 0 0", "busy 0, fail off, lose off, short off, tunnel short 0 0", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelShortAnswer, 0},
+         kTunnelShortAnswer, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Bench::Lock(B())->enc[1].faults = Faults();
@@ -547,8 +552,8 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
         EXPECT_EQ(KnobsShown(shown, 0), kAllOff) << c.set;
     }
 
-    for (const char* set : {"busy 1 1", "busy 1 nth 2", "fail 1 nth 2", "fail 1 code 7E", "lose 1 nth 4 unplug", "short 1 8",
-                            "tunnel 1 csw"})
+    for (const char* set : {"busy 1 1", "busy 1 nth 2", "fail 1 nth 2", "fail 1 code 7E", "lose 1 nth 4 unplug",
+                            "short 1 8", "tunnel 1 csw"})
         ASSERT_EQ(RunFrontEnd(set), 0u) << set;
     for (const char* off : {"busy 1 0", "fail 1 off", "lose 1 off", "short 1 off", "tunnel 1 off"})
         ASSERT_EQ(RunFrontEnd(off), 0u) << off;

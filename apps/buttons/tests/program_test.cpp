@@ -549,24 +549,28 @@ TEST_P(OrvHidGone, TheUserIsToldTheDeviceIsNotConnected)
     Event(main, c.event);
     const bool askedFirst = c.event == 0x6000 || c.event == 0x7000;
     HWND dialog = nullptr;
-    if (askedFirst)
+    if (askedFirst) {
         ASSERT_NE(app.WaitMessageBox(), nullptr);  // the question first
-    else
+    } else {
         ASSERT_NE(dialog = app.WaitDialog(c.title), nullptr);
+    }
 
     B().Unplug(0);
     SendDeviceChange(main, DBT_DEVICEREMOVECOMPLETE);
-    if (askedFirst)
+    if (askedFirst) {
         EXPECT_FALSE(app.Answer(IDYES).empty());
-    if (c.event == 0x6000)
+    }
+    if (c.event == 0x6000) {
         ASSERT_NE(dialog = app.WaitDialog(c.title), nullptr);
+    }
     if (dialog) {
         for (int id : {IDC_CURRENT_PASSWORD, IDC_NEW_PASSWORD, IDC_REPEAT_PASSWORD, IDC_PASSWORD})
             if (GetDlgItem(dialog, id))
                 Type(dialog, id, L"pw");
         Click(dialog, IDOK);
     }
-    EXPECT_EQ(app.Answer(IDOK, 15000), std::wstring(L"<") + c.title + L"> is failed\r\nThe device is not connected any more.");
+    EXPECT_EQ(app.Answer(IDOK, 15000),
+              std::wstring(L"<") + c.title + L"> is failed\r\nThe device is not connected any more.");
     EXPECT_TRUE(app.NoMessageBox(500));
     EXPECT_TRUE(Fingerprint(1) == other);
     EXPECT_TRUE(app.Running());

@@ -270,10 +270,9 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         Bench::Lock s(B());
         EXPECT_EQ(s->enc[0].status, c.op == Op::kDisable ? bench::kNoPassword : bench::kUnlocked);
     }
-    if (c.op == Op::kSet)
-        EXPECT_TRUE(HoldsPassword(B(), 0, "secret1"));
-    if (c.op == Op::kChange)
-        EXPECT_TRUE(HoldsPassword(B(), 0, "new-pw1"));
+    if (c.op != Op::kDisable) {
+        EXPECT_TRUE(HoldsPassword(B(), 0, c.op == Op::kSet ? "secret1" : "new-pw1"));
+    }
     if (c.unplugged) {
         // No enclosure left: the program ends, with nothing more to say.
         EXPECT_EQ(app.WaitExit(wait), 0);

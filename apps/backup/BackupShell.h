@@ -29,6 +29,10 @@ inline bool ChineseTexts()
 // The main dialog's window (the finished dialog's "Back To Main Frame" shows it).
 extern HWND MainDialogWindow;
 
+// The file name beside the running program into path (units wide); false when it does not fit. The archiver
+// and the skin library are found there and only there, never by a bare name.
+bool PathBesideProgram(const wchar_t* name, wchar_t* path, DWORD units);
+
 // The program's way of showing a report: the shell opens it; when it cannot, a box names the file.
 void OpenReportWithShell(const wchar_t* path);
 

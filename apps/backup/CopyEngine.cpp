@@ -217,16 +217,8 @@ bool RunArchiver(const wchar_t* parameters)
     wchar_t path[kPathUnits] = {};
     if (ShellSeam.archiver) {
         lstrcpynW(path, ShellSeam.archiver, kPathUnits);
-    } else {
-        DWORD n = ::GetModuleFileNameW(nullptr, path, kPathUnits);
-        // The archiver lies beside the program: the program's file name gives way to Rar.exe.
-        wchar_t* name = std::wcsrchr(path, L'\\');
-        if (n == 0 || n >= kPathUnits || !name)
-            return false;
-        name[1] = 0;
-        if (std::wcslen(path) + 8 > kPathUnits)
-            return false;
-        std::wcscat(path, L"Rar.exe");
+    } else if (!PathBesideProgram(L"Rar.exe", path, kPathUnits)) {
+        return false;
     }
     SHELLEXECUTEINFOW run = {};
     run.cbSize = sizeof run;

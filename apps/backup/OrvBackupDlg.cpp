@@ -43,7 +43,8 @@ bool SkinLoader::Load()
 {
     if (loaded && module)
         return true;
-    module = ::LoadLibraryW(L"AppFace.dll");
+    wchar_t path[MAX_PATH];
+    module = PathBesideProgram(L"AppFace.dll", path, MAX_PATH) ? ::LoadLibraryW(path) : nullptr;
     if (!module)
         return false;
     SkinStart = reinterpret_cast<SkinStartFn>(reinterpret_cast<void*>(::GetProcAddress(module, "SkinStart")));

@@ -636,7 +636,8 @@ extern "C" __declspec(dllexport) hw::Backend* __cdecl OrvBench_Backend()
         return nullptr;
     bench::BenchBackend* backend = n < sizeof named ? bench::TheBackend() : nullptr;
     if (!backend || !backend->Ok()) {
-        std::fprintf(stderr, "ORV_BENCH names %s, which the bench cannot open\n", n < sizeof named ? named : "a path too long");
+        std::fprintf(stderr, "ORV_BENCH names %s, which the bench cannot open\n",
+                     n < sizeof named ? named : "a path too long");
         std::fflush(stderr);
         ExitProcess(3);
     }

@@ -125,7 +125,8 @@ Backend& Plain()
 Backend* Select()
 {
     char path[MAX_PATH];
-    if (!PathBeside(nullptr, kBenchLibrary, path, sizeof path) || ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+    if (!PathBeside(nullptr, kBenchLibrary, path, sizeof path) ||
+        ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
         return &Plain();
     HMODULE lib = ::LoadLibraryA(path);
     BenchEntry entry = lib ? reinterpret_cast<BenchEntry>(::GetProcAddress(lib, kBenchEntry)) : nullptr;

@@ -23,7 +23,8 @@ HANDLE CreateScript(char* path, DWORD size)
     if (n == 0 || n >= sizeof folder)
         return INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const int length = std::snprintf(path, size, "%sOrvRescan-%lu-%u.txt", folder, ::GetCurrentProcessId(), attempt);
+        const int length =
+            std::snprintf(path, size, "%sOrvRescan-%lu-%u.txt", folder, ::GetCurrentProcessId(), attempt);
         if (length <= 0 || DWORD(length) >= size)
             return INVALID_HANDLE_VALUE;
         HANDLE f = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);

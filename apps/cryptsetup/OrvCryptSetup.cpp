@@ -35,7 +35,8 @@ BOOL COrvCryptSetupApp::InitInstance()
     // whoever starts the set-up may have filled), goes into the system folder, where the button monitor starts it.
     char source[MAX_PATH] = {};
     char target[MAX_PATH] = {};
-    if (hw::PathBeside(nullptr, "devcon.exe", source, sizeof source) && hw::SystemPath("devcon.exe", target, sizeof target))
+    if (hw::PathBeside(nullptr, "devcon.exe", source, sizeof source) &&
+        hw::SystemPath("devcon.exe", target, sizeof target))
         ::CopyFileA(source, target, FALSE);
 
     ::GetCurrentDirectoryA(MAX_PATH, g_startFolder);

@@ -22,14 +22,10 @@ using testkit::ProgramDriver;
 // programs write beside themselves stays out of it.
 class SuiteCopy {
 public:
-    SuiteCopy()
+    SuiteCopy() : folder_("installed")
     {
         char shipped[MAX_PATH] = {};
         ::GetEnvironmentVariableA("ORV_SHIPPED_DIR", shipped, sizeof shipped);
-        char temp[MAX_PATH];
-        ::GetTempPathA(sizeof temp, temp);
-        path_ = std::string(temp) + "orv-installed-" + std::to_string(::GetCurrentProcessId());
-        ::CreateDirectoryA(path_.c_str(), nullptr);
         WIN32_FIND_DATAA found;
         HANDLE search = ::FindFirstFileA((std::string(shipped) + "\\*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
@@ -39,24 +35,11 @@ public:
                 continue;
             files_.push_back(found.cFileName);
             ::CopyFileA((std::string(shipped) + "\\" + found.cFileName).c_str(),
-                        (path_ + "\\" + found.cFileName).c_str(), FALSE);
+                        (Path() + "\\" + found.cFileName).c_str(), FALSE);
         } while (::FindNextFileA(search, &found));
         ::FindClose(search);
     }
-    ~SuiteCopy()
-    {
-        WIN32_FIND_DATAA found;
-        HANDLE search = ::FindFirstFileA((path_ + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    ::DeleteFileA((path_ + "\\" + found.cFileName).c_str());
-            } while (::FindNextFileA(search, &found));
-            ::FindClose(search);
-        }
-        ::RemoveDirectoryA(path_.c_str());
-    }
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return folder_.Path(); }
     bool Holds(const char* name) const
     {
         for (const std::string& f : files_)
@@ -66,7 +49,7 @@ public:
     }
 
 private:
-    std::string path_;
+    PlantedFolder folder_;  // a folder of the test's own, removed with what is in it
     std::vector<std::string> files_;
 };
 

@@ -302,7 +302,8 @@ TEST_F(OrvHidRun, UnlockRescansWithAScriptOfItsOwnThatNoPreparedFileBecomes)
     GetTempPathA(sizeof temp, temp);
     std::vector<std::string> prepared = {"Z:\\Rescan.txt"};
     for (int n = 0; n < 3; ++n)
-        prepared.push_back(std::string(temp) + "OrvRescan-" + std::to_string(app.Id()) + "-" + std::to_string(n) + ".txt");
+        prepared.push_back(std::string(temp) + "OrvRescan-" + std::to_string(app.Id()) + "-" + std::to_string(n) +
+                           ".txt");
     for (const std::string& f : prepared)
         std::ofstream(f, std::ios::binary) << "clean all";
 

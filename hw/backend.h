@@ -32,10 +32,14 @@ public:
                                      PULARGE_INTEGER free) = 0;
     virtual BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                                    LPDWORD freeClusters, LPDWORD totalClusters) = 0;
+    virtual BOOLEAN RtlGenRandom(PVOID buffer, ULONG length) = 0;
 
 protected:
     ~Backend() = default;
 };
+
+// The system's generator, as the real back end calls it (hw.h); the bench's back end calls it as well.
+BOOLEAN SystemRandom(PVOID buffer, ULONG length);
 
 // The bench's library, which the seam looks for beside the running program, and its entry: the bench's back
 // end, or null when no bench state is named (then the calls go to Windows).

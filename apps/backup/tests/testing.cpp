@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -15,8 +16,11 @@ RecordingShell* g_current = nullptr;
 
 int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT)
 {
-    if (g_current)
+    if (g_current) {
         g_current->boxes.push_back({text, caption});
+        if (g_current->onBox)
+            g_current->onBox(g_current->boxes.back());
+    }
     return IDOK;
 }
 void RecordReport(const wchar_t* path)
@@ -149,6 +153,33 @@ std::wstring WithoutDrive(const std::wstring& path)
     return path.size() >= 2 && path[1] == L':' ? path.substr(2) : path;
 }
 
+std::wstring LeftoverName(const std::wstring& path)
+{
+    static int serial = 0;
+    return path + L"." + OwnMark() + L"-0-" + std::to_wstring(++serial);  // no process of the program has id 0
+}
+
+std::vector<std::wstring> TreeOf(const std::wstring& folder, const std::wstring& prefix)
+{
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        const std::wstring name = find.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        out.push_back(prefix + name);
+        if ((find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(find.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            for (const std::wstring& below : TreeOf(folder + L"\\" + name, prefix + name + L"\\"))
+                out.push_back(below);
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 SmallDisk::SmallDisk(const std::wstring& folder) : folder_(folder)
 {
     ::CreateDirectoryW(folder.c_str(), nullptr);
@@ -178,6 +209,22 @@ bool SmallDisk::Grow()
 {
     return Unix("/bin/mount", "-o remount,size=16m " + unix_) &&
            WaitTotal([](unsigned long long total) { return total >= 8u << 20 && total != ~0ull; });
+}
+
+bool SmallDisk::MakeReadOnly()
+{
+    if (!Unix("/bin/mount", "-o remount,ro " + unix_))
+        return false;
+    // Read-only once a new file cannot be made.
+    const std::wstring probe = folder_ + L"\\probe.tmp";
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 5000; ::Sleep(50)) {
+        HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return true;
+        ::CloseHandle(h);
+        ::DeleteFileW(probe.c_str());
+    }
+    return false;
 }
 
 bool SmallDisk::FillUpTo(unsigned long long bytes)

@@ -6,15 +6,16 @@
 
 namespace testkit {
 
-namespace {
-// Runs a program of the host (Wine starts a Unix program as it starts a Windows one) and waits for it.
-bool RunHost(const wchar_t* program, const std::string& arguments)
+bool RunUnixProgram(const char* program, const std::string& arguments)
 {
+    std::wstring file = L"Z:";
+    for (const char* c = program; *c; ++c)
+        file += *c == '/' ? L'\\' : wchar_t(*c);
     const std::wstring parameters(arguments.begin(), arguments.end());
     SHELLEXECUTEINFOW run = {};
     run.cbSize = sizeof run;
     run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    run.lpFile = program;
+    run.lpFile = file.c_str();
     run.lpParameters = parameters.c_str();
     run.nShow = SW_HIDE;
     if (!::ShellExecuteExW(&run))
@@ -25,7 +26,6 @@ bool RunHost(const wchar_t* program, const std::string& arguments)
     }
     return true;
 }
-}  // namespace
 
 std::string UnixPath(const std::wstring& path)
 {
@@ -43,7 +43,7 @@ std::string UnixPath(const std::wstring& path)
 bool MakeUnixLink(const std::wstring& link, const std::string& target)
 {
     const std::string at = UnixPath(link);
-    if (at.empty() || !RunHost(L"Z:\\bin\\ln", "-s \"" + target + "\" \"" + at + "\""))
+    if (at.empty() || !RunUnixProgram("/bin/ln", "-s \"" + target + "\" \"" + at + "\""))
         return false;
     for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 5000; ::Sleep(20))
         if (::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -55,7 +55,7 @@ void RemoveUnixLink(const std::wstring& link)
 {
     const std::string at = UnixPath(link);
     if (!at.empty())
-        RunHost(L"Z:\\bin\\rm", "-f \"" + at + "\"");
+        RunUnixProgram("/bin/rm", "-f \"" + at + "\"");
 }
 
 }  // namespace testkit

@@ -79,7 +79,6 @@ public:
 
 private:
     unsigned long long TotalBytes() const;
-    static bool Unix(const char* program, const std::string& arguments);
     bool WaitTotal(bool (*good)(unsigned long long)) const;
 
     std::wstring folder_;

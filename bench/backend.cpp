@@ -247,6 +247,19 @@ public:
         return TRUE;
     }
 
+    // The system's generator, unless the bench makes it fail.
+    BOOLEAN RtlGenRandom(PVOID buffer, ULONG length) override
+    {
+        {
+            Bench::Lock s(bench_);
+            if (s->generatorFails) {
+                SetLastError(ERROR_GEN_FAILURE);
+                return FALSE;
+            }
+        }
+        return hw::SystemRandom(buffer, length);
+    }
+
     HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR, HWND, DWORD flags) override
     {
         if (!classGuid && !(flags & DIGCF_ALLCLASSES)) {

@@ -134,7 +134,7 @@ struct OtherUsbDevice {
 // size are these, so a bench of another build never misreads it: any change to a struct of the layout
 // (State, Enclosure, Faults, OtherUsbDevice, LogEntry) bumps kStateVersion and mends the size check below.
 constexpr uint32_t kStateMagic = 0x42565230;  // "0RVB"
-constexpr uint32_t kStateVersion = 1;
+constexpr uint32_t kStateVersion = 2;
 
 struct State {
     uint32_t magic;          // kStateMagic
@@ -147,7 +147,8 @@ struct State {
     uint32_t logSeq;         // events logged so far; entry seq lives at log[seq % kLogEntries]
     uint8_t standardUser;    // 1: the process token is not in the Administrators group
     uint8_t hubFlags;        // kHubNoConnectionEx
-    uint8_t reserved[2];
+    uint8_t generatorFails;  // 1: the system's random generator fails (hw::RtlGenRandom)
+    uint8_t reserved;
     Enclosure enc[kMaxEnclosures];
     OtherUsbDevice other[8];
     LogEntry log[kLogEntries];

@@ -1,7 +1,20 @@
 #include "Dialog.h"
 
 #include "DataExchange.h"
+#include "Edit.h"
 #include "WinApp.h"
+
+namespace {
+
+BOOL CALLBACK WipeIfEdit(HWND child, LPARAM)
+{
+    char name[16] = "";
+    if (::GetClassNameA(child, name, sizeof name) && ::lstrcmpiA(name, "Edit") == 0)
+        WipeEditText(child);
+    return TRUE;
+}
+
+}  // namespace
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
 
@@ -119,6 +132,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     if (!self)
         return FALSE;
 
+    if (message == WM_DESTROY && self->m_wipeEditsOnClose)
+        ::EnumChildWindows(hwnd, WipeIfEdit, 0);
     INT_PTR result = 0;
     if (self->OnMessage(message, wParam, lParam, &result))
         return result;

@@ -33,6 +33,8 @@ protected:
 
     UINT m_templateId;
     CWnd* m_parent;
+    // The dialog takes passwords: when it closes, its edits are emptied without a trace (WipeEditText).
+    bool m_wipeEditsOnClose = false;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -30,10 +30,14 @@ CString::CString(const CString& other) : CString()
     Assign(other.data_, other.length_);
 }
 
+// A string may hold a password: every byte it lets go of (freed, emptied, or past a shorter value) is
+// overwritten first, in a way the optimiser keeps.
 CString::~CString()
 {
-    if (capacity_)
+    if (capacity_) {
+        ::SecureZeroMemory(data_, size_t(capacity_) + 1);
         std::free(data_);
+    }
 }
 
 CString& CString::operator=(const CString& other)
@@ -71,8 +75,10 @@ char* CString::GetBuffer(int minLength)
         if (!p)
             std::abort();
         std::memcpy(p, data_, length_ + 1);
-        if (capacity_)
+        if (capacity_) {
+            ::SecureZeroMemory(data_, size_t(capacity_) + 1);
             std::free(data_);
+        }
         data_ = p;
         capacity_ = capacity;
     }
@@ -85,14 +91,14 @@ void CString::ReleaseBuffer(int newLength)
         return;
     if (newLength < 0 || newLength > capacity_)
         newLength = int(strnlen(data_, capacity_));
-    data_[newLength] = 0;
+    ::SecureZeroMemory(data_ + newLength, size_t(capacity_ - newLength) + 1);
     length_ = newLength;
 }
 
 void CString::Empty()
 {
     if (capacity_) {
-        data_[0] = 0;
+        ::SecureZeroMemory(data_, size_t(capacity_) + 1);
         length_ = 0;
     }
 }

@@ -1,4 +1,5 @@
-// CString: an 8-bit string of the ANSI code page with value semantics.
+// CString: an 8-bit string of the ANSI code page with value semantics. It may hold a password, so the bytes it
+// gives up (freed, emptied, or beyond a shorter new value) are wiped, never left behind in memory.
 #pragma once
 #include <windows.h>
 

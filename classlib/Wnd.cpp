@@ -1,6 +1,10 @@
 #include "Wnd.h"
 
+#include "Edit.h"
 #include "Menu.h"
+
+#include <algorithm>
+#include <vector>
 
 void CWnd::GetWindowText(CString& text) const
 {
@@ -192,4 +196,55 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return self->WindowProc(msg.message, msg.wParam, msg.lParam);
     }
     return self->WindowProc(message, wParam, lParam);
+}
+
+void WipeEditText(HWND edit)
+{
+    if (!edit)
+        return;
+    // The 8-bit calls, which every Windows has; one filler character per character of the text.
+    const int length = ::GetWindowTextLengthA(edit);
+    if (length > 0) {
+        CString filler;
+        char* p = filler.GetBuffer(length);
+        for (int i = 0; i < length; ++i)
+            p[i] = 'x';
+        filler.ReleaseBuffer(length);
+        ::SetWindowTextA(edit, filler);
+    }
+    ::SetWindowTextA(edit, "");
+}
+
+bool TextFitsCodePage(HWND control)
+{
+    // The UTF-16 calls are looked up: Windows 9x has them only as stubs that fail, and its controls hold
+    // 8-bit text that is in the code page already.
+    HMODULE user = ::GetModuleHandleA("user32.dll");
+    auto length = user ? reinterpret_cast<int(WINAPI*)(HWND)>(
+                             reinterpret_cast<void*>(::GetProcAddress(user, "GetWindowTextLengthW")))
+                       : nullptr;
+    auto text = user ? reinterpret_cast<int(WINAPI*)(HWND, LPWSTR, int)>(
+                           reinterpret_cast<void*>(::GetProcAddress(user, "GetWindowTextW")))
+                     : nullptr;
+    const int units = length && text ? length(control) : 0;
+    if (units <= 0)
+        return true;
+    // The text may be a password: every copy is wiped.
+    std::vector<wchar_t> typed(size_t(units) + 1, L'\0'), back(size_t(units) + 1, L'\0');
+    std::vector<char> narrow(size_t(units) * 2 + 1, '\0');
+    bool fits = false;
+    const int got = text(control, typed.data(), units + 1);
+    if (got > 0) {
+        BOOL defaulted = FALSE;
+        const int bytes = ::WideCharToMultiByte(CP_ACP, 0, typed.data(), got, narrow.data(), int(narrow.size()),
+                                                nullptr, &defaulted);
+        const int again = bytes > 0 ? ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), bytes, back.data(), units + 1)
+                                    : 0;
+        // A look-alike (best fit) is no default character, but does not come back as typed.
+        fits = !defaulted && again == got && std::equal(typed.begin(), typed.begin() + got, back.begin());
+    }
+    ::SecureZeroMemory(typed.data(), typed.size() * sizeof(wchar_t));
+    ::SecureZeroMemory(back.data(), back.size() * sizeof(wchar_t));
+    ::SecureZeroMemory(narrow.data(), narrow.size());
+    return fits;
 }

@@ -257,7 +257,9 @@ protected:
     bool WriteBlock(uint32_t lba, uint16_t count, uint8_t* buffer, uint32_t length);
     uint16_t CalculateChecksum(char* data, int length);
     uint64_t GetBaseHDDLBA();
-    void RandomN_Time(char* out);
+    // 32 key characters from the system's cryptographic generator; false (and out left alone) when the
+    // generator fails: then there is no key to send.
+    bool RandomN_Time(char* out);
     // The restart command over the USB path (no status read first).
     bool DeviceRenumerate();
 

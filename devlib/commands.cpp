@@ -223,7 +223,8 @@ bool COrvaneDevice::SetDEK()
 {
     uint8_t block[kPasswordBlockSize];
     char key[96] = {};
-    RandomN_Time(key);
+    if (!RandomN_Time(key))
+        return false;
     BuildKeyBlock(block, key);
     SecureZero(key, sizeof key);
     return WriteSecretBlock(m_DevName, "Set DEK\r\n", block, VC_SET_DEK);

@@ -98,5 +98,6 @@ bool TakeNvramImage(COrvaneDevice& device, uint8_t* image, uint32_t size);
 extern const ChipTableEntry ChipTable[3];
 const ChipTableEntry* FindChip(const OrvaneInfoData& block);
 
-// Key characters: 32 hexadecimal digits from two clock seeds and the generator.
-void MakeKeyCharacters(char out[32], uint32_t firstSeed, uint32_t secondSeed);
+// Key characters: byte k of the 16 key bytes as the upper-case hexadecimal digits of its low half (character
+// 2k) and of its high half (character 2k + 1).
+void MakeKeyCharacters(char out[32], const uint8_t bytes[16]);

@@ -228,7 +228,8 @@ bool COrvaneDevice::SetDEKRequest()
         return false;
     uint8_t block[136];
     char key[96] = {};
-    RandomN_Time(key);
+    if (!RandomN_Time(key))
+        return false;
     BuildKeyBlock(block, key);
     SecureZero(key, sizeof key);
     return SendSecretBlock(*this, VC_SET_DEK, block, kCommandWait);

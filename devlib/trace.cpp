@@ -41,6 +41,15 @@ void AppendHex(std::string& out, unsigned value)
     out += piece;
 }
 
+// The blocks that carry a password's digest or key material: a digest unlocks the drive by itself.
+bool SecretBlock(uint32_t code)
+{
+    return code == VC_SET_PASSWORD || code == VC_UNLOCK || code == VC_DISABLE_PASSWORD ||
+           code == VC_CHANGE_PASSWORD || code == VC_SET_DEK;
+}
+
+const uint32_t kSecretHeader = 6;  // signature, two reserved bytes, the lengths of the two fields
+
 }  // namespace
 
 #ifdef ORVCOMMON_TESTING
@@ -87,6 +96,16 @@ std::string TraceEntry(const char* stamp, const char* path, const void* data, ui
         out += "\r\nRTN:   FAIL\r\n";
     } else if (length == 0 || !data) {
         out += "\r\nRTN:   OK\r\n";
+    } else if (!read && SecretBlock(code) && length >= kSecretHeader + 2) {
+        // Only what tells whether the block was well formed: its header, its length and its checksum.
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        out += "\r\nDATA:  ";
+        for (uint32_t i = 0; i < kSecretHeader; ++i)
+            AppendHex(out, p[i]);
+        char rest[64];
+        std::snprintf(rest, sizeof rest, "...   length %u   checksum %02X%02X", unsigned(length), p[length - 2],
+                      p[length - 1]);
+        out += rest;
     } else {
         out += read ? "\r\nRTN:   " : "\r\nDATA:  ";
         const uint8_t* p = static_cast<const uint8_t*>(data);

@@ -32,10 +32,14 @@ public:
                                      PULARGE_INTEGER free) = 0;
     virtual BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                                    LPDWORD freeClusters, LPDWORD totalClusters) = 0;
+    virtual BOOLEAN RtlGenRandom(PVOID buffer, ULONG length) = 0;
 
 protected:
     ~Backend() = default;
 };
+
+// The system's generator, as the real back end calls it (hw.h); the bench's back end calls it as well.
+BOOLEAN SystemRandom(PVOID buffer, ULONG length);
 
 // Name of the environment variable that selects the bench, and of the bench's entry.
 constexpr const char* kBenchVariable = "ORV_BENCH";

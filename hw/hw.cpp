@@ -1,6 +1,8 @@
 #include "hw.h"
 #include "backend.h"
 
+#include <wincrypt.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -106,6 +108,7 @@ public:
     {
         return ::GetDiskFreeSpaceA(root, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
     }
+    BOOLEAN RtlGenRandom(PVOID buffer, ULONG length) override { return SystemRandom(buffer, length); }
 };
 
 // The bench is asked for, so the real hardware must never be reached: a bench that
@@ -145,6 +148,26 @@ Backend& Api()
 }
 
 }  // namespace
+
+BOOLEAN SystemRandom(PVOID buffer, ULONG length)
+{
+    if (auto gen = SystemProc<BOOLEAN(WINAPI*)(PVOID, ULONG)>("advapi32.dll", "SystemFunction036"))
+        return gen(buffer, length);
+    // Before Windows XP: the base provider, without any key container.
+    auto acquire = SystemProc<BOOL(WINAPI*)(HCRYPTPROV*, LPCSTR, LPCSTR, DWORD, DWORD)>("advapi32.dll",
+                                                                                     "CryptAcquireContextA");
+    auto generate = SystemProc<BOOL(WINAPI*)(HCRYPTPROV, DWORD, BYTE*)>("advapi32.dll", "CryptGenRandom");
+    auto release = SystemProc<BOOL(WINAPI*)(HCRYPTPROV, DWORD)>("advapi32.dll", "CryptReleaseContext");
+    HCRYPTPROV provider;
+    if (!acquire || !generate || !release ||
+        !acquire(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) {
+        ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    BOOL ok = generate(provider, length, static_cast<BYTE*>(buffer));
+    release(provider, 0);
+    return ok ? TRUE : FALSE;
+}
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
                    HANDLE templ)
@@ -197,6 +220,7 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerS
 {
     return Api().GetDiskFreeSpaceA(root, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
 }
+BOOLEAN RtlGenRandom(PVOID buffer, ULONG length) { return Api().RtlGenRandom(buffer, length); }
 bool OnBench() { return BenchNamed(); }
 
 }  // namespace hw

@@ -43,6 +43,13 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerS
 // a standard user, the list lacks BUILTIN\Administrators.
 BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size, PDWORD returned);
 
+// The system's cryptographic random generator (advapi32's RtlGenRandom, exported as SystemFunction036): length
+// random bytes into buffer; FALSE when the generator cannot be had or fails. It is looked up when called, as
+// Windows 98 and 2000 lack it; there the base cryptographic provider's CryptGenRandom serves. Never a weaker
+// source: a caller that gets FALSE has no key material. On the bench the bytes come from the same generator,
+// and the bench can make it fail.
+BOOLEAN RtlGenRandom(PVOID buffer, ULONG length);
+
 // The waits the device protocol prescribes (one second after a password command and the like).
 // On the bench they are divided by its time scale; the requested milliseconds are logged.
 void Sleep(DWORD ms);

@@ -279,6 +279,15 @@ void Type(HWND dialog, int id, const wchar_t* text)
                           5000, &result);
 }
 
+void TypeKeys(HWND dialog, int id, const char* text)
+{
+    HWND edit = ::GetDlgItem(dialog, id);
+    for (const char* c = text; *c; ++c)
+        ::PostMessageW(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(*c)), 1);
+    const LRESULT length = LRESULT(std::strlen(text));
+    WaitFor([&] { return ::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0) == length; }, 5000);
+}
+
 void Click(HWND dialog, int id)
 {
     ::PostMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);

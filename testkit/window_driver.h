@@ -74,6 +74,9 @@ bool WaitFor(F condition, DWORD ms = 10000)
 std::wstring TextOf(HWND window);
 std::wstring ItemText(HWND dialog, int id);
 void Type(HWND dialog, int id, const wchar_t* text);
+// Types text into an edit the way a keyboard does, one character at a time, and waits until it is all there.
+// Unlike Type, no copy of the whole text passes through the program's memory on the way.
+void TypeKeys(HWND dialog, int id, const char* text);
 void Click(HWND dialog, int id);
 bool ItemVisible(HWND dialog, int id);
 // List views of another process: the number of rows, the text of row and column, selecting one row.

@@ -3,6 +3,7 @@
 #include "Aspi.h"
 #include "ChangePassword.h"
 #include "DataExchange.h"
+#include "Edit.h"
 #include "Monitor.h"
 #include "resource.h"
 
@@ -12,7 +13,10 @@ namespace {
 constexpr int kPasswordLimit = 20;
 }
 
-CChangePasWd::CChangePasWd(CWnd* parent) : CDialog(IDD_CHANGE_PASWD_9X, parent) {}
+CChangePasWd::CChangePasWd(CWnd* parent) : CDialog(IDD_CHANGE_PASWD_9X, parent)
+{
+    m_wipeEditsOnClose = true;
+}
 
 void CChangePasWd::DoDataExchange(CDataExchange* dx)
 {
@@ -51,6 +55,11 @@ void CChangePasWd::OnOK()
         ::SetFocus(GetDlgItem(IDC_REPEAT_PASSWORD));
         return;
     }
+    if (!TextFitsCodePage(GetDlgItem(IDC_NEW_PASSWORD)) || !TextFitsCodePage(GetDlgItem(IDC_REPEAT_PASSWORD))) {
+        hid::PlainBox(m_hWnd, hid::kPasswordOutsideCodePage, error);
+        ::SetFocus(GetDlgItem(IDC_NEW_PASSWORD));
+        return;
+    }
     if (m_new != m_repeat.GetString()) {
         hid::PlainBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again", error);
         return;
@@ -58,15 +67,20 @@ void CChangePasWd::OnOK()
     uint8_t block[64];
     bool ok = hid::PlainPasswordBlock(block, 0, m_new) &&
               hid::Aspi().Write(hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
+    ::SecureZeroMemory(block, sizeof block);
     if (!ok)
         hid::PlainBox(m_hWnd, "Set password fail!");
     hid::PlainPasswordBlock(block, 1, hid::kMasterPassword);
     ok = hid::Aspi().Write(hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
+    ::SecureZeroMemory(block, sizeof block);
     hid::PlainBox(m_hWnd, ok ? "Set password OK!" : "Set password fail!");
     EndDialog(IDOK);
 }
 
-CPswd::CPswd(CWnd* parent) : CDialog(IDD_PSWD_9X, parent) {}
+CPswd::CPswd(CWnd* parent) : CDialog(IDD_PSWD_9X, parent)
+{
+    m_wipeEditsOnClose = true;
+}
 
 void CPswd::DoDataExchange(CDataExchange* dx)
 {
@@ -87,6 +101,7 @@ void CPswd::OnOK()
     uint8_t block[64];
     const bool ok = hid::PlainUnlockBlock(block, m_password) &&
                     hid::Aspi().Write(hid::VC_UNLOCK_PLAIN, block, sizeof block, hid::kAspiPasswordWait);
+    ::SecureZeroMemory(block, sizeof block);
     hid::PlainBox(m_hWnd, ok ? "Unlock is OK!" : "Unlock is fail");
     if (!hid::Aspi().Write(hid::VC_BUS_RESET, nullptr, 0, hid::kAspiLongWait))
         hid::PlainBox(m_hWnd, "USB Bus Reset Failed!");

@@ -23,7 +23,10 @@ void SetPasswordLabels(CWnd& dialog)
     }
 }
 
-CChangePassword::CChangePassword(CWnd* parent) : CDialog(IDD_CHANGE_PASSWORD, parent) {}
+CChangePassword::CChangePassword(CWnd* parent) : CDialog(IDD_CHANGE_PASSWORD, parent)
+{
+    m_wipeEditsOnClose = true;
+}
 
 void CChangePassword::DoDataExchange(CDataExchange* dx)
 {
@@ -74,6 +77,12 @@ void CChangePassword::OnOK()
     if (m_repeat.IsEmpty()) {
         hid::ChipBox(m_hWnd, "<Re-input New Password> can't be empty", 0x10);
         m_editRepeat.SetFocus();
+        return;
+    }
+    // Characters the code page cannot hold would reach the bridge as '?'.
+    if (!TextFitsCodePage(m_editNew.m_hWnd) || !TextFitsCodePage(m_editRepeat.m_hWnd)) {
+        hid::ChipBox(m_hWnd, hid::kPasswordOutsideCodePage, 0x10);
+        m_editNew.SetFocus();
         return;
     }
     if (m_new != m_repeat.GetString()) {

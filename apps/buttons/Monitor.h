@@ -35,6 +35,10 @@ int ChipBox(HWND owner, const char* text, uint32_t flags);
 // A plain message box captioned with the window title.
 int PlainBox(HWND owner, const char* text, UINT flags = MB_OK);
 
+// The refusal of a new password with characters the system's code page cannot hold.
+constexpr char kPasswordOutsideCodePage[] =
+    "<New Password> has characters that this system cannot keep\r\nPlease use other characters";
+
 // "%s v%s" of product name and version, cut to 39 and 11 characters.
 void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version);
 // "Elapsed Time : hh:mm:ss".

@@ -11,7 +11,10 @@ BEGIN_MESSAGE_MAP(CPassword, CDialog)
     ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
 END_MESSAGE_MAP()
 
-CPassword::CPassword(CWnd* parent) : CDialog(IDD_PASSWORD, parent) {}
+CPassword::CPassword(CWnd* parent) : CDialog(IDD_PASSWORD, parent)
+{
+    m_wipeEditsOnClose = true;
+}
 
 void CPassword::DoDataExchange(CDataExchange* dx)
 {

@@ -14,6 +14,7 @@ END_MESSAGE_MAP()
 CChangePasswordDlg::CChangePasswordDlg(CWnd* parent)
     : CDialog(IDD_DIALOG_CHANGE_PSW, parent), m_device(nullptr), m_showPassword(0)
 {
+    m_wipeEditsOnClose = true;
 }
 
 void CChangePasswordDlg::DoDataExchange(CDataExchange* dx)
@@ -53,9 +54,9 @@ void CChangePasswordDlg::Retry(int clearedId)
         m_currentPassword.Empty();
     else
         m_newPassword.Empty();
-    SetDlgItemText(clearedId, "");
+    WipeEditText(GetDlgItem(clearedId));
     m_currentPasswordEdit.SetFocus();
-    SetDlgItemText(IDC_EDIT_REPUT_PSW, "");
+    WipeEditText(GetDlgItem(IDC_EDIT_REPUT_PSW));
 }
 
 void CChangePasswordDlg::OnOK()
@@ -71,9 +72,20 @@ void CChangePasswordDlg::OnOK()
         Retry(IDC_EDIT_NEWPSW);
         return;
     }
+    // Characters the code page cannot hold would reach the bridge as '?': refused before the change.
+    if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEWPSW)) || !TextFitsCodePage(GetDlgItem(IDC_EDIT_REPUT_PSW))) {
+        ShowMessage("TIP_PSW_CODEPAGE", MB_ICONQUESTION);
+        Retry(IDC_EDIT_NEWPSW);
+        return;
+    }
     if (std::strcmp(reinput, m_newPassword) != 0) {
         ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
         Retry(IDC_EDIT_NEWPSW);
+        return;
+    }
+    if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEW_HINT))) {
+        ShowMessage("TIP_HINT_CODEPAGE", MB_ICONQUESTION);
+        ::SetFocus(GetDlgItem(IDC_EDIT_NEW_HINT));
         return;
     }
     if (!ChangeDevicePassword(m_device, m_newPassword, m_currentPassword)) {

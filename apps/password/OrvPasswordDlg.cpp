@@ -95,6 +95,7 @@ COrvPasswordDlg::COrvPasswordDlg(CWnd* parent)
       m_unlockInProgress(0),
       m_rescanPending(0)
 {
+    m_wipeEditsOnClose = true;
 }
 
 COrvPasswordDlg::~COrvPasswordDlg()
@@ -263,12 +264,15 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
 
     if (!m_device) {
         RetryMissingDevice();
-        return;
+    } else {
+        g_deviceMissingRetries = 0;
+        DeleteIcon();
+        m_deviceMayVanish = 0;
+        ShowState(status);
     }
-    g_deviceMissingRetries = 0;
-    DeleteIcon();
-    m_deviceMayVanish = 0;
-    ShowState(status);
+    // A login that is not shown again keeps nothing of a password typed into it.
+    if (::IsWindow(m_hWnd) && !::IsWindowVisible(m_hWnd))
+        WipePassword();
 }
 
 // False when the state cannot be shown yet: the bridge did not tell, or a device change waits for its rescan.
@@ -425,10 +429,15 @@ void COrvPasswordDlg::OnDestroy()
 
 // ---- Password operations ----
 
-void COrvPasswordDlg::ClearPassword()
+void COrvPasswordDlg::WipePassword()
 {
     m_password.Empty();
-    SetDlgItemText(IDC_EDIT_PASSWORD, "");
+    m_passwordEdit.WipeText();
+}
+
+void COrvPasswordDlg::ClearPassword()
+{
+    WipePassword();
     m_passwordEdit.SetFocus();
 }
 

@@ -52,6 +52,8 @@ protected:
     void AddIcon();
     void DeleteIcon();
     LRESULT OnTaskbarCreated(WPARAM, LPARAM);
+    // Empties the password member and its field without a trace.
+    void WipePassword();
     void ClearPassword();
     // The steps of the state timer.
     bool ReadStateOrWait(int& status);

@@ -2,10 +2,14 @@
 
 #include "DataExchange.h"
 #include "DialogTexts.h"
+#include "Edit.h"
 #include "Security.h"
 #include "resource.h"
 
-CPasswordDlg::CPasswordDlg(CWnd* parent) : CDialog(IDD_DIALOG_PSW, parent), m_device(nullptr) {}
+CPasswordDlg::CPasswordDlg(CWnd* parent) : CDialog(IDD_DIALOG_PSW, parent), m_device(nullptr)
+{
+    m_wipeEditsOnClose = true;
+}
 
 void CPasswordDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -32,7 +36,7 @@ void CPasswordDlg::OnOK()
     UpdateData(TRUE);
     if (!ValidatePasswordLength(m_password)) {
         m_password.Empty();
-        SetDlgItemText(IDC_EDIT_INPUT_PSW, "");
+        WipeEditText(GetDlgItem(IDC_EDIT_INPUT_PSW));
         ::SetFocus(GetDlgItem(IDC_EDIT_INPUT_PSW));
         return;
     }

@@ -11,7 +11,10 @@ BEGIN_MESSAGE_MAP(CSetPasswordDlg, CDialog)
     ON_COMMAND(IDC_CHK_SHOW_PSW, OnShowPassword)
 END_MESSAGE_MAP()
 
-CSetPasswordDlg::CSetPasswordDlg(CWnd* parent) : CDialog(IDD_SET_PSW, parent), m_device(nullptr), m_showPassword(0) {}
+CSetPasswordDlg::CSetPasswordDlg(CWnd* parent) : CDialog(IDD_SET_PSW, parent), m_device(nullptr), m_showPassword(0)
+{
+    m_wipeEditsOnClose = true;
+}
 
 void CSetPasswordDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -44,8 +47,8 @@ void CSetPasswordDlg::ClearPasswords()
 {
     m_newPassword.Empty();
     m_confirm.Empty();
-    SetDlgItemText(IDC_EDIT_NEWPSW, "");
-    SetDlgItemText(IDC_EDIT_REPSW, "");
+    m_newPasswordEdit.WipeText();
+    WipeEditText(GetDlgItem(IDC_EDIT_REPSW));
     m_newPasswordEdit.SetFocus();
 }
 
@@ -57,9 +60,20 @@ void CSetPasswordDlg::OnOK()
         ClearPasswords();
         return;
     }
+    // Characters the code page cannot hold would reach the bridge as '?': refused before anything is written.
+    if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEWPSW)) || !TextFitsCodePage(GetDlgItem(IDC_EDIT_REPSW))) {
+        ClearPasswords();
+        ShowMessage("TIP_PSW_CODEPAGE", MB_ICONQUESTION);
+        return;
+    }
     if (std::strcmp(m_confirm, m_newPassword) != 0) {
         ClearPasswords();
         ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
+        return;
+    }
+    if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_HINT))) {
+        ShowMessage("TIP_HINT_CODEPAGE", MB_ICONQUESTION);
+        ::SetFocus(GetDlgItem(IDC_EDIT_HINT));
         return;
     }
     if (!m_hint.WriteHint(m_hintText)) {

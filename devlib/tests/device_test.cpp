@@ -2,6 +2,8 @@
 #include "bench_device.h"
 
 #include <functional>
+#include <set>
+#include <string>
 
 namespace orvtest {
 namespace {
@@ -141,6 +143,35 @@ TEST_F(DeviceOnBench, KeyBlockCarriesThirtyTwoKeyCharactersAndZeros)
         EXPECT_TRUE((b[i] >= '0' && b[i] <= '9') || (b[i] >= 'A' && b[i] <= 'F')) << i;
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 38, b.begin() + 134), std::vector<uint8_t>(96, 0));
     EXPECT_EQ(b[134] * 256 + b[135], Sum(b.data(), 134));
+}
+
+// Keys made one after another, most of them within the same second, are all different: nothing of the
+// clock goes into them.
+TEST_F(DeviceOnBench, KeysMadeInARowAreAllDifferent)
+{
+    Attach();
+    std::set<std::string> keys;
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        uint32_t mark = B().Mark();
+        ASSERT_TRUE(device.SetDEK());
+        auto log = Commands(mark);
+        ASSERT_EQ(log.size(), 1u);
+        keys.insert(std::string(reinterpret_cast<const char*>(log[0].data) + 6, 32));
+    }
+    EXPECT_EQ(keys.size(), size_t(count));
+}
+
+// Without the system's generator there is no key: the key command is not sent, and the call fails.
+TEST_F(DeviceOnBench, FailingGeneratorSendsNoKey)
+{
+    Attach();
+    bench::Bench::Lock(B())->generatorFails = 1;
+    uint32_t mark = B().Mark();
+    EXPECT_FALSE(device.SetDEK());
+    EXPECT_EQ(B().Mark(), mark);  // no command, no wait
+    bench::Bench::Lock s(B());
+    EXPECT_EQ(s->enc[0].status, bench::kNoDek);
 }
 
 TEST_F(DeviceOnBench, RefusedPreconditionsSendAndWaitNothing)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -16,7 +15,6 @@ class Device : public COrvaneDevice {
 public:
     using COrvaneDevice::CalculateChecksum;
     using COrvaneDevice::GetBaseHDDLBA;
-    using COrvaneDevice::RandomN_Time;
     using COrvaneDevice::SetDeviceInfo;
 };
 
@@ -151,30 +149,13 @@ TEST(Blocks, ChecksumsAndBigEndianFields)
     EXPECT_EQ(d.GetPartitionSize0(), 0u);
 }
 
-TEST(Keys, CharactersAreHexDigitsAndFollowTheSeeds)
+TEST(Keys, CharacterTwoKIsTheLowDigitOfByteK)
 {
-    char a[33] = {}, b[33] = {}, c[33] = {};
-    MakeKeyCharacters(a, 1234, 5678);
-    MakeKeyCharacters(b, 1234, 5678);
-    MakeKeyCharacters(c, 1235, 5678);
-    EXPECT_STREQ(a, b);
-    EXPECT_STRNE(a, c);
-    MakeKeyCharacters(c, 1234 + 0x10000, 5678 + 0x30000);  // only the low 16 bits seed
-    EXPECT_STREQ(a, c);
-    for (char ch : std::string(a))
-        EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) << ch;
-
-    // Two keys made within one second are equal.
-    Device d;
-    char first[33] = {}, second[33] = {};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::time_t before = std::time(nullptr);
-        d.RandomN_Time(first);
-        d.RandomN_Time(second);
-        if (std::time(nullptr) == before)
-            break;
-    }
-    EXPECT_STREQ(first, second);
+    const uint8_t bytes[16] = {0x00, 0xFF, 0x1A, 0xB2, 0x3C, 0xD4, 0x5E, 0xF6,
+                               0x70, 0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7};
+    char out[33] = {};
+    MakeKeyCharacters(out, bytes);
+    EXPECT_STREQ(out, "00FFA12BC34DE56F0718293A4B5C6D7E");
 }
 
 TEST(Keys, HashMapIsSha256)
@@ -218,6 +199,25 @@ TEST(Trace, EntriesShowTheBlockAndDataRows)
               "Device Name = P\r\nCDB:   3B   05   7E   0A   00   00   00   00   00   00   25   C9   \r\nRTN:   OK\r\n\r\n\r\n");
     EXPECT_EQ(TraceEntry("", "P", data, 20, 0x7E050000, false, false),
               "Device Name = P\r\nCDB:   3B   05   7E   05   00   00   00   00   14   00   25   C9   \r\nRTN:   FAIL\r\n\r\n\r\n");
+}
+
+// The password, change and key blocks show their header, length and checksum, never their digests or key.
+TEST(Trace, SecretBlocksShowHeaderLengthAndChecksumOnly)
+{
+    uint8_t block[136];
+    for (int i = 0; i < 136; ++i)
+        block[i] = uint8_t(0xA0 + i);
+    for (uint32_t code : {0x7E000000u, 0x7E010000u, 0x7E030000u, 0x7E050000u, 0x7E060000u}) {
+        char cdb[80];
+        std::snprintf(cdb, sizeof cdb, "CDB:   3B   05   7E   %02X   00   00   00   00   88   00   25   C9   ",
+                      unsigned(code >> 16 & 0xFF));
+        EXPECT_EQ(TraceEntry("", "P", block, 136, code, false, true),
+                  std::string("Device Name = P\r\n") + cdb +
+                      "\r\nDATA:  A0   A1   A2   A3   A4   A5   ...   length 136   checksum 2627\r\n\r\n")
+            << std::hex << code;
+    }
+    // Every other block shows its bytes.
+    EXPECT_NE(TraceEntry("", "P", block, 136, 0x7E040000, false, true).find("0x08   20   21"), std::string::npos);
 }
 
 }  // namespace

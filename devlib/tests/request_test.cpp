@@ -198,6 +198,20 @@ TEST_F(RequestOnBench, RefusedPreconditionsTouchNothing)
     }
 }
 
+// Without the system's generator the key command is not sent, nor the status read before it.
+TEST_F(RequestOnBench, FailingGeneratorSendsNoKey)
+{
+    AttachUsb();
+    bench::Bench::Lock(B())->generatorFails = 1;
+    std::memset(device.m_SecurityStatus, 0, 6);
+    uint32_t mark = B().Mark();
+    EXPECT_FALSE(device.SetDEKRequest());
+    EXPECT_EQ(B().Mark(), mark);
+    bench::Bench::Lock(B())->generatorFails = 0;
+    EXPECT_TRUE(device.SetDEKRequest());
+    EXPECT_EQ(bench::Bench::Lock(B())->enc[0].status, bench::kNoPassword);
+}
+
 TEST_F(RequestOnBench, BusyBridgeEndsEveryCommandAfterOneStatusRead)
 {
     bench::EnclosureSpec spec;

@@ -90,7 +90,9 @@ std::string OnDisk(std::string text)
     return out;
 }
 
-TEST_F(TraceFile, SetNewPasswordShowsHeaderBlockAndNineRows)
+// A password or key block is traced by its header, length and checksum: a digest in the trace would unlock
+// the drive by itself, and a key would read its data.
+TEST_F(TraceFile, SecretBlocksShowOnlyHeaderLengthAndChecksum)
 {
     if (!InChild()) {
         EXPECT_TRUE(RunInChild());
@@ -101,26 +103,44 @@ TEST_F(TraceFile, SetNewPasswordShowsHeaderBlockAndNineRows)
     Attach(spec);
     DeleteFileA(tracePath.c_str());  // the probe's own entries are not this test's
 
-    CString pw("abcd");
+    CString pw("abcd"), next("efgh12");
     EXPECT_TRUE(device.SetNewPassword(pw));
-
     std::vector<uint8_t> block = PasswordBlock("abcd");
-    std::string want = "Set New Password\r\n<time>Device Name = \\\\.\\PhysicalDrive1\r\n"
-                       "CDB:   3B   05   7E   05   00   00   00   00   88   00   25   C9   \r\nDATA:  ";
-    for (size_t row = 0; row * 16 < block.size(); ++row) {
-        char piece[16];
-        if (row)
-            want += "\r\n       ";
-        std::snprintf(piece, sizeof piece, "0x%02X   ", unsigned(row));
-        want += piece;
-        for (size_t i = row * 16; i < block.size() && i < row * 16 + 16; ++i) {
-            std::snprintf(piece, sizeof piece, "%02X   ", block[i]);
-            want += piece;
-        }
+    char checksum[8];
+    std::snprintf(checksum, sizeof checksum, "%02X%02X", block[134], block[135]);
+    EXPECT_EQ(WithoutStamps(Trace()),
+              OnDisk(std::string("Set New Password\r\n<time>Device Name = \\\\.\\PhysicalDrive1\r\n"
+                                 "CDB:   3B   05   7E   05   00   00   00   00   88   00   25   C9   \r\n"
+                                 "DATA:  25   C9   00   00   20   00   ...   length 136   checksum ") +
+                     checksum + "\r\n\r\n"));
+
+    // The other secret commands: lock first, so that the unlock is accepted.
+    EXPECT_TRUE(device.LockDrive());
+    device.m_SecurityStatus[0] = SEC_LOCKED;
+    EXPECT_TRUE(device.UnLockDrive(pw));
+    EXPECT_TRUE(device.ChangePassword(next, pw));
+    EXPECT_TRUE(device.DisablePassword(next));
+    EXPECT_TRUE(device.SetDEK());
+    char key[33] = {};
+    std::memcpy(key, bench::Bench::Lock(B())->enc[0].keyCharacters, 32);
+
+    const std::string trace = Trace();
+    static const std::regex secret("DATA:  25   C9   00   00   20   (00|20)   \\.\\.\\.   length 136   "
+                                   "checksum [0-9A-F]{4}\r\r\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(trace.begin(), trace.end(), secret), std::sregex_iterator()), 5);
+    EXPECT_EQ(trace.find("0x01"), std::string::npos);  // no second row of any block
+    // Neither digest nor the key shows, as bytes of a row or as text.
+    for (const char* password : {"abcd", "efgh12"}) {
+        uint8_t digest[32];
+        PasswordDigest(password, std::strlen(password), digest);
+        char piece[32];
+        std::snprintf(piece, sizeof piece, "%02X   %02X   %02X", digest[0], digest[1], digest[2]);
+        EXPECT_EQ(trace.find(piece), std::string::npos) << password;
     }
-    want += "\r\n\r\n";
-    EXPECT_EQ(WithoutStamps(Trace()), OnDisk(want));
-    EXPECT_NE(want.find("0x08   "), std::string::npos);  // the ninth row holds the last 8 bytes
+    char keyStart[32];
+    std::snprintf(keyStart, sizeof keyStart, "%02X   %02X   %02X", key[0], key[1], key[2]);
+    EXPECT_EQ(trace.find(keyStart), std::string::npos);
+    EXPECT_EQ(trace.find(key), std::string::npos);
 }
 
 TEST_F(TraceFile, FailedIdentificationReadShowsFail)

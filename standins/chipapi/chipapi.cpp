@@ -12,6 +12,7 @@
 #include "orvchipapi.h"
 
 #include "bench.h"
+#include "hw.h"
 #include "passhash.h"
 
 #include <windows.h>
@@ -138,7 +139,10 @@ bool PasswordCommand(int i, uint32_t code, const char* password)
     uint8_t digest[32], block[136];
     Digest(password, digest);
     PasswordBlock(block, digest, nullptr, false);
-    return Command(i, code, block, sizeof block);
+    const bool ok = Command(i, code, block, sizeof block);
+    SecureZero(digest, sizeof digest);
+    SecureZero(block, sizeof block);
+    return ok;
 }
 
 int ChangePassword(int i, const ChipChangePassword* p)
@@ -156,10 +160,16 @@ int ChangePassword(int i, const ChipChangePassword* p)
     Digest(p->current, current);
     Digest(p->newPassword, fresh);
     PasswordBlock(block, current, fresh, true);
-    if (Command(i, kChangePassword, block, sizeof block))
-        return CHIP_OK;
-    bench::Bench::Lock s(*Bench());
-    return std::memcmp(s->enc[i].digest, current, 32) != 0 ? CHIP_CURRENT_WRONG : CHIP_FAILED;
+    const bool changed = Command(i, kChangePassword, block, sizeof block);
+    SecureZero(fresh, sizeof fresh);
+    SecureZero(block, sizeof block);
+    int result = CHIP_OK;
+    if (!changed) {
+        bench::Bench::Lock s(*Bench());
+        result = std::memcmp(s->enc[i].digest, current, 32) != 0 ? CHIP_CURRENT_WRONG : CHIP_FAILED;
+    }
+    SecureZero(current, sizeof current);
+    return result;
 }
 
 int Unlock(int i, const ChipPassword* p)
@@ -171,18 +181,24 @@ int Unlock(int i, const ChipPassword* p)
     return CHIP_OK;
 }
 
-// A new key: the secure area's data is gone and the drive has no password.
+// A new key: the secure area's data is gone and the drive has no password. The key's 16 bytes come from the
+// system's cryptographic generator, as 32 hexadecimal characters (the low digit of each byte first); without
+// them no key command is sent.
 int Erase(int i)
 {
-    uint8_t key[32], block[136];
+    uint8_t bytes[16], key[32], block[136];
+    if (!hw::RtlGenRandom(bytes, sizeof bytes))
+        return CHIP_FAILED;
     const char hex[] = "0123456789ABCDEF";
-    uint32_t seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    for (int k = 0; k < 32; ++k) {
-        seed = seed * 1103515245u + 12345u;
-        key[k] = static_cast<uint8_t>(hex[(seed >> 16) & 0xF]);
+    for (int k = 0; k < 16; ++k) {
+        key[2 * k] = static_cast<uint8_t>(hex[bytes[k] & 0xF]);
+        key[2 * k + 1] = static_cast<uint8_t>(hex[bytes[k] >> 4]);
     }
     PasswordBlock(block, key, nullptr, false);
+    SecureZero(bytes, sizeof bytes);
+    SecureZero(key, sizeof key);
     bool ok = Command(i, kSetDek, block, sizeof block);
+    SecureZero(block, sizeof block);
     Bench()->Wait(1000);
     return ok ? CHIP_OK : CHIP_FAILED;
 }

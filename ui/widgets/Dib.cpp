@@ -47,15 +47,19 @@ DWORD TableEntries(const BITMAPINFOHEADER& h)
     return (h.biCompression == BI_BITFIELDS ? 3 : 0) + ColourEntries(h);
 }
 
-// Whether the decoded image is one that a 32-bit program and GDI can hold: a row's bits, the rows and the
-// bytes of all rows each fit a signed 32-bit count (2 GB, more than the address space leaves for one block).
-// Run-length images decode to the same rows when drawn, so the bound is theirs too, whatever their codes take.
+// The largest image the programs could ever draw. Their bitmaps are window backgrounds, and no window is larger
+// than a desktop of 8192 x 8192 pixels: 2^26 pixels in all, and at most 32767 on a side (the largest coordinate
+// of the 16-bit GDI of Windows 9x). Anything larger is refused before it is allocated or reaches GDI, where
+// images far larger than any screen (some hundreds of megabytes once decoded) corrupted the heap. Run-length
+// images decode to the same rows when drawn, so the bound is theirs too, however few bytes their codes take.
+const ULONGLONG kMostPixels = ULONGLONG(1) << 26;
+const ULONGLONG kLongestSide = 32767;
+
 bool DimensionsFit(const BITMAPINFOHEADER& h)
 {
-    const ULONGLONG limit = 0x7FFFFFFF;
-    const ULONGLONG rowBits = ULONGLONG(h.biBitCount) * ULONGLONG(std::abs(LONGLONG(h.biWidth))) + 31;
+    const ULONGLONG width = ULONGLONG(std::abs(LONGLONG(h.biWidth)));
     const ULONGLONG rows = ULONGLONG(std::abs(LONGLONG(h.biHeight)));
-    return rowBits <= limit && rows <= limit && PixelBytes(h) <= limit;
+    return width <= kLongestSide && rows <= kLongestSide && width * rows <= kMostPixels;
 }
 
 // The compression each bit depth allows.
@@ -121,7 +125,7 @@ BOOL CDibImage::Load(CFile& file)
     if (!CompressionFits(header))
         return Fail("Error:Unsupported BMP compression\n");
     if (!DimensionsFit(header))
-        return Fail("Error:BMP dimensions too large\n");
+        return Fail("Error:BMP image larger than a program can draw (2^26 pixels, 32767 on a side)\n");
     DWORD entries = TableEntries(header);
     if (ULONGLONG(header.biClrUsed) > 256 || entries > 256)
         return Fail("Error:Colour table too large\n");

@@ -3,6 +3,7 @@
 #include "monitor_driver.h"
 #include "orvchipapi.h"
 #include "passhash.h"
+#include "process_memory.h"
 #include "resource.h"
 #include "testing.h"
 
@@ -706,5 +707,65 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// What a reader of the monitor's memory finds once an unlock and a change of the password are done: nothing of
+// either password typed, nor of their digests.
+TEST_F(OrvHidRun, AfterAnUnlockAndAChangeItsMemoryHoldsNeitherPassword)
+{
+    const char current[] = "Heron5-Marzipan!Lyon", next[] = "Ibis8-Crumble~Dakar";
+    AddEnclosure(bench::kLocked, current);
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    Event(main, 0x4000);
+    HWND unlock = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(unlock, nullptr);
+    TypeKeys(unlock, IDC_PASSWORD, current);
+    Click(unlock, IDOK);
+    EXPECT_EQ(app.Answer(IDOK, 15000), L"<Unlock Device> is ok");
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(unlock) || !IsWindowVisible(unlock); }));
+
+    Event(main, 0x5000);
+    HWND change = app.WaitDialog(L"Set Password");
+    ASSERT_NE(change, nullptr);
+    TypeKeys(change, IDC_CURRENT_PASSWORD, current);
+    TypeKeys(change, IDC_NEW_PASSWORD, next);
+    TypeKeys(change, IDC_REPEAT_PASSWORD, next);
+    Click(change, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Password change ok");
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(change) || !IsWindowVisible(change); }));
+    EXPECT_TRUE(HasDigestOf(next));
+    Sleep(500);
+
+    std::vector<testkit::MemoryNeedle> needles;
+    for (const char* p : {current, next}) {
+        uint8_t digest[32];
+        PasswordDigest(p, std::strlen(p), digest);
+        for (testkit::MemoryNeedle& n : testkit::PasswordPieces(p, digest))
+            needles.push_back(n);
+    }
+    for (const std::string& place : testkit::PlacesHolding(app.Id(), needles))
+        ADD_FAILURE() << place;
+}
+
+// A new password the system's code page cannot hold would reach the bridge as "????": refused, nothing sent.
+TEST_F(OrvHidRun, SetPasswordRefusesCharactersOutsideTheCodePage)
+{
+    AddEnclosure(bench::kNoPassword);
+    HWND main = StartSettled();
+    Event(main, 0x5000);
+    HWND dialog = app.WaitDialog(L"Set Password");
+    ASSERT_NE(dialog, nullptr);
+    const uint32_t mark = B().Mark();
+    for (const wchar_t* again : {L"ЖЖЖЖ", L"ДДДД"}) {
+        Type(dialog, IDC_NEW_PASSWORD, L"ЖЖЖЖ");
+        Type(dialog, IDC_REPEAT_PASSWORD, again);
+        Click(dialog, IDOK);
+        EXPECT_EQ(app.Answer(IDOK),
+                  L"<New Password> has characters that this system cannot keep\r\nPlease use other characters");
+        EXPECT_TRUE(IsWindowVisible(dialog));
+    }
+    EXPECT_TRUE(Commands(mark).empty());
+    EXPECT_EQ(Enclosure().status, bench::kNoPassword);
+}
 
 }  // namespace

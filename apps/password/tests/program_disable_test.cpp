@@ -99,24 +99,36 @@ TEST_F(OrvPasswordRun, ForgottenPasswordErasesAfterTwoWarningsAndEnds)
     EXPECT_EQ(CommandsWithCode(mark, 0x7E030000).size(), 1u);
 }
 
+// A key the bridge refuses, and a key that cannot be made because the system's generator fails (then none is
+// sent): the same failure text, and the drive keeps its password.
 TEST_F(OrvPasswordRun, AKeyThatCannotBeMadeAfterTheErasureWarningsSaysSoAndEnds)
 {
     AddEnclosure(bench::kLocked, "lost-pw");
-    ASSERT_TRUE(app.Start());
-    HWND warning = OpenClearWarning();
-    ASSERT_NE(warning, nullptr);
-    FailCommand(0x7E030000);  // the key command
+    for (bool generatorFails : {false, true}) {
+        SCOPED_TRACE(generatorFails ? "the generator fails" : "the key command fails");
+        ASSERT_TRUE(app.Start());
+        HWND warning = OpenClearWarning();
+        ASSERT_NE(warning, nullptr);
+        if (generatorFails)
+            Bench::Lock(B())->generatorFails = 1;
+        else
+            FailCommand(0x7E030000);  // the key command
+        uint32_t mark = B().Mark();
 
-    Click(warning, IDYES);
-    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
-    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"You are about to dest");
-    std::wstring caption;
-    EXPECT_EQ(app.Answer(IDOK, 10000, &caption),
-              L"Erase Hdd FAIL!You can try with [power off] then [power on device].");
-    EXPECT_EQ(caption, L"Clear Password Warnning!");
-    EXPECT_EQ(app.WaitExit(10000), 0);
-    EXPECT_EQ(Status(), bench::kLocked);
-    EXPECT_TRUE(HasDigestOf("lost-pw"));
+        Click(warning, IDYES);
+        EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
+        EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"You are about to dest");
+        std::wstring caption;
+        EXPECT_EQ(app.Answer(IDOK, 10000, &caption),
+                  L"Erase Hdd FAIL!You can try with [power off] then [power on device].");
+        EXPECT_EQ(caption, L"Clear Password Warnning!");
+        EXPECT_EQ(app.WaitExit(10000), 0);
+        EXPECT_EQ(CommandsWithCode(mark, 0x7E030000).size(), generatorFails ? 0u : 1u);
+        EXPECT_EQ(Status(), bench::kLocked);
+        EXPECT_TRUE(HasDigestOf("lost-pw"));
+        FailCommand(0);
+        Bench::Lock(B())->generatorFails = 0;
+    }
 }
 
 }  // namespace

@@ -71,6 +71,20 @@ TEST_F(OrvPasswordRun, StatusFourAsksForAKeyAgainAfterNoAndMakesOneAfterYes)
     EXPECT_TRUE(app.Running());
 }
 
+// Without the system's generator there is no key to send: the user hears that the key was not made.
+TEST_F(OrvPasswordRun, StatusFourWithoutTheGeneratorSendsNoKeyAndSaysSo)
+{
+    AddEnclosure(bench::kNoDek);
+    bench::Bench::Lock(B())->generatorFails = 1;
+    uint32_t mark = B().Mark();
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDYES), kNoKey);
+    EXPECT_EQ(app.Answer(IDOK), L"Init AES Fail!");
+    EXPECT_TRUE(CommandsWithCode(mark, 0x7E030000).empty());
+    EXPECT_EQ(Status(), bench::kNoDek);
+    EXPECT_TRUE(app.Running());
+}
+
 TEST_F(OrvPasswordRun, UnpluggingTheEnclosureEndsTheProgram)
 {
     HWND main = StartInTray("pw-unplug");

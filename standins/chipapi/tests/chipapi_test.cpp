@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,6 +75,37 @@ TEST_F(ChipButtons, AnIdleThreadLeavesTheBenchAloneAndEveryPressReachesTheWindow
         bench::Bench::Lock s(B());
         EXPECT_EQ(s->enc[0].buttonCount, 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The erase's new key comes from the system's generator: keys made in a row all differ, and without the
+// generator no key command is sent and the erase fails.
+TEST_F(ChipButtons, EraseKeysComeFromTheSystemsGenerator)
+{
+    HMODULE chip = LoadLibraryA("Orvchipapi_XP.DLL");
+    ASSERT_NE(chip, nullptr);
+    auto run = reinterpret_cast<OrvchipApiRun>(reinterpret_cast<void*>(GetProcAddress(chip, "OrvchipAPI_Run")));
+    ASSERT_NE(run, nullptr);
+    ChipDeviceList list = {};
+    ASSERT_EQ(run(0, RUN_LIST_DEVICES, &list), 1);
+    const int device = static_cast<int>(list.handle[0]);
+
+    std::set<std::string> keys;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(run(device, RUN_ERASE, nullptr), CHIP_OK);
+        bench::Bench::Lock s(B());
+        keys.insert(std::string(reinterpret_cast<const char*>(s->enc[0].keyCharacters), 32));
+    }
+    EXPECT_EQ(keys.size(), 50u);
+
+    bench::Bench::Lock(B())->generatorFails = 1;
+    const uint32_t mark = B().Mark();
+    EXPECT_EQ(run(device, RUN_ERASE, nullptr), CHIP_FAILED);
+    EXPECT_EQ(B().Mark(), mark);
+    FreeLibrary(chip);
 }
 
 }  // namespace

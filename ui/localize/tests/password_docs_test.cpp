@@ -23,6 +23,8 @@ const ExpectedText kEnglish[] = {
     {"TIP_PSW_EMPTY", "Please input a password!"},
     {"TIP_PSW_MININUM", "The minimum password size is 4 characters!"},
     {"TIP_PSW_MAXINUM", "The maximum password size is 32 characters!"},
+    {"TIP_PSW_CODEPAGE", "The password has characters that this system cannot keep. Please use other characters!"},
+    {"TIP_HINT_CODEPAGE", "The hint has characters that this system cannot keep. Please use other characters!"},
     {"CHECK_CFM_FAIL", "Please check you new password again!"},
     {"SET_PSW_OK", "Completed to set the password."},
     {"SET_PSW_FAIL", "Set password FAIL."},

@@ -288,9 +288,10 @@ TEST(CDibImage, RunLengthBitmapsLoadDrawAndSaveWithTheSizeChecksOfTheOthers)
     }
 }
 
-// Dimensions are bounded before anything is allocated or drawn, for run-length images as for the others: a
-// short file of codes may declare an image far larger than any program could hold once decoded.
-TEST(CDibImage, RefusesDimensionsWhoseDecodedImageCouldNotBeHeld)
+// Images are bounded to what a window of the programs could show (2^26 pixels, 32767 on a side) before anything
+// is allocated or drawn, for run-length images as for the others: a short file of codes may declare an image
+// far larger than anything the programs draw.
+TEST(CDibImage, RefusesImagesLargerThanAnyWindowBeforeAnythingIsAllocated)
 {
     auto make = [](WORD bits, DWORD compression, LONG width, LONG height, std::vector<BYTE> codes) {
         Bmp b;
@@ -308,24 +309,26 @@ TEST(CDibImage, RefusesDimensionsWhoseDecodedImageCouldNotBeHeld)
         rows.insert(rows.end(), {0xFF, 0x12, 0xFF, 0x34, 0, BYTE(y == 28 ? 1 : 0)});
     rows.push_back(0);
     const std::vector<BYTE> end = {0, 1};
-    const LONG widestRle4 = (0x7FFFFFFF - 31) / 4;  // a row of 2^31 - 32 bits
+    // One bit a pixel, rows of 1024 bytes: 8192 x 8192 is 2^26 pixels in 8 MB.
+    const std::vector<BYTE> plane(size_t(1024) * 8192, 0x5A);
     struct Case {
         const char* name;
         Bmp bmp;
         bool loads;
     };
     const Case cases[] = {
+        {"RLE8 8192 x 8192, 2^26 pixels", make(8, BI_RLE8, 8192, 8192, end), true},
+        {"RLE8 8192 x 8193", make(8, BI_RLE8, 8192, 8193, end), false},
+        {"RLE8 8193 x 8192", make(8, BI_RLE8, 8193, 8192, end), false},
+        {"RLE4 32767 x 2048, the longest side", make(4, BI_RLE4, 32767, 2048, end), true},
+        {"RLE4 32768 x 1", make(4, BI_RLE4, 32768, 1, end), false},
+        {"RLE8 1 x 32768", make(8, BI_RLE8, 1, 32768, end), false},
         {"RLE4 2^30 x 29 in 295 bytes", make(4, BI_RLE4, 1 << 30, 29, rows), false},
-        {"RLE4 widest row", make(4, BI_RLE4, widestRle4, 1, end), true},
-        {"RLE4 one pixel wider", make(4, BI_RLE4, widestRle4 + 1, 1, end), false},
-        {"RLE8 2^30 wide", make(8, BI_RLE8, 1 << 30, 1, end), false},
-        {"RLE8 most rows of 4 bytes", make(8, BI_RLE8, 4, 0x1FFFFFFF, end), true},
-        {"RLE8 one row more", make(8, BI_RLE8, 4, 0x20000000, end), false},
-        {"RLE8 65536 x 32767", make(8, BI_RLE8, 65536, 32767, end), true},
-        {"RLE8 65536 x 32768", make(8, BI_RLE8, 65536, 32768, end), false},
+        {"1 bit top-down 8192 x 8192", make(1, BI_RGB, 8192, -8192, plane), true},
+        {"1 bit top-down 8192 x 8193", make(1, BI_RGB, 8192, -8193, plane), false},
         {"uncompressed 2^31 rows of nothing", make(8, BI_RGB, 0, LONG(0x80000000u), {}), false},
     };
-    ASSERT_EQ(cases[0].bmp.Bytes().size(), 295u);
+    ASSERT_EQ(cases[6].bmp.Bytes().size(), 295u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = WriteFile("huge.bmp", c.bmp.Bytes());

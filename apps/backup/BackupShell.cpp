@@ -1,5 +1,6 @@
 #include "BackupShell.h"
 
+#include "Files.h"
 #include "RemindDlg.h"
 #include "Sync.h"
 
@@ -24,7 +25,7 @@ void FinishedDialog(int count)
 
 }  // namespace
 
-BackupShell ShellSeam = {SystemMessageBox, OpenReportWithShell, FinishedDialog, nullptr, nullptr};
+BackupShell ShellSeam = {SystemMessageBox, OpenReportWithShell, FinishedDialog, nullptr, nullptr, FatVolume};
 LANGID BackupLanguage = 0;
 HWND MainDialogWindow = nullptr;
 

@@ -638,11 +638,23 @@ BenchBackend* TheBackend()
 }  // namespace
 }  // namespace bench
 
-// The seam's entry into the bench; null when the state file named by ORV_BENCH cannot be opened.
+// The seam's entry into the bench: the back end of the state file that ORV_BENCH names, or null when it names
+// none (the program then talks to Windows). A state that is named but cannot be opened ends the process:
+// the bench was asked for, so the real hardware must not be reached instead.
 extern "C" __declspec(dllexport) hw::Backend* __cdecl OrvBench_Backend()
 {
-    bench::BenchBackend* backend = bench::TheBackend();
-    return backend->Ok() ? backend : nullptr;
+    char named[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("ORV_BENCH", named, sizeof named);
+    if (n == 0)
+        return nullptr;
+    bench::BenchBackend* backend = n < sizeof named ? bench::TheBackend() : nullptr;
+    if (!backend || !backend->Ok()) {
+        std::fprintf(stderr, "ORV_BENCH names %s, which the bench cannot open\n",
+                     n < sizeof named ? named : "a path too long");
+        std::fflush(stderr);
+        ExitProcess(3);
+    }
+    return backend;
 }
 
 // Device handles the seam has open in this process, for tests that look for leaked handles.

@@ -1,6 +1,7 @@
 // API_ORVCOMMON: load and close, device changes, scans, the About box, notifications, file dialogs;
 // and the registry helpers.
 #include "internal.h"
+#include "load.h"
 
 #include "Dialog.h"
 #include "FileDialog.h"
@@ -45,7 +46,8 @@ int Load(ApiInitParam* p)
     g_transport.owner = HandleOf(p->owner);
     // The Request commands' transport; the library works without it.
     BindSecondTransport();
-    HMODULE library = ::LoadLibraryA("OrvScsiPass.DLL");
+    // The pass-through library lies beside this library, and is loaded from there only.
+    HMODULE library = hw::LoadBeside(hw::ThisModule(), "OrvScsiPass.DLL");
     if (!library)
         return 0;
     // Loaded again: the newer handle is kept, the older reference dropped, so that one API_CLOSE frees it.

@@ -6,6 +6,7 @@
 
 #include "OrvPassUsb.h"
 #include "hw.h"
+#include "load.h"
 #include "passhash.h"
 
 #include <cstring>
@@ -103,7 +104,7 @@ bool StatusNowIs(COrvaneDevice& d, uint8_t expected)
 
 void BindSecondTransport()
 {
-    HMODULE library = ::LoadLibraryA("OrvPassUsb.dll");
+    HMODULE library = hw::LoadBeside(hw::ThisModule(), "OrvPassUsb.dll");
     if (!library)
         return;  // the plain commands work without it
     if (g_passUsb)

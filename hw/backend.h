@@ -41,8 +41,8 @@ protected:
 // The system's generator, as the real back end calls it (hw.h); the bench's back end calls it as well.
 BOOLEAN SystemRandom(PVOID buffer, ULONG length);
 
-// Name of the environment variable that selects the bench, and of the bench's entry.
-constexpr const char* kBenchVariable = "ORV_BENCH";
+// The bench's library, which the seam looks for beside the running program, and its entry: the bench's back
+// end, or null when no bench state is named (then the calls go to Windows).
 constexpr const char* kBenchLibrary = "OrvBench.dll";
 constexpr const char* kBenchEntry = "OrvBench_Backend";
 typedef Backend*(__cdecl* BenchEntry)();

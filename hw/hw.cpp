@@ -1,10 +1,10 @@
 #include "hw.h"
 #include "backend.h"
+#include "load.h"
 
 #include <wincrypt.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace hw {
 namespace {
@@ -16,9 +16,12 @@ namespace {
 template <typename Fn>
 Fn SystemProc(const char* dll, const char* name)
 {
-    HMODULE module = ::GetModuleHandleA(dll);
+    char path[MAX_PATH];
+    if (!SystemPath(dll, path, sizeof path))
+        return nullptr;
+    HMODULE module = ::GetModuleHandleA(path);
     if (!module)
-        module = ::LoadLibraryA(dll);
+        module = ::LoadLibraryA(path);
     return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
 }
 
@@ -111,34 +114,32 @@ public:
     BOOLEAN RtlGenRandom(PVOID buffer, ULONG length) override { return SystemRandom(buffer, length); }
 };
 
-// The bench is asked for, so the real hardware must never be reached: a bench that
-// cannot be loaded ends the process with the reason.
-Backend* LoadBench()
+Backend& Plain()
 {
-    HMODULE lib = ::LoadLibraryA(kBenchLibrary);
+    static Win32Backend win32;
+    return win32;
+}
+
+// The bench is chosen by its library lying beside the running program, which only a bench folder has: every
+// module of the process (the program and its DLLs) finds the same file there, and nothing outside the
+// program's own folder can supply it. The bench itself says whether a bench state is named; a bench that lies
+// there but cannot be loaded ends the process with the reason, so that real hardware is never reached by
+// mistake.
+Backend* Select()
+{
+    char path[MAX_PATH];
+    if (!PathBeside(nullptr, kBenchLibrary, path, sizeof path) ||
+        ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        return &Plain();
+    HMODULE lib = ::LoadLibraryA(path);
     BenchEntry entry = lib ? reinterpret_cast<BenchEntry>(::GetProcAddress(lib, kBenchEntry)) : nullptr;
-    Backend* bench = entry ? entry() : nullptr;
-    if (!bench) {
-        std::fprintf(stderr, "%s is set but %s could not be loaded or opened\n", kBenchVariable, kBenchLibrary);
+    if (!entry) {
+        std::fprintf(stderr, "%s lies beside the program but could not be loaded\n", path);
         std::fflush(stderr);
         ::ExitProcess(3);
     }
-    return bench;
-}
-
-bool BenchNamed()
-{
-    char path[MAX_PATH];
-    DWORD n = ::GetEnvironmentVariableA(kBenchVariable, path, sizeof path);
-    return n > 0 && n < sizeof path;
-}
-
-Backend* Select()
-{
-    if (BenchNamed())
-        return LoadBench();
-    static Win32Backend win32;
-    return &win32;
+    Backend* bench = entry();
+    return bench ? bench : &Plain();
 }
 
 Backend& Api()
@@ -221,6 +222,6 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerS
     return Api().GetDiskFreeSpaceA(root, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
 }
 BOOLEAN RtlGenRandom(PVOID buffer, ULONG length) { return Api().RtlGenRandom(buffer, length); }
-bool OnBench() { return BenchNamed(); }
+bool OnBench() { return &Api() != &Plain(); }
 
 }  // namespace hw

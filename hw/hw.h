@@ -1,8 +1,9 @@
 // The hardware seam: every hardware-facing Windows call of the suite's own code goes through here.
 //
 // Each function has the signature of the Win32 call it stands for. By default it is that call.
-// When the environment variable ORV_BENCH names a bench state file, the calls go to the simulated
-// enclosure in OrvBench.dll instead; nothing else changes between the two.
+// When the bench's OrvBench.dll lies beside the running program (a bench folder; the installed suite has
+// none) and names a bench state, the calls go to the simulated enclosure instead; nothing else changes
+// between the two.
 #pragma once
 #include <windows.h>
 #include <setupapi.h>

@@ -1,10 +1,12 @@
 #include "BackupShell.h"
 
+#include "Files.h"
 #include "RemindDlg.h"
 #include "Sync.h"
 
 #include <shellapi.h>
 
+#include <cwchar>
 #include <map>
 #include <string>
 
@@ -23,9 +25,19 @@ void FinishedDialog(int count)
 
 }  // namespace
 
-BackupShell ShellSeam = {SystemMessageBox, OpenReportWithShell, FinishedDialog, nullptr, nullptr};
+BackupShell ShellSeam = {SystemMessageBox, OpenReportWithShell, FinishedDialog, nullptr, nullptr, FatVolume};
 LANGID BackupLanguage = 0;
 HWND MainDialogWindow = nullptr;
+
+bool PathBesideProgram(const wchar_t* name, wchar_t* path, DWORD units)
+{
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, units);
+    wchar_t* slash = n > 0 && n < units ? std::wcsrchr(path, L'\\') : nullptr;
+    if (!slash || size_t(slash + 1 - path) + std::wcslen(name) >= units)
+        return false;
+    std::wcscpy(slash + 1, name);
+    return true;
+}
 
 void OpenReportWithShell(const wchar_t* path)
 {

@@ -1,6 +1,7 @@
 // What the backup program asks of the shell and the user outside its own windows: message boxes, opening
-// a finished report, the archiver's place and the report folder. The program uses the defaults; tests
-// replace them to answer boxes and keep reports and archivers apart.
+// a finished report, the archiver's place, the report folder and the kind of a volume. The program uses the
+// defaults; tests replace them to answer boxes, keep reports and archivers apart and stand in for volumes
+// Wine cannot show.
 #pragma once
 #include <windows.h>
 
@@ -15,6 +16,8 @@ struct BackupShell {
     const wchar_t* archiver;
     // The folder of error reports; null: the root of the Windows folder's drive.
     const wchar_t* reportFolder;
+    // Whether the volume that holds path keeps file times in steps of 2 seconds (FAT).
+    bool (*fatVolume)(const wchar_t* path);
 };
 
 extern BackupShell ShellSeam;
@@ -28,6 +31,10 @@ inline bool ChineseTexts()
 
 // The main dialog's window (the finished dialog's "Back To Main Frame" shows it).
 extern HWND MainDialogWindow;
+
+// The file name beside the running program into path (units wide); false when it does not fit. The archiver
+// and the skin library are found there and only there, never by a bare name.
+bool PathBesideProgram(const wchar_t* name, wchar_t* path, DWORD units);
 
 // The program's way of showing a report: the shell opens it; when it cannot, a box names the file.
 void OpenReportWithShell(const wchar_t* path);

@@ -79,125 +79,17 @@ void CreateFoldersOf(HWND owner, const std::wstring& p)
     }
 }
 
-const wchar_t kPartialSuffix[] = L".orvcopy~";
-const size_t kPartialSuffixUnits = sizeof kPartialSuffix / sizeof kPartialSuffix[0] - 1;
-// The longest file name the file systems take.
-const size_t kNameUnits = 255;
-
-bool IsPartialName(const wchar_t* name)
+// Whether the destination's last write lies before the source's. Where either side keeps times in 2-second
+// steps (FAT), times no more than 2 seconds apart are the same.
+bool Older(const FILETIME& destination, const FILETIME& source, bool fatTimes)
 {
-    size_t n = std::wcslen(name);
-    return n >= kPartialSuffixUnits && !lstrcmpiW(name + n - kPartialSuffixUnits, kPartialSuffix);
-}
-
-// Removes the passing copies that a copy cut short (a kill) left in folder, and in its subfolders when
-// asked: they are never data, and one whose file is not copied again would otherwise stay for good.
-void RemovePartials(const std::wstring& folder, bool subfolders)
-{
-    WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::wstring path = folder + L"\\" + find.cFileName;
-        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (subfolders && std::wcscmp(find.cFileName, L".") && std::wcscmp(find.cFileName, L".."))
-                RemovePartials(path, true);
-        } else if (IsPartialName(find.cFileName)) {
-            ::SetFileAttributesW(LongPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-            ::DeleteFileW(LongPath(path).c_str());
-        }
-    } while (::FindNextFileW(h, &find));
-    ::FindClose(h);
+    const ULONGLONG d = (ULONGLONG(destination.dwHighDateTime) << 32) | destination.dwLowDateTime;
+    const ULONGLONG s = (ULONGLONG(source.dwHighDateTime) << 32) | source.dwLowDateTime;
+    const ULONGLONG slack = fatTimes ? 2 * 10000000ULL : 0;  // in 100 ns
+    return d + slack < s;
 }
 
 }  // namespace
-
-std::wstring PartialName(const std::wstring& destination)
-{
-    // A name that fits wherever the real one fits: a real name too long for the suffix gives up its end.
-    const size_t slash = destination.rfind(L'\\');
-    const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
-    std::wstring out = destination;
-    if (out.size() - start + kPartialSuffixUnits > kNameUnits) {
-        out.resize(start + kNameUnits - kPartialSuffixUnits);
-        if (!out.empty() && out.back() >= 0xD800 && out.back() <= 0xDBFF)
-            out.pop_back();  // never half a surrogate pair
-    }
-    return out + kPartialSuffix;
-}
-
-namespace {
-// Removes path, a file or a folder with everything in it, entry by entry with long paths.
-bool RemoveLong(const std::wstring& path)
-{
-    const std::wstring longPath = LongPath(path);
-    const DWORD attributes = ::GetFileAttributesW(longPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND;
-    ::SetFileAttributesW(longPath.c_str(), attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return ::DeleteFileW(longPath.c_str()) != FALSE;
-    bool ok = true;
-    WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW(LongPath(path + L"\\*").c_str(), &find);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (std::wcscmp(find.cFileName, L".") && std::wcscmp(find.cFileName, L".."))
-                ok = RemoveLong(path + L"\\" + find.cFileName) && ok;
-        } while (::FindNextFileW(h, &find));
-        ::FindClose(h);
-    }
-    return ::RemoveDirectoryW(longPath.c_str()) && ok;
-}
-// Whether every path of the tree at path stays below MAX_PATH, the longest the shell's file operations take.
-bool FitsTheShell(const std::wstring& path)
-{
-    if (path.size() >= MAX_PATH)
-        return false;
-    WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW(LongPath(path + L"\\*").c_str(), &find);
-    if (h == INVALID_HANDLE_VALUE)
-        return true;
-    bool fits = true;
-    do {
-        if (!std::wcscmp(find.cFileName, L".") || !std::wcscmp(find.cFileName, L".."))
-            continue;
-        const std::wstring below = path + L"\\" + find.cFileName;
-        fits = (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FitsTheShell(below) : below.size() < MAX_PATH;
-    } while (fits && ::FindNextFileW(h, &find));
-    ::FindClose(h);
-    return fits;
-}
-}  // namespace
-
-bool RemoveTree(const std::wstring& path)
-{
-    // A path the shell cannot hold is lost on its way (Wine's then deletes in the current folder): a tree
-    // with one goes entry by entry with long paths.
-    if (!FitsTheShell(path))
-        return RemoveLong(path);
-    std::wstring from(path);
-    from.push_back(0);  // double-null-terminated
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-    if (::SHFileOperationW(&op) == 0 && ::GetFileAttributesW(LongPath(path).c_str()) == INVALID_FILE_ATTRIBUTES)
-        return true;
-    // What the shell left goes with long paths.
-    return RemoveLong(path);
-}
-
-std::wstring LongPath(const std::wstring& path)
-{
-    // CreateDirectoryW stops 12 units short of MAX_PATH; the others at MAX_PATH.
-    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0)
-        return path;
-    if (path.compare(0, 2, L"\\\\") == 0)
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    return L"\\\\?\\" + path;
-}
 
 void ShowErrorBox(HWND owner, DWORD code)
 {
@@ -217,16 +109,8 @@ bool RunArchiver(const wchar_t* parameters)
     wchar_t path[kPathUnits] = {};
     if (ShellSeam.archiver) {
         lstrcpynW(path, ShellSeam.archiver, kPathUnits);
-    } else {
-        DWORD n = ::GetModuleFileNameW(nullptr, path, kPathUnits);
-        // The archiver lies beside the program: the program's file name gives way to Rar.exe.
-        wchar_t* name = std::wcsrchr(path, L'\\');
-        if (n == 0 || n >= kPathUnits || !name)
-            return false;
-        name[1] = 0;
-        if (std::wcslen(path) + 8 > kPathUnits)
-            return false;
-        std::wcscat(path, L"Rar.exe");
+    } else if (!PathBesideProgram(L"Rar.exe", path, kPathUnits)) {
+        return false;
     }
     SHELLEXECUTEINFOW run = {};
     run.cbSize = sizeof run;
@@ -348,10 +232,16 @@ int CCopyJob::f_traverse(wchar_t* path)
             path[n + 1] = 0;
         }
     }
-    return ListFolder(path, true);
+    // A destination inside the source would otherwise copy itself into itself, and an Advance job would pack
+    // its earlier archives into each new one.
+    OwnPlaces own;
+    own.folder = ComparablePath(backupRoot[0] ? backupRoot : destination);
+    if (backupRoot[0])
+        own.archive = ComparablePath(std::wstring(backupRoot) + L".bac");
+    return ListFolder(path, true, own);
 }
 
-int CCopyJob::ListFolder(const std::wstring& folder, bool top)
+int CCopyJob::ListFolder(const std::wstring& folder, bool top, const OwnPlaces& own)
 {
     WIN32_FIND_DATAW find;
     HANDLE h = ::FindFirstFileW(LongPath(folder + L"*").c_str(), &find);
@@ -369,15 +259,19 @@ int CCopyJob::ListFolder(const std::wstring& folder, bool top)
     int count = 0;
     do {
         std::wstring full = folder + find.cFileName;
+        // What the program made for its work (and a killed run left) is never data.
+        if (IsOwnName(find.cFileName))
+            continue;
         if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (SkippedFolder(find.cFileName) || attributes[kAttrSubfolders] != L'S')
+            if (SkippedFolder(find.cFileName) || attributes[kAttrSubfolders] != L'S' ||
+                !lstrcmpiW(ComparablePath(full).c_str(), own.folder.c_str()))
                 continue;
             CFileNode* node = new CFileNode();
             node->find = find;
             node->path = full;
             Append(folderHead, folderTail, node);
-            count += ListFolder(full + L"\\", false);
-        } else if (!IsPartialName(find.cFileName)) {  // the engine's own passing copies are never data
+            count += ListFolder(full + L"\\", false, own);
+        } else if (own.archive.empty() || lstrcmpiW(ComparablePath(full).c_str(), own.archive.c_str())) {
             CFileNode* node = new CFileNode();
             node->find = find;
             node->path = std::move(full);
@@ -448,15 +342,16 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
                 ShowErrorBox(job->OwnerWindow(), error);
                 return COPY_FAILED_BOX;
             }
-        } else if (::CompareFileTime(&dest.ftLastWriteTime, &find.ftLastWriteTime) != -1) {
+        } else if (!Older(dest.ftLastWriteTime, find.ftLastWriteTime, job->fatTimes)) {
             return COPY_SKIPPED;
         }
     }
     if (archive && !(find.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE))
         return COPY_SKIPPED;
 
-    // The copy is written under a passing name and takes the real one only when it is whole, with the
-    // source's times: a copy cut short (a full disk) never stands where a Newer run would take it as current.
+    // The copy is written under a passing name of the program's own and takes the real one only when it is
+    // whole, with the source's times: a copy cut short (a full disk, a kill) never stands where a Newer run
+    // would take it as current.
     const std::wstring partial = LongPath(PartialName(destinationPath));
     BOOL copied = ::CopyFileW(source.c_str(), partial.c_str(), FALSE);
     if (!copied && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
@@ -540,6 +435,8 @@ void CCopyJob::f_xcopy()
     int copied = 0, failed = 0;
     bool aborted = false;
     if (DWORD code = Check()) {
+        // A job that could not run leaves the run incomplete.
+        ::InterlockedExchange(&CopyErrorFlag, 1);
         ShowErrorBox(OwnerWindow(), code);
     } else {
         failed = ListSource();
@@ -567,22 +464,28 @@ int CCopyJob::ListSource()
     // still copied.
     if (listingFailures)
         ::InterlockedExchange(&CopyErrorFlag, 1);
-    RemoveEarlierPartials(fileJob);
+    fatTimes = ShellSeam.fatVolume(source) || ShellSeam.fatVolume(destination);
+    RemoveLeftoversOfEarlierRuns(fileJob);
     if (progress)
         progress->Count(fileCount);
     return listingFailures;
 }
 
-void CCopyJob::RemoveEarlierPartials(bool fileJob)
+void CCopyJob::RemoveLeftoversOfEarlierRuns(bool fileJob)
 {
+    // A backup's archive is made in a work folder beside its backup folder.
+    if (backupRoot[0]) {
+        const std::wstring root(backupRoot);
+        RemoveLeftovers(root.substr(0, root.rfind(L'\\')), false);
+    }
     // In an Advance job the whole backup root is packed; the other jobs look only where they write: the
     // destination and its folders of the listing.
     if (attributes[kAttrDirection] == L'A' && backupRoot[0]) {
-        RemovePartials(backupRoot, true);
+        RemoveLeftovers(backupRoot, true);
     } else if (!fileJob) {
-        RemovePartials(destination, false);
+        RemoveLeftovers(destination, false);
         for (CFileNode* folder = folderHead; folder; folder = folder->next)
-            RemovePartials(NodeDestination(folder), false);
+            RemoveLeftovers(NodeDestination(folder), false);
     }
 }
 
@@ -626,11 +529,31 @@ bool CCopyJob::CopyFiles(int& copied, int& failed)
     return !aborted;
 }
 
+bool CCopyJob::Pack()
+{
+    // A source without files still gives its (empty) backup.
+    CreateFoldersOf(OwnerWindow(), std::wstring(backupRoot) + L"\\");
+    // The archive is made in a work folder of the program's own beside the backup folder, where whatever the
+    // archiver leaves when it is cut short is known for a leftover, and takes its name only when it is whole.
+    const std::wstring root(backupRoot);
+    const size_t slash = root.rfind(L'\\');
+    const std::wstring work = slash == std::wstring::npos ? std::wstring() : NewWorkFolder(root.substr(0, slash));
+    if (work.empty())
+        return false;
+    const std::wstring made = work + root.substr(slash);
+    wchar_t parameters[400];
+    const bool packed =
+        Format(parameters, L" A \"%s.bac\" \"%s\" ", made.c_str(), backupRoot) && RunArchiver(parameters) &&
+        ::MoveFileExW(LongPath(made + L".bac").c_str(), LongPath(root + L".bac").c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    RemoveTree(work);
+    return packed;
+}
+
 void CCopyJob::PackBackupRoot()
 {
     Status(L"zipping Files need more times, Please Waiting .....");
-    wchar_t parameters[400];
-    const bool packed = Format(parameters, L" A \"%s.bac\" \"%s\" ", backupRoot, backupRoot) && RunArchiver(parameters);
+    const bool packed = Pack();
     if (packed && RemoveTree(backupRoot)) {
         Status(L"zipping Files OK!");
         return;

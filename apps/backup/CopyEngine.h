@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "Sync.h"
+#include "Files.h"
 #include "JobTable.h"
+#include "Sync.h"
 
 class CDialogCopy;
 struct CCopyJob;
@@ -64,18 +65,6 @@ enum { COPY_FAILED_BOX = 0, COPY_DONE = 1, COPY_SKIPPED = 2, COPY_FAILED_REPORTE
 
 enum { kTitleUnits = 512, kReportPathUnits = 100, kBackupRootUnits = 1024 };
 
-// A path as the wide file functions take it: paths that do not fit MAX_PATH get the "\\?\" prefix, which
-// lifts the limit to 32,767 units (the path must be absolute, as the engine's paths are).
-std::wstring LongPath(const std::wstring& path);
-
-// The name a file is copied under until the copy is whole (it ends in ".orvcopy~"); it fits wherever
-// destination's own name fits.
-std::wstring PartialName(const std::wstring& destination);
-
-// Removes a file or a folder with everything in it (the shell's delete, then long paths for what it left);
-// true when nothing is left.
-bool RemoveTree(const std::wstring& path);
-
 struct CFileNode {
     CFileNode* next;
     WIN32_FIND_DATAW find;
@@ -105,6 +94,9 @@ struct CCopyJob {
     wchar_t destination[kPathUnits];
     wchar_t backupRoot[kBackupRootUnits];
     wchar_t attributes[kAttributeUnits];
+    // Either side keeps file times in steps of 2 seconds (FAT): Newer takes times no more than 2 seconds apart
+    // as equal. Set by the listing.
+    bool fatTimes;
 
     // 0 when the job can run, else an engine error code.
     DWORD Check();
@@ -126,8 +118,8 @@ private:
     // The steps of f_xcopy.
     // Lists the source, readies the destination and the bar; returns the folders that could not be listed.
     int ListSource();
-    // Removes the passing copies that an earlier run cut short left where this one writes or packs.
-    void RemoveEarlierPartials(bool fileJob);
+    // Removes what an earlier run cut short left where this one writes or packs.
+    void RemoveLeftoversOfEarlierRuns(bool fileJob);
     // Waits while the job is paused; false when it is cancelled.
     bool WaitWhilePaused();
     // Copies the listed files in order until the end, a cancel or the first failure; false when a file's
@@ -135,6 +127,8 @@ private:
     bool CopyFiles(int& copied, int& failed);
     // Packs the backup root of an Advance job and removes it.
     void PackBackupRoot();
+    // Makes the archive of the backup root; true when it stands whole under its name.
+    bool Pack();
     // The "Copy Report" box of a Newer or Archive job.
     void ShowSummary(int copied);
     // Listed folders take their source attributes again.
@@ -142,8 +136,15 @@ private:
     // Closes and shows the report, frees the lists and sets the done bit.
     void Finish();
 
+    // The job's own places, which it never copies or packs even where they lie inside its source: the folder
+    // it copies into (a backup's whole backup folder) and a backup's archive.
+    struct OwnPlaces {
+        std::wstring folder;
+        std::wstring archive;
+    };
     // Lists folder (ending in a backslash) and its subfolders; a folder that cannot be listed is reported.
-    int ListFolder(const std::wstring& folder, bool top);
+    // The program's own files and the job's own places are passed over.
+    int ListFolder(const std::wstring& folder, bool top, const OwnPlaces& own);
 };
 
 // The error box: "\n" and the text of code, captioned "Error Message".

@@ -41,13 +41,55 @@ bool RemoveUnpacked(const std::wstring& folder)
     return folder.empty() || RemoveTree(folder);
 }
 
-// The folder of archive (empty when it has none).
-std::wstring ArchiveFolder(const wchar_t* archive)
+// A backup folder's name: the mark and a drive letter, nothing else.
+bool IsBackupFolderName(const wchar_t* name)
 {
-    std::wstring folder = archive;
-    size_t slash = folder.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
+    const size_t mark = sizeof kBackupFolderMark / sizeof kBackupFolderMark[0] - 1;
+    return !_wcsnicmp(name, kBackupFolderMark, mark) && name[mark] < 0x80 && std::iswalpha(name[mark]) &&
+           name[mark + 1] == 0;
 }
+
+// One run at a time, in the program and for the user: the Execute button, the front-panel button's start and
+// the schedule's threads all run the one job table, and a run's work files are known to the next one as
+// leftovers only while no other run can be making them.
+class RunLock {
+public:
+    bool Enter()
+    {
+        if (::InterlockedCompareExchange(&running_, 1, 0) != 0)
+            return false;
+        HANDLE mutex = UserMutex();
+        const DWORD wait = mutex ? ::WaitForSingleObject(mutex, 0) : WAIT_OBJECT_0;
+        // A run of a killed program left the mutex abandoned: it is free.
+        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+            ::InterlockedExchange(&running_, 0);
+            return false;
+        }
+        return true;
+    }
+    // On the thread that entered.
+    void Leave()
+    {
+        if (HANDLE mutex = UserMutex())
+            ::ReleaseMutex(mutex);
+        ::InterlockedExchange(&running_, 0);
+    }
+
+private:
+    // Named after the user's mark, in every session of the machine; null when it cannot be had.
+    static HANDLE UserMutex()
+    {
+        static const HANDLE mutex = [] {
+            HANDLE m = ::CreateMutexW(nullptr, FALSE, (L"Global\\OrvBackup-run-" + OwnMark()).c_str());
+            return m ? m : ::CreateMutexW(nullptr, FALSE, (L"OrvBackup-run-" + OwnMark()).c_str());
+        }();
+        return mutex;
+    }
+
+    static volatile LONG running_;
+};
+volatile LONG RunLock::running_ = 0;
+RunLock g_runLock;
 
 // Runs one prepared copy job in its dialog.
 void RunCopyDialog(CCopyJob* job)
@@ -80,8 +122,8 @@ bool FindBackupFolder(const wchar_t* folder, wchar_t* outPath)
         std::wstring path = std::wstring(folder) + L"\\" + find.cFileName;
         if (path.size() >= kPathUnits)
             continue;
-        // The folder's own name: a mark in the folder searched belongs to no backup below it.
-        if (std::wcsstr(find.cFileName, kBackupFolderMark)) {
+        // The folder's own name, and all of it: Backup_Drive_Cfiles is a folder of the user's.
+        if (IsBackupFolderName(find.cFileName)) {
             std::wcscpy(outPath, path.c_str());
             found = true;
         } else {
@@ -96,26 +138,13 @@ bool UnpackWithArchiver(int index, wchar_t* outFolder)
 {
     outFolder[0] = 0;
     const wchar_t* archive = ArchivePath(JobTable.jobs[index]);
-    // A new, empty folder beside the archive: everything in it is what this unpack made, and nothing that
-    // stood beside the archive (an older backup folder, another job's) is merged into, taken or removed.
-    const std::wstring folder = ArchiveFolder(archive);
-    std::wstring into;
-    for (unsigned n = ::GetTickCount() & 0xFFFF, tries = 0; tries < 100; ++n, ++tries) {
-        wchar_t name[40];
-        std::swprintf(name, 40, L"\\~orvrestore-%lx-%x", ::GetCurrentProcessId(), n);
-        into = folder + name;
-        if (into.size() >= kPathUnits)
-            return false;
-        if (::CreateDirectoryW(LongPath(into).c_str(), nullptr))
-            break;
-        if (::GetLastError() != ERROR_ALREADY_EXISTS) {
-            into.clear();
-            break;
-        }
-        into.clear();
-    }
-    if (into.empty())
+    // A new, empty work folder among the user's temporary files, where the program can write wherever the
+    // archive lies (a CD, a write-protected stick): everything in it is what this unpack made.
+    const std::wstring into = NewWorkFolder(TempFolder());
+    if (into.empty() || into.size() >= kPathUnits) {
+        RemoveUnpacked(into);
         return false;
+    }
     std::wcscpy(outFolder, into.c_str());
     wchar_t parameters[400];
     if (!Format(parameters, L" X \"%s\" \"%s\" ", archive, into.c_str()))
@@ -191,6 +220,16 @@ Prepared PrepareCopy(JobRun& run)
 Prepared PrepareRestore(JobRun& run)
 {
     run.restore = true;
+    const wchar_t* archive = ArchivePath(JobTable.jobs[run.index]);
+    if (!IsWholePath(archive)) {
+        // A name without its drive and folder would be looked for wherever the program happens to be.
+        ::InterlockedExchange(&CopyErrorFlag, 1);
+        std::wstring text = std::wstring(L"Restore needs the whole path of the archive, with its drive:\n") + archive;
+        Message(text.c_str());
+        return Prepared::Skip;
+    }
+    // What a restore cut short (a kill) left among the temporary files goes first.
+    RemoveLeftovers(TempFolder(), false);
     wchar_t unpacked[kPathUnits] = {};
     const bool unpackedWhole = UnpackWithArchiver(run.index, unpacked);
     run.unpackedFolder = unpacked;
@@ -206,14 +245,12 @@ Prepared PrepareRestore(JobRun& run)
         return Prepared::Skip;
     }
     std::wcscpy(run.entry.source, found);
-    const wchar_t* name = std::wcsrchr(found, L'\\');
-    const wchar_t* after = std::wcsstr(name ? name : found, kBackupFolderMark) + (sizeof kBackupFolderMark / 2 - 1);
-    wchar_t home[kDestinationUnits];
-    bool fits = Format(home, L"%c:%s", after[0], after[0] ? after + 1 : L"");
+    // The drive the backup came from: the letter that ends the backup folder's name.
+    const wchar_t home[3] = {found[std::wcslen(found) - 1], L':', 0};
     std::wcscpy(run.entry.destination, home);
     KeepPathsInTable(run);
     CCopyJob* job = run.job.get();
-    fits = fits && Format(job->title, L"Restore from [%s] to [%s]", run.entry.source, run.entry.destination);
+    const bool fits = Format(job->title, L"Restore from [%s] to [%s]", run.entry.source, run.entry.destination);
     std::wcscpy(job->source, run.entry.source);
     std::wcscpy(job->destination, run.entry.destination);
     return Fits(fits);
@@ -301,9 +338,13 @@ void RunJob(int index)
 
 }  // namespace
 
-void RunJobs()
+bool RunJobs()
 {
+    if (!g_runLock.Enter())
+        return false;
     ::InterlockedExchange(&CopyErrorFlag, 0);
     for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i)
         RunJob(i);
+    g_runLock.Leave();
+    return true;
 }

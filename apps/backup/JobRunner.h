@@ -4,13 +4,15 @@
 
 #include "JobTable.h"
 
-// Runs every job of the table on the calling thread (which shows the modal copy dialogs).
-void RunJobs();
+// Runs every job of the table on the calling thread (which shows the modal copy dialogs). One run at a time,
+// in the program and for the user: false, and nothing done, while another run is under way.
+bool RunJobs();
 
-// Unpacks the archive of restore job index into a new folder made for it beside the archive; out folder
-// (kPathUnits) gets that folder, empty when none was made. True when the archiver ran and succeeded.
+// Unpacks the archive of restore job index into a new work folder among the user's temporary files; out
+// folder (kPathUnits) gets that folder, empty when none was made. True when the archiver ran and succeeded.
 bool UnpackWithArchiver(int index, wchar_t* outFolder);
-// True when some folder below folder has a path containing "Backup_Drive_"; out path (kPathUnits) gets it.
+// True when some folder below folder is named "Backup_Drive_" and a drive letter, nothing more; out path
+// (kPathUnits) gets the first one found.
 bool FindBackupFolder(const wchar_t* folder, wchar_t* outPath);
 // Removes every trailing backslash in place (E:\ becomes E:).
 void StripTrailingBackslashes(wchar_t* path);

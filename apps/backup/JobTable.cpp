@@ -1,5 +1,7 @@
 #include "JobTable.h"
 
+#include "Files.h"
+
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -114,14 +116,9 @@ bool ReadTaskFile(const wchar_t* path)
 
 bool WriteTaskFile(const wchar_t* path)
 {
-    // Written under a passing name beside the file (short, so it fits wherever the file fits), which takes
-    // the real name only when the whole table is in it: a full disk never leaves half a task file.
-    std::wstring passing(path);
-    const size_t slash = passing.find_last_of(L"\\/:");
-    passing.resize(slash == std::wstring::npos ? 0 : slash + 1);
-    wchar_t name[32];
-    std::swprintf(name, 32, L"~orvtask%lx.tmp", ::GetCurrentProcessId());
-    passing += name;
+    // Written under a passing name of the program's own beside the file, which takes the real name only when
+    // the whole table is in it: a full disk never leaves half a task file.
+    const std::wstring passing = PartialName(path);
     FILE* file = _wfopen(passing.c_str(), L"wb+");
     if (!file)
         return false;

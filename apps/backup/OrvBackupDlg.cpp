@@ -43,7 +43,8 @@ bool SkinLoader::Load()
 {
     if (loaded && module)
         return true;
-    module = ::LoadLibraryW(L"AppFace.dll");
+    wchar_t path[MAX_PATH];
+    module = PathBesideProgram(L"AppFace.dll", path, MAX_PATH) ? ::LoadLibraryW(path) : nullptr;
     if (!module)
         return false;
     SkinStart = reinterpret_cast<SkinStartFn>(reinterpret_cast<void*>(::GetProcAddress(module, "SkinStart")));
@@ -205,7 +206,8 @@ void COrvBackupDlg::SetUpJobList()
 void COrvBackupDlg::ReadDefaultTaskFile()
 {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegistryKeyOpen, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+    // Read only: a standard user may read the key, not write it.
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegistryKeyOpen, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
     wchar_t path[kPathUnits] = {};
     DWORD bytes = sizeof path - sizeof(wchar_t);
@@ -250,7 +252,9 @@ HCURSOR COrvBackupDlg::OnQueryDragIcon()
 
 void COrvBackupDlg::RunJobs()
 {
-    ::RunJobs();
+    if (!::RunJobs())
+        ShowMessage(m_hWnd, L"The jobs are running already. Execute them again once that run has finished.",
+                    L"OrvBackup", MB_ICONINFORMATION);
 }
 
 void COrvBackupDlg::ShowDiskProperties()

@@ -56,7 +56,7 @@ void PadSingleDigit(wchar_t* text)
 }  // namespace
 
 void (*ScheduleClock)(SYSTEMTIME* now) = LocalClock;
-void (*ScheduleRun)() = RunJobs;
+bool (*ScheduleRun)() = RunJobs;
 
 bool ValidHourText(const wchar_t* text)
 {
@@ -242,12 +242,17 @@ void TimedRestoreDlg::OnTimer(UINT_PTR id)
         return;
     // The timer ticks twice a minute: the second tick of a due minute finds its run already started.
     const LONG minute = MinuteNumber(now);
-    if (::InterlockedExchange(&g_minuteRun, minute) == minute)
+    const LONG previous = ::InterlockedExchange(&g_minuteRun, minute);
+    if (previous == minute)
         return;
     // The run's copy dialogs keep this thread's messages flowing: its ticks start nothing meanwhile.
     m_running = true;
-    ScheduleRun();
+    const bool ran = ScheduleRun();
     m_running = false;
+    // Another run was under way (Execute, the front-panel button): the next tick of the minute tries again,
+    // and once the minute is over the schedule waits for its next due one.
+    if (!ran)
+        ::InterlockedCompareExchange(&g_minuteRun, previous, minute);
 }
 
 BOOL CUIThread::InitInstance()

@@ -27,7 +27,7 @@ bool ScheduleDue(StoredSchedule& schedule, const SYSTEMTIME& now);
 
 // Where the schedule takes the time and what it runs; tests replace them.
 extern void (*ScheduleClock)(SYSTEMTIME* now);
-extern void (*ScheduleRun)();
+extern bool (*ScheduleRun)();
 
 class CWrongSetDlg : public CDialog {
 public:

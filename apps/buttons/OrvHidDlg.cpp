@@ -9,6 +9,7 @@
 #include "Password.h"
 #include "ProgressDLG.h"
 #include "WinApp.h"
+#include "load.h"
 #include "resource.h"
 
 #include <shellapi.h>
@@ -162,7 +163,8 @@ void COrvHidDlg::LoadMenuLabels()
 
 bool COrvHidDlg::LoadChipLibrary(const char* library)
 {
-    g_chipModule = ::LoadLibraryA(library);
+    // From the program's own folder only.
+    g_chipModule = hw::LoadBeside(nullptr, library);
     if (!g_chipModule) {
         char text[128];
         std::snprintf(text, sizeof text, "%s not found\nThis program may not work properly", library);

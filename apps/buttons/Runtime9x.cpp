@@ -2,7 +2,11 @@
 // locks) and GetModuleHandleW and LoadLibraryW (its random-number fallback). Windows 98 has them only as stubs
 // that fail. Their import slots are filled here with the 8-bit forms instead, so the program imports none of
 // them and the runtime's calls work on every Windows.
+#include "load.h"
+
 #include <windows.h>
+
+#include <cstring>
 
 namespace {
 
@@ -32,6 +36,8 @@ HMODULE WINAPI GetModuleHandleNarrow(LPCWSTR name)
     return ::GetModuleHandleA(name ? narrow : nullptr);
 }
 
+// The runtime loads system DLLs by bare name: they come from the system folder, never from the current
+// folder or PATH.
 HMODULE WINAPI LoadLibraryNarrow(LPCWSTR name)
 {
     char narrow[MAX_PATH];
@@ -39,7 +45,9 @@ HMODULE WINAPI LoadLibraryNarrow(LPCWSTR name)
         ::SetLastError(name ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return ::LoadLibraryA(narrow);
+    if (std::strchr(narrow, '\\') || std::strchr(narrow, '/'))
+        return ::LoadLibraryA(narrow);
+    return hw::LoadSystemLibrary(narrow);
 }
 
 }  // namespace

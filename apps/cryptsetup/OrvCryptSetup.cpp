@@ -1,11 +1,10 @@
 #include "OrvCryptSetup.h"
 
 #include "OrvCryptSetupDlg.h"
+#include "load.h"
 
 #include <commctrl.h>
 
-#include <cstdio>
-#include <cstring>
 
 namespace {
 // One set-up program at a time.
@@ -32,16 +31,13 @@ BOOL COrvCryptSetupApp::InitInstance()
     CWinApp::InitInstance();
     SetRegistryKey("Local AppWizard-Generated Applications");
 
-    // The devcon.exe of the folder we are started from goes into the system folder.
-    char source[MAX_PATH + 16] = {};
-    char target[MAX_PATH + 16] = {};
-    ::GetCurrentDirectoryA(MAX_PATH, source);
-    std::snprintf(source + std::strlen(source), sizeof source - std::strlen(source), "\\devcon.exe");
-    UINT n = ::GetSystemDirectoryA(target, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) {
-        std::snprintf(target + n, sizeof target - n, "\\devcon.exe");
+    // The devcon.exe that came with the program, from the program's own folder (never the current one, which
+    // whoever starts the set-up may have filled), goes into the system folder, where the button monitor starts it.
+    char source[MAX_PATH] = {};
+    char target[MAX_PATH] = {};
+    if (hw::PathBeside(nullptr, "devcon.exe", source, sizeof source) &&
+        hw::SystemPath("devcon.exe", target, sizeof target))
         ::CopyFileA(source, target, FALSE);
-    }
 
     ::GetCurrentDirectoryA(MAX_PATH, g_startFolder);
 

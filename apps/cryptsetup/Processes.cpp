@@ -70,13 +70,29 @@ DWORD WINAPI CloseIntruders(LPVOID closerState)
     return 0;
 }
 
-bool DeleteFolderTree(const char* path)
+namespace {
+// Removes one entry as its listing found it (attributes). A link or junction is removed as a link and never
+// entered. A folder is opened first - as itself, not as what a link would lead to - and held without leave
+// to delete or rename it while it is emptied, so that it cannot be swapped for a link after it was found to
+// be none.
+bool DeleteEntry(const char* path, DWORD attributes)
 {
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !folder)
+        return folder ? ::RemoveDirectoryA(path) != FALSE : ::DeleteFileA(path) != FALSE;
     char pattern[kPathLimit + 1];
     if (std::snprintf(pattern, sizeof pattern, "%s\\*.*", path) >= int(sizeof pattern))
         return false;
+    HANDLE held = ::CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool plainFolder = ::GetFileInformationByHandle(held, &info) &&
+                             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                             !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
     WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA(pattern, &found);
+    HANDLE search = plainFolder ? ::FindFirstFileA(pattern, &found) : INVALID_HANDLE_VALUE;
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0 ||
@@ -85,12 +101,19 @@ bool DeleteFolderTree(const char* path)
             char entry[kPathLimit + 1];
             if (std::snprintf(entry, sizeof entry, "%s\\%s", path, found.cFileName) >= int(sizeof entry))
                 continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteFolderTree(entry);
-            else
-                ::DeleteFileA(entry);
+            DeleteEntry(entry, found.dwFileAttributes);
         } while (::FindNextFileA(search, &found));
         ::FindClose(search);
     }
+    ::CloseHandle(held);
+    // Removed by name: should a link have taken its place meanwhile, the link goes, not its target.
     return ::RemoveDirectoryA(path) != FALSE;
+}
+}  // namespace
+
+bool DeleteFolderTree(const char* path)
+{
+    const DWORD attributes = ::GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           DeleteEntry(path, attributes);
 }

@@ -10,8 +10,9 @@ bool IsProcessRunning(const char* name, DWORD* pid = nullptr);
 bool KillProcessNamed(const char* name);
 // Sends WM_CLOSE to a top-level window titled exactly title (any class). True when one was found.
 bool CloseWindowTitled(const wchar_t* title);
-// Deletes a folder with everything in it; true when the folder itself was removed. Paths longer than
-// 199 characters are left alone.
+// Deletes a folder with everything in it; true when the folder itself was removed. A link or junction, the
+// folder itself or anything below it, is removed as a link and never entered: what it points at stays. Paths
+// longer than 199 characters are left alone.
 bool DeleteFolderTree(const char* path);
 
 // The window closer's state: before set-up, running (the worker has started), told to stop.

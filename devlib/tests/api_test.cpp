@@ -1,5 +1,6 @@
 // API_ORVCOMMON's operations and the registry helpers, through OrvCommon.dll's import library.
 #include "OrvCommon.h"
+#include "planted.h"
 #include "thread.h"
 #include "window_driver.h"
 
@@ -39,31 +40,41 @@ TEST(ApiOrvCommon, NullRecordsAndUnknownOperations)
     EXPECT_EQ(API_ORVCOMMON(API_CLOSE, nullptr), 1);
 }
 
-// The pass-through library is looked for along the library search path; without it the load fails,
-// the programs end, and any plain command returns false without a transport.
-TEST(ApiOrvCommon, LoadFailsWithoutThePassThroughLibrary)
+std::string FolderOf(HMODULE module)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(module, path, sizeof path);
+    std::string p = path;
+    return p.substr(0, p.find_last_of('\\'));
+}
+
+// The pass-through library and the second transport's come from the device library's own folder only: those
+// planted in the current folder and on PATH are never loaded, and the library search path plays no part.
+TEST(ApiOrvCommon, LoadTakesItsLibrariesFromBesideItselfOnly)
 {
     ASSERT_EQ(API_ORVCOMMON(API_CLOSE, nullptr), 1);
     ASSERT_EQ(GetModuleHandleA("OrvScsiPass.DLL"), nullptr);
-    char path[32768];
+    testkit::PlantedFolder current("current"), onPath("path");
+    for (testkit::PlantedFolder* folder : {&current, &onPath})
+        ASSERT_TRUE(folder->Library("OrvScsiPass.DLL") && folder->Library("OrvPassUsb.dll"));
+    char path[32768], directory[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
     ASSERT_TRUE(n > 0 && n < sizeof path);
-    char system[MAX_PATH];
-    GetSystemDirectoryA(system, sizeof system);
-    SetEnvironmentVariableA("PATH", system);  // the suite folder, where the library lies, is no longer on it
+    GetCurrentDirectoryA(sizeof directory, directory);
+    // The bench folder, where the libraries lie, is no longer on PATH.
+    SetEnvironmentVariableA("PATH", (onPath.Path() + ";" + testkit::SystemFile("")).c_str());
+    SetCurrentDirectoryA(current.Path().c_str());
 
     ApiInitParam init = {};
-    EXPECT_EQ(API_ORVCOMMON(API_LOAD, &init), 0);
-    EXPECT_EQ(GetModuleHandleA("OrvScsiPass.DLL"), nullptr);
-    COrvaneDevice device;
-    char status[4] = {};
-    EXPECT_FALSE(device.ReadSecurityStatus(status));
-    char drive[] = "\\\\.\\PhysicalDrive1";
-    EXPECT_FALSE(device.CheckOrvaneDevice(drive));
-
-    SetEnvironmentVariableA("PATH", path);
     EXPECT_EQ(API_ORVCOMMON(API_LOAD, &init), 1);
-    EXPECT_NE(GetModuleHandleA("OrvScsiPass.DLL"), nullptr);
+    const std::string library = FolderOf(GetModuleHandleA("OrvCommon.dll"));
+    EXPECT_EQ(FolderOf(GetModuleHandleA("OrvScsiPass.DLL")), library);
+    EXPECT_EQ(FolderOf(GetModuleHandleA("OrvPassUsb.dll")), library);
+    EXPECT_EQ(current.Used(), "");
+    EXPECT_EQ(onPath.Used(), "");
+
+    SetCurrentDirectoryA(directory);
+    SetEnvironmentVariableA("PATH", path);
     EXPECT_EQ(API_ORVCOMMON(API_CLOSE, nullptr), 1);
 }
 

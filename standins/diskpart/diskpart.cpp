@@ -12,6 +12,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const size_t s = args.find("/s ");
     if (s != std::string::npos) {
         std::string script = args.substr(s + 3);
+        if (script.size() >= 2 && script.front() == '"' && script.back() == '"')
+            script = script.substr(1, script.size() - 2);
         std::string text = "-";
         if (FILE* f = std::fopen(script.c_str(), "rb")) {
             char buffer[256] = {};

@@ -304,6 +304,7 @@ struct Staged {
     std::wstring temp;
     std::wstring path;
     std::wstring aside;  // the file that was there before, moved out of the way until the unpack is whole
+    std::wstring before;  // its path under its own name, which may be spelt otherwise than the entry's
     DWORD attributes;
     FILETIME written;
     bool placed;
@@ -334,10 +335,13 @@ bool StageFile(FILE* in, unsigned long long size, const std::wstring& folder, st
 bool Place(Staged& f)
 {
     const std::wstring path = Api(f.path);
-    DWORD existing = ::GetFileAttributesW(path.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES) {
-        if (existing & FILE_ATTRIBUTE_DIRECTORY)
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        ::FindClose(search);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             return false;
+        f.before = FolderOf(f.path) + L"\\" + found.cFileName;
         std::wstring aside;
         FILE* hold = CreatePassingFile(FolderOf(f.path), aside);
         if (!hold)
@@ -350,7 +354,7 @@ bool Place(Staged& f)
         f.aside = aside;
     }
     if (!::MoveFileExW(Api(f.temp).c_str(), path.c_str(), 0)) {
-        if (!f.aside.empty() && ::MoveFileExW(Api(f.aside).c_str(), path.c_str(), 0))
+        if (!f.aside.empty() && ::MoveFileExW(Api(f.aside).c_str(), Api(f.before).c_str(), 0))
             f.aside.clear();
         return false;
     }
@@ -393,7 +397,7 @@ int Unpack(const std::wstring& archive, const std::wstring& folder)
             MakeFolders(Trimmed(path), made);
             continue;
         }
-        Staged f = {L"", path, L"", e.attributes, e.written, false};
+        Staged f = {L"", path, L"", L"", e.attributes, e.written, false};
         size_t slash = path.rfind(L'\\');
         if (slash != std::wstring::npos)
             MakeFolders(path.substr(0, slash), made);
@@ -411,7 +415,7 @@ int Unpack(const std::wstring& archive, const std::wstring& folder)
             else if (!it->temp.empty())
                 RemoveFile(it->temp);
             if (!it->aside.empty())
-                ::MoveFileExW(Api(it->aside).c_str(), Api(it->path).c_str(), 0);
+                ::MoveFileExW(Api(it->aside).c_str(), Api(it->before).c_str(), 0);
         }
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             ::RemoveDirectoryW(Api(*it).c_str());  // only what is empty again

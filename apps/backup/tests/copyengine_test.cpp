@@ -2,6 +2,7 @@
 #include "CopyEngine.h"
 #include "JobRunner.h"
 #include "testing.h"
+#include "unix_link.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,7 @@ TEST_F(CopyEngine, RefusedJobsShowTheirError)
         EXPECT_EQ(shell_.boxes[0].text, c.error);
         EXPECT_EQ(shell_.boxes[0].caption, L"Error Message");
         EXPECT_EQ(shell_.boxes[1].text, L"No Newer File Copied ");
+        EXPECT_EQ(CopyErrorFlag, 1);  // the run is not complete
     }
 }
 
@@ -363,31 +365,39 @@ TEST_F(CopyEngine, NamesUpToTheLongestAreCopied)
         EXPECT_TRUE(shell_.reportsOpened.empty());
         shell_.reportsOpened.clear();
     }
-    // Names that differ only past the cut share a passing name, one copy after the other.
-    EXPECT_EQ(PartialName(L"C:\\d\\" + std::wstring(251, L'a')).size(), 5u + 255u);
-    EXPECT_EQ(PartialName(L"C:\\d\\" + std::wstring(251, L'a')), PartialName(L"C:\\d\\" + std::wstring(250, L'a') + L"b"));
+    // Passing names fit, carry the user's mark, and no two copies share one, not even of one file.
+    const std::wstring name = L"C:\\d\\" + std::wstring(251, L'a');
+    const std::wstring passing = PartialName(name);
+    EXPECT_EQ(passing.size(), 5u + 255u);
+    EXPECT_TRUE(IsOwnName(passing.c_str() + 5));
+    EXPECT_NE(passing, PartialName(name));
+    EXPECT_NE(passing, PartialName(L"C:\\d\\" + std::wstring(250, L'a') + L"b"));
 }
 
-// The passing copies a killed run left are never data: the listing passes over them, and a run removes the
-// ones in its destination before it copies or packs.
-TEST_F(CopyEngine, PassingCopiesOfAKilledRunAreNeitherCopiedNorPacked)
+// What a killed run left carries the user's mark: the listing passes over it, and a run removes it where it
+// writes or packs (passing copies, and a work folder with an archive cut short beside the backup folder).
+// Files whose names only look like the program's are the user's data.
+TEST_F(CopyEngine, LeftoversOfAKilledRunAreNeitherCopiedNorPacked)
 {
     WriteFile(src_ + L"\\kept.txt", "data");
     WriteFile(src_ + L"\\sub\\more.txt", "more");
-    WriteFile(src_ + L"\\half.bin.orvcopy~", "a partial copy from a run the other way");
+    WriteFile(LeftoverName(src_ + L"\\half.bin"), "a partial copy from a run the other way");
+    const wchar_t* lookalikes[] = {L"notes.orvcopy~", L"~orvrestore-1f-2\\x.txt", L"~orv12-3.tmp"};
+    for (const wchar_t* name : lookalikes)
+        WriteFile(src_ + L"\\" + name, "the user's");
     const std::wstring root = dir_ / L"bk\\Backup_Drive_X";
     const std::wstring dst = root + L"\\data";
-    WriteFile(dst + L"\\gone.bin.ORVCOPY~", "a partial copy whose file is no more");
-    WriteFile(dst + L"\\sub\\deep.bin.orvcopy~", "another");
-    WriteFile(root + L"\\other\\older.bin.orvcopy~", "one of another job of the drive");
+    WriteFile(LeftoverName(dst + L"\\gone.bin"), "a partial copy whose file is no more");
+    WriteFile(LeftoverName(dst + L"\\sub\\deep.bin"), "another");
+    WriteFile(LeftoverName(root + L"\\other\\older.bin"), "one of another job of the drive");
+    WriteFile(LeftoverName(dir_ / L"bk\\work") + L"\\~orv1a-2.tmp", "an archive a killed pack left");
 
     auto job = Job(src_, dst, L"AS   E");
     lstrcpyW(job->backupRoot, root.c_str());
     Run(job.get());
     EXPECT_EQ(CopyErrorFlag, 0) << shell_.TextsOfBoxes().c_str();
-    EXPECT_FALSE(Exists(root));
+    EXPECT_EQ(TreeOf(dir_ / L"bk"), std::vector<std::wstring>{L"Backup_Drive_X.bac"});
     const std::string archive = ReadFile(root + L".bac");
-    ASSERT_NE(archive, "<missing>");
     // Names are kept as UTF-16LE at any byte offset.
     auto holds = [&](const std::wstring& name) {
         return archive.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) !=
@@ -395,8 +405,77 @@ TEST_F(CopyEngine, PassingCopiesOfAKilledRunAreNeitherCopiedNorPacked)
     };
     EXPECT_TRUE(holds(L"kept.txt"));
     EXPECT_TRUE(holds(L"more.txt"));
-    EXPECT_FALSE(holds(L".orvcopy~"));
-    EXPECT_FALSE(holds(L".ORVCOPY~"));
+    EXPECT_TRUE(holds(L"notes.orvcopy~"));
+    EXPECT_TRUE(holds(L"~orvrestore-1f-2"));
+    EXPECT_TRUE(holds(L"~orv12-3.tmp"));
+    EXPECT_FALSE(holds(OwnMark()));
+}
+
+// Against a FAT volume, whose times go in 2-second steps, a Newer job takes times no more than 2 seconds apart
+// as the same; elsewhere a second counts. (Wine shows no FAT volume: the test stands in for one.)
+TEST_F(CopyEngine, NewerOnFatTakesTimesTwoSecondsApartAsTheSame)
+{
+    static bool fat;
+    ShellSeam.fatVolume = [](const wchar_t*) { return fat; };
+    const struct {
+        bool fat;
+        int destinationSeconds;  // the destination's last write, from the source's
+        bool copied;
+    } cases[] = {
+        {true, -1, false}, {true, -2, false}, {true, -3, true}, {true, 1, false},
+        {false, -1, true}, {false, 0, false},
+    };
+    FILETIME base;
+    ::GetSystemTimeAsFileTime(&base);
+    auto setTime = [&](const std::wstring& path, int seconds) {
+        ULARGE_INTEGER t = {{base.dwLowDateTime, base.dwHighDateTime}};
+        t.QuadPart += seconds * 10000000LL - 3600 * 10000000LL;
+        const FILETIME when = {t.LowPart, t.HighPart};
+        HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ::SetFileTime(h, nullptr, nullptr, &when);
+        ::CloseHandle(h);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.fat ? "FAT, " : "not FAT, ") << c.destinationSeconds << " s");
+        fat = c.fat;
+        WriteFile(src_ + L"\\a.txt", "new");
+        WriteFile(dst_ + L"\\a.txt", "old");
+        setTime(src_ + L"\\a.txt", 0);
+        setTime(dst_ + L"\\a.txt", c.destinationSeconds);
+        auto job = Job(src_, dst_, L"BS N E");
+        Run(job.get());
+        EXPECT_EQ(ReadFile(dst_ + L"\\a.txt"), c.copied ? "new" : "old");
+    }
+}
+
+// A link in a tree the program removes (a backup folder once packed, what a restore unpacked, what a killed
+// run left) is removed as a link and never entered: what it points at stays. (Wine shows a Unix link to a
+// folder as a folder with the reparse-point attribute, and cannot remove the link itself while what it
+// points at holds anything.)
+TEST_F(CopyEngine, RemovalsNeverEnterALink)
+{
+    const std::wstring outside = dir_ / L"outside";
+    const std::wstring ownLooking = LeftoverName(outside + L"\\named.bin");
+    WriteFile(outside + L"\\precious.txt", "precious");
+    WriteFile(ownLooking, "named as the program names its files, behind a link");
+    const std::string target = testkit::UnixPath(outside);
+    const std::wstring tree = dir_ / L"tree", work = LeftoverName(dst_ + L"\\work");
+    WriteFile(tree + L"\\sub\\a.txt", "a");
+    WriteFile(work + L"\\sub\\b.txt", "b");
+    const std::wstring links[] = {tree + L"\\sub\\link", dir_ / L"link", work + L"\\sub\\link", dst_ + L"\\link"};
+    for (const std::wstring& link : links)
+        if (!testkit::MakeUnixLink(link, target))
+            GTEST_SKIP() << "needs Wine to make a Unix link";
+
+    RemoveTree(tree);
+    RemoveTree(dir_ / L"link");
+    RemoveLeftovers(dst_, true);
+    EXPECT_FALSE(Exists(tree + L"\\sub\\a.txt"));
+    EXPECT_FALSE(Exists(work + L"\\sub\\b.txt"));
+    EXPECT_EQ(ReadFile(outside + L"\\precious.txt"), "precious");
+    EXPECT_TRUE(Exists(ownLooking));
+    for (const std::wstring& link : links)
+        testkit::RemoveUnixLink(link);
 }
 
 // When nothing opens the report (no program for its type), a box names where it is.

@@ -461,7 +461,10 @@ TEST_F(Dialogs, ScheduleSetThenRunsWhenDue)
     auto savedClock = ScheduleClock;
     auto savedRun = ScheduleRun;
     ScheduleClock = [](SYSTEMTIME* t) { *t = now; };
-    ScheduleRun = [] { ++runs; };
+    ScheduleRun = [] {
+        ++runs;
+        return true;
+    };
     Schedule = {};
 
     TimedRestoreDlg dialog;

@@ -1,4 +1,6 @@
 // OrvBackup.exe started as the button monitor and the user start it, driven through its windows.
+#include "Files.h"
+#include "JobRunner.h"
 #include "JobTable.h"
 #include "resource.h"
 #include "screenshot.h"
@@ -7,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+#include <tlhelp32.h>
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -409,6 +415,9 @@ TEST_F(OrvBackupRun, CopyPausesAndCancels)
     ::Sleep(1000);
     EXPECT_EQ(copiedFiles(), held);
     EXPECT_LT(held, files);
+    // One run at a time: Execute meanwhile says so.
+    Click(main, IDC_EXECUTE);
+    EXPECT_EQ(program.Answer(IDOK), L"The jobs are running already. Execute them again once that run has finished.");
 
     Click(copy, IDC_COPY_PAUSE);
     ASSERT_TRUE(WaitFor([&] { return ItemText(copy, IDC_COPY_PAUSE) == L"Pause"; }));
@@ -420,6 +429,149 @@ TEST_F(OrvBackupRun, CopyPausesAndCancels)
     EXPECT_TRUE(program.Running());
     Click(main, IDC_EXIT);
     EXPECT_EQ(program.WaitExit(10000), 0);
+}
+
+
+// Read for a standard user: a key that allows reading only still gives the default task file at start.
+TEST_F(OrvBackupRun, DefaultTaskFileIsReadWhereTheKeyAllowsOnlyReading)
+{
+    const std::wstring task = DefaultTaskWithOneBackup();
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, READ_CONTROL | WRITE_DAC, &key), ERROR_SUCCESS);
+    std::vector<BYTE> saved(4096);
+    DWORD size = DWORD(saved.size());
+    ASSERT_EQ(::RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, saved.data(), &size), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR readOnly = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KR;;;WD)", SDDL_REVISION_1,
+                                                                        &readOnly, nullptr));
+    ASSERT_EQ(::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, readOnly), ERROR_SUCCESS);
+    ::LocalFree(readOnly);
+
+    BackupProgram program;
+    HWND main = program.StartMain();
+    EXPECT_TRUE(main);
+    if (main) {
+        EXPECT_EQ(ItemText(main, IDC_TASK_FILE_PATH), task);
+        EXPECT_EQ(ListRows(::GetDlgItem(main, IDC_JOB_LIST)), 1);
+        Click(main, IDC_EXIT);
+        EXPECT_EQ(program.WaitExit(10000), 0);
+    }
+    EXPECT_EQ(::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, saved.data()), ERROR_SUCCESS);
+    ::RegCloseKey(key);
+}
+
+// The process's Rar.exe started by the program with id parent, or 0.
+DWORD ArchiverOf(DWORD parent)
+{
+    DWORD found = 0;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more && !found; more = ::Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && !lstrcmpiW(entry.szExeFile, L"Rar.exe"))
+            found = entry.th32ProcessID;
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+void Kill(DWORD process)
+{
+    HANDLE h = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process);
+    if (!h)
+        return;
+    ::TerminateProcess(h, 1);
+    ::WaitForSingleObject(h, 10000);
+    ::CloseHandle(h);
+}
+
+// The entries of folder (not below it) whose names carry the program's mark: its work files.
+std::vector<std::wstring> WorkFilesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> out;
+    for (const std::wstring& name : TreeOf(folder))
+        if (name.find(L'\\') == std::wstring::npos && IsOwnName(name.c_str()))
+            out.push_back(name);
+    return out;
+}
+
+// A run killed while it restores leaves the archive unpacked among the temporary files; one killed while it
+// packs leaves the archive cut short beside the backup folder. The next run removes both, and until then no
+// job takes them for data.
+TEST_F(OrvBackupRun, WhatKilledRunsLeftIsRemovedByTheNextRunAndNeverCopied)
+{
+    RecordingShell shell(dir_.Path());
+    const std::wstring letter = src_.substr(0, 1);
+    for (int i = 0; i < 400; ++i)
+        WriteFile(src_ + L"\\f" + std::to_wstring(i) + L".txt", "original");
+    StoreJob(0, src_.c_str(), dst_.c_str(), L"AS   E");
+    JobTable.count = 1;
+    ASSERT_TRUE(RunJobs());
+    const std::wstring archive = dst_ + L"\\Backup_Drive_" + letter + L".bac";
+    ASSERT_TRUE(Exists(archive)) << shell.TextsOfBoxes().c_str();
+    const std::wstring temp = TempFolder();
+    const std::vector<std::wstring> tempBefore = WorkFilesIn(temp);
+
+    // Killed during the restore's copy (paused there, so that the copy cannot end first).
+    ClearJobTable();
+    StoreJob(0, archive.c_str(), L"", L"RS   E");
+    JobTable.count = 1;
+    const std::wstring task = dir_ / L"killed.orvBackup";
+    ASSERT_TRUE(WriteTaskFile(task.c_str()));
+    registry_.Set(task);
+    {
+        BackupProgram program;
+        ASSERT_TRUE(program.Start("Call From PCB-Button"));
+        HWND copy = program.WaitDialogWith(IDC_COPY_PAUSE, 30000);
+        ASSERT_TRUE(copy);
+        Click(copy, IDC_COPY_PAUSE);
+        ASSERT_TRUE(WaitFor([&] { return ItemText(copy, IDC_COPY_PAUSE) == L"Continue"; }));
+        Kill(program.Id());
+    }
+    const std::vector<std::wstring> unpacked = WorkFilesIn(temp);
+    ASSERT_EQ(unpacked.size(), tempBefore.size() + 1);
+
+    // Killed while the archiver writes the archive of a large file.
+    const std::wstring big = dir_ / L"big", bigDst = dir_ / L"bigdst";
+    WriteFile(big + L"\\large.bin", std::string(16 << 20, 'L'));
+    ClearJobTable();
+    StoreJob(0, big.c_str(), bigDst.c_str(), L"AS   E");
+    JobTable.count = 1;
+    ASSERT_TRUE(WriteTaskFile(task.c_str()));
+    {
+        BackupProgram program;
+        ASSERT_TRUE(program.Start("Call From PCB-Button"));
+        // The archive under way: the archiver's passing file inside the program's work folder.
+        auto packing = [&] {
+            for (const std::wstring& work : WorkFilesIn(bigDst))
+                for (const std::wstring& name : TreeOf(bigDst + L"\\" + work))
+                    if (name.find(L".tmp") != std::wstring::npos)
+                        return true;
+            return false;
+        };
+        for (DWORD start = ::GetTickCount(); !packing() && ::GetTickCount() - start < 60000;)
+            ::Sleep(1);
+        ASSERT_TRUE(packing());
+        Kill(ArchiverOf(program.Id()));
+        Kill(program.Id());
+    }
+    ASSERT_EQ(WorkFilesIn(bigDst).size(), 1u);
+
+    // The next run: a copy of the folder that holds the archive cut short, the restore, the advance.
+    shell.finished.clear();
+    ClearJobTable();
+    const std::wstring mirror = dir_ / L"mirror";
+    StoreJob(0, bigDst.c_str(), mirror.c_str(), L"CS   E");
+    StoreJob(1, archive.c_str(), L"", L"RS   E");
+    StoreJob(2, big.c_str(), bigDst.c_str(), L"AS   E");
+    JobTable.count = 3;
+    ASSERT_TRUE(RunJobs());
+    EXPECT_TRUE(shell.boxes.empty()) << shell.TextsOfBoxes().c_str();
+    EXPECT_EQ(shell.finished, std::vector<int>{3});
+    for (const std::wstring& name : TreeOf(mirror))
+        EXPECT_FALSE(IsOwnName(name.c_str())) << std::string(name.begin(), name.end());
+    EXPECT_EQ(WorkFilesIn(temp), tempBefore);
+    EXPECT_EQ(TreeOf(bigDst), std::vector<std::wstring>{L"Backup_Drive_" + letter + L".bac"});
+    EXPECT_EQ(ReadFile(src_ + L"\\f399.txt"), "original");
 }
 
 }  // namespace

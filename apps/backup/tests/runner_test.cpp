@@ -1,7 +1,10 @@
 // The job runner on real folders with the real copy dialogs and the suite's archiver.
 #include "CopyEngine.h"
 #include "JobRunner.h"
+#include "Schedule.h"
+#include "resource.h"
 #include "testing.h"
+#include "thread.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -13,28 +16,6 @@
 namespace {
 
 using namespace backup_test;
-
-// Every file and folder below folder, relative to it, sorted.
-std::vector<std::wstring> TreeOf(const std::wstring& folder, const std::wstring& prefix = L"")
-{
-    std::vector<std::wstring> out;
-    WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
-    do {
-        const std::wstring name = find.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        out.push_back(prefix + name);
-        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            for (const std::wstring& below : TreeOf(folder + L"\\" + name, prefix + name + L"\\"))
-                out.push_back(below);
-    } while (::FindNextFileW(h, &find));
-    ::FindClose(h);
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // Packs folder into archive with the suite's archiver.
 void Pack(const std::wstring& archive, const std::wstring& folder)
@@ -63,14 +44,28 @@ protected:
         ++JobTable.count;
     }
 
-    // The source a round trip backs up: a file at its top and one a folder down.
+    // The source a round trip backs up: a read-only file at its top, last written at an odd second, and one a
+    // folder down.
     void WriteSource()
     {
         WriteFile(src_ + L"\\keep.txt", "original");
         WriteFile(src_ + L"\\deep\\more.txt", "deep");
+        SetWriteTime(src_ + L"\\keep.txt", -3601);
+        ::SetFileAttributesW((src_ + L"\\keep.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+        written_ = Stamp(src_ + L"\\keep.txt");
     }
 
-    // The source changes after its backup; the restore of archive brings it back as it was, saying nothing.
+    // A file's attributes and last-write time.
+    static std::pair<DWORD, ULONGLONG> Stamp(const std::wstring& path)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+        return {data.dwFileAttributes,
+                (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime};
+    }
+
+    // The source changes after its backup; the restore of archive brings it back as it was - contents,
+    // attributes and times - saying nothing.
     void ChangeSourceAndRestore(const std::wstring& archive)
     {
         WriteFile(src_ + L"\\keep.txt", "changed");
@@ -78,6 +73,7 @@ protected:
         RunRestoreOf(archive);
         EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
         EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "original");
+        EXPECT_EQ(Stamp(src_ + L"\\keep.txt"), written_);
         EXPECT_EQ(ReadFile(src_ + L"\\deep\\more.txt"), "deep");
     }
 
@@ -90,10 +86,20 @@ protected:
         RunJobs();
     }
 
+    // An advance backup of the source into destination; its archive.
+    std::wstring AdvanceInto(const std::wstring& destination)
+    {
+        ClearJobTable();
+        Add(src_, destination, L"AS   E");
+        RunJobs();
+        return destination + L"\\Backup_Drive_" + src_.substr(0, 1) + L".bac";
+    }
+
     ScratchFolder dir_{L"runner"};
     RecordingShell shell_{dir_.Path()};
     std::wstring src_ = dir_ / L"src";
     std::wstring dst_ = dir_ / L"dst";
+    std::pair<DWORD, ULONGLONG> written_;
 };
 
 TEST_F(Runner, EmptyTableDoesNothing)
@@ -327,16 +333,156 @@ TEST_F(Runner, FileJobsAndJobsWhosePathsDoNotFit)
     EXPECT_TRUE(shell_.finished.empty());
 }
 
-TEST(RunnerHelpers, FindBackupFolderSearchesBelow)
+// A destination whose name holds the backup folder's mark (C:\...\Backup_Drive_Cfiles) restores to where the
+// backup came from, not to a path relative to the current folder.
+TEST_F(Runner, RestoreOfADestinationNamedLikeTheMark)
+{
+    WriteSource();
+    const std::wstring archive = AdvanceInto(dir_ / (L"dm\\Backup_Drive_" + src_.substr(0, 1) + L"files"));
+    ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+    ChangeSourceAndRestore(archive);
+    EXPECT_EQ(std::wstring(JobTable.jobs[0].destination), src_.substr(0, 2));
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+}
+
+// An archive named without its drive and folder is refused: it is not looked for, or unpacked, wherever the
+// program happens to be.
+TEST_F(Runner, RestoreOfAnArchiveWithoutItsFolderIsRefused)
+{
+    WriteSource();
+    const std::wstring archive = AdvanceInto(dst_);
+    ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+    wchar_t before[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(::SetCurrentDirectoryW(dst_.c_str()));
+    const std::vector<std::wstring> here = TreeOf(dst_);
+    WriteFile(src_ + L"\\keep.txt", "changed");
+    RunRestoreOf(archive.substr(archive.rfind(L'\\') + 1));
+    ::SetCurrentDirectoryW(before);
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: Restore needs the whole path of the archive, with its drive:\n" +
+                                         archive.substr(archive.rfind(L'\\') + 1) + L"|");
+    EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "changed");
+    EXPECT_EQ(TreeOf(dst_), here);
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
+}
+
+// A destination inside the source is never part of what its job copies or packs: run after run the archive
+// holds the source's files once, and a copy does not copy itself into itself.
+TEST_F(Runner, DestinationInsideTheSourceIsNotCopied)
+{
+    WriteFile(src_ + L"\\data.bin", std::string(20000, 'd'));
+    std::vector<size_t> sizes;
+    for (int run = 0; run < 3; ++run) {
+        const std::wstring archive = AdvanceInto(src_ + L"\\bk");
+        sizes.push_back(ReadFile(archive).size());
+    }
+    EXPECT_EQ(sizes, std::vector<size_t>(3, sizes[0]));
+    EXPECT_LT(sizes[0], 40000u);  // not the data twice
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+
+    for (int run = 0; run < 2; ++run) {
+        ClearJobTable();
+        Add(src_, src_ + L"\\mirror", L"CS   E");
+        RunJobs();
+    }
+    EXPECT_EQ(TreeOf(src_ + L"\\mirror"), (std::vector<std::wstring>{
+                                              L"bk", L"bk\\Backup_Drive_" + src_.substr(0, 1) + L".bac", L"data.bin"}));
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+}
+
+// An archive on a read-only medium (a CD, a write-protected stick) restores: what it unpacks goes where the
+// program can write.
+TEST_F(Runner, ArchiveOnReadOnlyMediaRestores)
+{
+    SmallDisk disk(dir_ / L"cd");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs to mount a 2 MB tmpfs into the Wine prefix (run the tests as root): " << disk.Why();
+    WriteSource();
+    const std::wstring archive = AdvanceInto(dir_ / L"cd\\bk");
+    ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+    const std::vector<std::wstring> medium = TreeOf(dir_ / L"cd");
+    ASSERT_TRUE(disk.MakeReadOnly());
+    ChangeSourceAndRestore(archive);
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+    EXPECT_EQ(TreeOf(dir_ / L"cd"), medium);
+}
+
+// An empty source gives an empty backup, which restores without a word.
+TEST_F(Runner, EmptySourceGivesAnEmptyBackup)
+{
+    ::CreateDirectoryW(src_.c_str(), nullptr);
+    const std::wstring archive = AdvanceInto(dst_);
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    ASSERT_TRUE(Exists(archive));
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+    RunRestoreOf(archive);
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+    EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
+}
+
+// One run at a time: while Execute runs the table, a due schedule tick starts nothing and keeps its minute,
+// and neither does a second Execute; the tick after the run starts the scheduled run.
+TEST_F(Runner, ScheduleTickDuringARunWaitsForIt)
+{
+    WriteFile(src_ + L"\\a.txt", "A");
+    Add(src_, dst_, L"CS N E");
+    static SYSTEMTIME due;
+    due = {};
+    due.wYear = 2027;
+    due.wMonth = 3;
+    due.wDay = 8;
+    due.wDayOfWeek = 1;
+    due.wHour = 6;
+    due.wMinute = 45;
+    Schedule = {};
+    Schedule.weekdays[1] = true;
+    lstrcpyW(Schedule.hour, L"6");
+    lstrcpyW(Schedule.minute, L"45");
+    auto savedClock = ScheduleClock;
+    ScheduleClock = [](SYSTEMTIME* now) { *now = due; };
+
+    TimedRestoreDlg schedule;
+    testkit::Thread host([&] { schedule.DoModal(); });
+    for (DWORD start = ::GetTickCount(); !schedule.m_hWnd && ::GetTickCount() - start < 10000;)
+        ::Sleep(10);
+    ASSERT_TRUE(schedule.m_hWnd);
+    auto tick = [&] { ::SendMessageW(schedule.m_hWnd, WM_TIMER, TimedRestoreDlg::kTimer, 0); };
+    bool refused = false;
+    // The run's summary box comes while it runs: the tick, and Execute, come then.
+    shell_.onBox = [&](const Box&) {
+        if (shell_.boxes.size() != 1)
+            return;
+        tick();
+        refused = !RunJobs();
+    };
+    EXPECT_TRUE(RunJobs());
+    shell_.onBox = nullptr;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+    tick();
+    EXPECT_EQ(shell_.finished, (std::vector<int>{1, 1}));
+    tick();  // the minute's run is done
+    EXPECT_EQ(shell_.finished, (std::vector<int>{1, 1}));
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"Copy Report: Total 1 Newer File Copied |Copy Report: No Newer File Copied |");
+    ::PostMessageW(schedule.m_hWnd, WM_COMMAND, IDC_DISABLE, 0);
+    host.Join();
+    ScheduleClock = savedClock;
+}
+
+// The backup folder is the one named exactly Backup_Drive_ and a drive letter; names that only hold the mark
+// are the user's folders.
+TEST(RunnerHelpers, FindBackupFolderTakesOnlyItsExactName)
 {
     ScratchFolder dir(L"find");
-    ::CreateDirectoryW((dir / L"a").c_str(), nullptr);
-    ::CreateDirectoryW((dir / L"a\\b").c_str(), nullptr);
-    ::CreateDirectoryW((dir / L"a\\b\\Backup_Drive_D").c_str(), nullptr);
+    for (const wchar_t* folder : {L"a\\Backup_Drive_\\x", L"a\\Backup_Drive_1\\x", L"a\\Backup_Drive_Cfiles\\x",
+                                  L"a\\my Backup_Drive_C\\x", L"a\\Backup_Drive_Cfiles\\b\\Backup_Drive_D\\x"})
+        WriteFile(dir / folder, "x");
     wchar_t found[kPathUnits] = {};
     ASSERT_TRUE(FindBackupFolder(dir.Path().c_str(), found));
-    EXPECT_EQ(std::wstring(found), dir / L"a\\b\\Backup_Drive_D");
-    EXPECT_FALSE(FindBackupFolder((dir / L"a\\b\\Backup_Drive_D").c_str(), found));
+    EXPECT_EQ(std::wstring(found), dir / L"a\\Backup_Drive_Cfiles\\b\\Backup_Drive_D");
+    EXPECT_FALSE(FindBackupFolder((dir / L"a\\Backup_Drive_Cfiles\\b\\Backup_Drive_D").c_str(), found));
 }
 
 }  // namespace

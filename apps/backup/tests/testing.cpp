@@ -1,11 +1,10 @@
 #include "testing.h"
 
 #include "CopyEngine.h"
+#include "unix_link.h"
 
-#include <shellapi.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 
 namespace backup_test {
@@ -15,8 +14,11 @@ RecordingShell* g_current = nullptr;
 
 int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT)
 {
-    if (g_current)
+    if (g_current) {
         g_current->boxes.push_back({text, caption});
+        if (g_current->onBox)
+            g_current->onBox(g_current->boxes.back());
+    }
     return IDOK;
 }
 void RecordReport(const wchar_t* path)
@@ -149,19 +151,40 @@ std::wstring WithoutDrive(const std::wstring& path)
     return path.size() >= 2 && path[1] == L':' ? path.substr(2) : path;
 }
 
+std::wstring LeftoverName(const std::wstring& path)
+{
+    static int serial = 0;
+    return path + L"." + OwnMark() + L"-0-" + std::to_wstring(++serial);  // no process of the program has id 0
+}
+
+std::vector<std::wstring> TreeOf(const std::wstring& folder, const std::wstring& prefix)
+{
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(folder + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        const std::wstring name = find.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        out.push_back(prefix + name);
+        if ((find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(find.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            for (const std::wstring& below : TreeOf(folder + L"\\" + name, prefix + name + L"\\"))
+                out.push_back(below);
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 SmallDisk::SmallDisk(const std::wstring& folder) : folder_(folder)
 {
     ::CreateDirectoryW(folder.c_str(), nullptr);
-    typedef char*(CDECL * UnixName)(const wchar_t*);
-    auto unixName =
-        reinterpret_cast<UnixName>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    if (!unixName)
+    unix_ = testkit::UnixPath(folder);
+    if (unix_.empty())
         return;
-    if (char* name = unixName(folder.c_str())) {
-        unix_ = name;
-        ::HeapFree(::GetProcessHeap(), 0, name);
-    }
-    started_ = Unix("/bin/mount", "-t tmpfs -o size=2m orvbackup-test " + unix_);
+    started_ = testkit::RunUnixProgram("/bin/mount", "-t tmpfs -o size=2m orvbackup-test " + unix_);
     mounted_ = started_ && WaitTotal([](unsigned long long total) { return total <= 4u << 20; });
 }
 
@@ -169,15 +192,31 @@ SmallDisk::~SmallDisk()
 {
     if (mounted_) {
         DeleteTree(folder_ + L"\\dst");
-        Unix("/bin/umount", "-l " + unix_);  // detached even while something still looks into it
+        testkit::RunUnixProgram("/bin/umount", "-l " + unix_);  // detached even while something still looks into it
         WaitTotal([](unsigned long long total) { return total > 16u << 20; });
     }
 }
 
 bool SmallDisk::Grow()
 {
-    return Unix("/bin/mount", "-o remount,size=16m " + unix_) &&
+    return testkit::RunUnixProgram("/bin/mount", "-o remount,size=16m " + unix_) &&
            WaitTotal([](unsigned long long total) { return total >= 8u << 20 && total != ~0ull; });
+}
+
+bool SmallDisk::MakeReadOnly()
+{
+    if (!testkit::RunUnixProgram("/bin/mount", "-o remount,ro " + unix_))
+        return false;
+    // Read-only once a new file cannot be made.
+    const std::wstring probe = folder_ + L"\\probe.tmp";
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 5000; ::Sleep(50)) {
+        HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return true;
+        ::CloseHandle(h);
+        ::DeleteFileW(probe.c_str());
+    }
+    return false;
 }
 
 bool SmallDisk::FillUpTo(unsigned long long bytes)
@@ -198,29 +237,6 @@ unsigned long long SmallDisk::TotalBytes() const
 {
     ULARGE_INTEGER free, total;
     return ::GetDiskFreeSpaceExW(folder_.c_str(), &free, &total, nullptr) ? total.QuadPart : ~0ull;
-}
-
-// Starts a program of the host system as start /unix does (Wine runs it natively); gives it a few seconds
-// to have its effect, which the caller then looks for.
-bool SmallDisk::Unix(const char* program, const std::string& arguments)
-{
-    std::wstring file = L"Z:" + std::wstring(program, program + std::strlen(program));
-    for (wchar_t& c : file)
-        c = c == L'/' ? L'\\' : c;
-    std::wstring parameters(arguments.begin(), arguments.end());
-    SHELLEXECUTEINFOW run = {};
-    run.cbSize = sizeof run;
-    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    run.lpFile = file.c_str();
-    run.lpParameters = parameters.c_str();
-    run.nShow = SW_HIDE;
-    if (!::ShellExecuteExW(&run))
-        return false;
-    if (run.hProcess) {
-        ::WaitForSingleObject(run.hProcess, 30000);
-        ::CloseHandle(run.hProcess);
-    }
-    return true;
 }
 
 bool SmallDisk::WaitTotal(bool (*good)(unsigned long long)) const

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     ~RecordingShell();
 
     std::vector<Box> boxes;
+    // Called with each box as it is shown (on the thread that shows it), once it is recorded.
+    std::function<void(const Box&)> onBox;
     std::vector<std::wstring> reportsOpened;
     std::vector<int> finished;
     std::wstring TextsOfBoxes() const;
@@ -53,9 +56,14 @@ void SetWriteTime(const std::wstring& path, int secondsFromNow);
 void DeleteTree(const std::wstring& path);
 // The path without its drive ("C:\a\b" -> "\a\b").
 std::wstring WithoutDrive(const std::wstring& path);
+// The name that another process of the program gives what it makes for its work beside path (a passing copy,
+// a work folder): what it leaves there when it is killed.
+std::wstring LeftoverName(const std::wstring& path);
+// Every file and folder below folder, relative to it, sorted (links are listed, not entered).
+std::vector<std::wstring> TreeOf(const std::wstring& folder, const std::wstring& prefix = L"");
 
-// A small file system of its own (a 2 MB tmpfs mounted into the prefix) that fills up during a write;
-// Mounted() is false where it cannot be mounted (the tests are not run as root).
+// A small file system of its own (a 2 MB tmpfs mounted into the prefix) that fills up during a write or is made
+// read-only; Mounted() is false where it cannot be mounted (the tests are not run as root).
 class SmallDisk {
 public:
     explicit SmallDisk(const std::wstring& folder);
@@ -63,13 +71,14 @@ public:
     bool Mounted() const { return mounted_; }
     // Grows it to 16 MB.
     bool Grow();
+    // Makes it read-only, as a CD or a write-protected stick is.
+    bool MakeReadOnly();
     // Fills it up to all but bytes.
     bool FillUpTo(unsigned long long bytes);
     std::string Why() const;
 
 private:
     unsigned long long TotalBytes() const;
-    static bool Unix(const char* program, const std::string& arguments);
     bool WaitTotal(bool (*good)(unsigned long long)) const;
 
     std::wstring folder_;

@@ -3,6 +3,7 @@
 #include "monitor_driver.h"
 #include "orvchipapi.h"
 #include "passhash.h"
+#include "planted.h"
 #include "process_memory.h"
 #include "resource.h"
 #include "testing.h"
@@ -138,6 +139,10 @@ protected:
     HWND StartSettled()
     {
         EXPECT_TRUE(app.Start());
+        return Settled();
+    }
+    HWND Settled()
+    {
         EXPECT_TRUE(app.StaysHidden(0));
         HWND main = app.MainWindow();
         EXPECT_NE(main, nullptr);
@@ -219,10 +224,42 @@ TEST_F(OrvHidRun, ASecondMonitorWithTheSameTitleSaysSoAndEnds)
     EXPECT_TRUE(app.Running());
 }
 
+std::string SuiteFile(const char* name)
+{
+    char suite[MAX_PATH] = {};
+    GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+    return std::string(suite) + "\\" + name;
+}
+
+// The monitor with what it loads, in a folder of its own without any device console or Diskpart beside it.
+class MonitorCopy {
+public:
+    MonitorCopy() : folder_("monitor")
+    {
+        for (const char* f : {"OrvHid.exe", "Orvchipapi_XP.DLL", "OrvBench.dll"})
+            EXPECT_TRUE(CopyFileA(SuiteFile(f).c_str(), (folder_.Path() + "\\" + f).c_str(), FALSE)) << f;
+    }
+    const char* Path() const { return folder_.Path().c_str(); }
+
+private:
+    testkit::PlantedFolder folder_;
+};
+
 TEST_F(OrvHidRun, UnlockTakesThePasswordUntilItIsRightThenRescansTheDisks)
 {
+    // No Diskpart in the system folder, the device console there as the set-up program puts it; others
+    // planted in the folder the monitor starts from and on PATH are not started.
+    DeleteFileA(testkit::SystemFile("Diskpart.exe").c_str());
+    ASSERT_TRUE(CopyFileA(SuiteFile("devcon.exe").c_str(), testkit::SystemFile("devcon.exe").c_str(), FALSE));
+    testkit::PlantedFolder current("current"), onPath("path");
+    for (testkit::PlantedFolder* folder : {&current, &onPath})
+        ASSERT_TRUE(folder->Program("devcon.exe") && folder->Program("Diskpart.exe"));
+    testkit::PathFirst path(onPath.Path());
+    MonitorCopy monitor;
+
     AddEnclosure(bench::kLocked, "right-pw");
-    HWND main = StartSettled();
+    ASSERT_TRUE(app.Start(current.Path().c_str(), monitor.Path()));
+    HWND main = Settled();
     ASSERT_NE(main, nullptr);
     Event(main, 0x4000);
     HWND dialog = app.WaitDialog(L"Unlock Device");
@@ -243,23 +280,34 @@ TEST_F(OrvHidRun, UnlockTakesThePasswordUntilItIsRightThenRescansTheDisks)
     EXPECT_EQ(app.Answer(IDOK, 15000), L"<Unlock Device> is ok");
     EXPECT_EQ(Enclosure().status, bench::kUnlocked);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
-    // No Diskpart in this system folder: the device console restarts the disks.
+    // No Diskpart: the system folder's device console restarts the disks.
     EXPECT_EQ(WaitLog(".devcon.log", "\n"), "/Restart *GenDisk\n");
+    EXPECT_EQ(current.Used(), "");
+    EXPECT_EQ(onPath.Used(), "");
+    DeleteFileA(testkit::SystemFile("devcon.exe").c_str());
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_NE(app.WaitExit(5000), -1);
 }
 
-TEST_F(OrvHidRun, UnlockRescansWithDiskpartWhenItStarts)
+TEST_F(OrvHidRun, UnlockRescansWithAScriptOfItsOwnThatNoPreparedFileBecomes)
 {
-    char system[MAX_PATH];
-    GetSystemDirectoryA(system, sizeof system);
-    const std::string diskpart = std::string(system) + "\\Diskpart.exe";
-    char suite[MAX_PATH] = {};
-    GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
-    ASSERT_TRUE(CopyFileA((std::string(suite) + "\\Diskpart.exe").c_str(), diskpart.c_str(), FALSE));
-    // A script an earlier failed start left behind.
-    { std::ofstream("Z:\\Rescan.txt") << "rescan"; }
-
+    const std::string diskpart = testkit::SystemFile("Diskpart.exe");
+    ASSERT_TRUE(CopyFileA(SuiteFile("Diskpart.exe").c_str(), diskpart.c_str(), FALSE));
     AddEnclosure(bench::kLocked, "pw");
     HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+
+    // Files prepared where a script could be looked for: the root of a drive, and the temporary folder under
+    // names the program might choose.
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::vector<std::string> prepared = {"Z:\\Rescan.txt"};
+    for (int n = 0; n < 3; ++n)
+        prepared.push_back(std::string(temp) + "OrvRescan-" + std::to_string(app.Id()) + "-" + std::to_string(n) +
+                           ".txt");
+    for (const std::string& f : prepared)
+        std::ofstream(f, std::ios::binary) << "clean all";
+
     Event(main, 0x4000);
     HWND dialog = app.WaitDialog(L"Unlock Device");
     ASSERT_NE(dialog, nullptr);
@@ -268,12 +316,18 @@ TEST_F(OrvHidRun, UnlockRescansWithDiskpartWhenItStarts)
     EXPECT_EQ(app.Answer(IDOK, 15000), L"<Unlock Device> is ok");
     DeleteFileA(diskpart.c_str());
 
+    // Diskpart ran a script of one command, in the temporary folder; the script is gone once Diskpart is done.
     const std::string log = WaitLog(".diskpart.log", "script:");
-    EXPECT_EQ(log.rfind("/s Z:\\Rescan.txt\n", 0), 0u) << log;
-    // The script holds one command, whatever was there before.
-    EXPECT_TRUE(log.find("script: rescan\n") != std::string::npos || log.find("script: -\n") != std::string::npos)
-        << log;
-    EXPECT_EQ(GetFileAttributesA("Z:\\Rescan.txt"), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(log.rfind("/s \"", 0), 0u) << log;
+    const std::string script = log.substr(4, log.find('"', 4) - 4);
+    EXPECT_EQ(script.rfind(temp, 0), 0u) << script;
+    EXPECT_NE(log.find("script: rescan\n"), std::string::npos) << log;
+    for (const std::string& f : prepared) {
+        EXPECT_NE(_stricmp(f.c_str(), script.c_str()), 0) << f;
+        EXPECT_EQ(testkit::FileText(f), "clean all") << f;
+        DeleteFileA(f.c_str());
+    }
+    EXPECT_TRUE(testkit::WaitFor([&] { return GetFileAttributesA(script.c_str()) == INVALID_FILE_ATTRIBUTES; }));
     EXPECT_EQ(ReadFile(Log(".devcon.log")), "");
 }
 

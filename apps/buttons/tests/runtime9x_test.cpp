@@ -1,5 +1,7 @@
 // The runtime's UTF-16 calls answered with their 8-bit forms (linked here as in OrvHid.exe): the program
 // imports none of them, and each still does its job, names included.
+#include "planted.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -55,6 +57,16 @@ TEST(Runtime9x, TheUtf16CallsAreAnsweredByTheirAnsiForms)
     FreeLibrary(user);
     EXPECT_EQ(LoadLibraryW(L"no-such-library.dll"), nullptr);
     EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+
+    // A bare name is a system DLL's: a library of that name in the current folder is not loaded.
+    testkit::PlantedFolder current("current");
+    ASSERT_TRUE(current.Library("planted.dll"));
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(sizeof directory, directory);
+    SetCurrentDirectoryA(current.Path().c_str());
+    EXPECT_EQ(LoadLibraryW(L"planted.dll"), nullptr);
+    SetCurrentDirectoryA(directory);
+    EXPECT_EQ(current.Used(), "");
 }
 
 }  // namespace

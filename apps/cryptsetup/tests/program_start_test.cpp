@@ -1,5 +1,6 @@
 // OrvCryptSetup.exe: start-up and the device check (a fresh enclosure, an encrypted one, none, one that
 // does not answer or cannot make its key, a running password program, a second copy).
+#include "planted.h"
 #include "program_run.h"
 #include "screenshot.h"
 
@@ -8,6 +9,30 @@
 
 namespace setuptest {
 namespace {
+
+TEST_F(OrvCryptSetupRun, TheDeviceConsoleGoesIntoTheSystemFolderFromTheProgramsOwnFolderOnly)
+{
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+    const std::string installed = testkit::SystemFile("devcon.exe");
+    const std::string beside = std::string(suite) + "\\devcon.exe";
+    ::DeleteFileA(installed.c_str());
+    // Others in the folder the set-up starts from and on PATH.
+    testkit::PlantedFolder current("current"), onPath("path");
+    ASSERT_TRUE(current.Program("devcon.exe") && onPath.Program("devcon.exe"));
+    testkit::PathFirst path(onPath.Path());
+
+    AddEnclosure();
+    ASSERT_TRUE(Start(current.Path().c_str()));
+    ASSERT_TRUE(WaitFor(15000, [&] { return program_->MainWindow() != nullptr; }));
+    ASSERT_FALSE(testkit::FileText(beside).empty());
+    EXPECT_EQ(testkit::FileText(installed), testkit::FileText(beside));
+    EXPECT_NE(testkit::FileText(installed), testkit::FileText(current.Path() + "\\devcon.exe"));
+    EXPECT_EQ(current.Used(), "");
+    EXPECT_EQ(onPath.Used(), "");
+    program_.reset();
+    ::DeleteFileA(installed.c_str());
+}
 
 TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
 {

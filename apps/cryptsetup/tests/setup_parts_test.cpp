@@ -5,6 +5,7 @@
 #include "SetupTexts.h"
 #include "hw.h"
 #include "testing.h"
+#include "unix_link.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -365,6 +366,45 @@ TEST(SetupHelpers, AFolderTreeIsDeletedWithEverythingInIt)
     // A path beyond 199 characters is not searched.
     std::string deep = root + "\\" + std::string(200, 'd');
     EXPECT_FALSE(DeleteFolderTree(deep.c_str()));
+}
+
+// A link in the tree, or the tree's folder itself a link, is removed as a link and never entered: the elevated
+// set-up deletes nothing outside its folder. (Wine makes no Windows links; it shows a Unix link to a folder as a
+// folder with the reparse-point attribute, and cannot remove such a link itself while what it points at holds
+// anything.)
+TEST(SetupHelpers, AFolderTreeIsDeletedWithoutEnteringLinks)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string base = std::string(temp) + "orvsetup-links-" + std::to_string(GetCurrentProcessId());
+    const std::string outside = base + "\\outside", tree = base + "\\ZEB_AES";
+    auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
+    auto write = [](const std::string& path) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("precious", file);
+        std::fclose(file);
+    };
+    for (const std::string& folder : {base, outside, tree, tree + "\\sub"})
+        CreateDirectoryA(folder.c_str(), nullptr);
+    write(outside + "\\precious.txt");
+    write(tree + "\\own.txt");
+    write(tree + "\\sub\\own.txt");
+    const std::string target = testkit::UnixPath(wide(outside));
+    if (!testkit::MakeUnixLink(wide(tree + "\\sub\\link"), target) ||
+        !testkit::MakeUnixLink(wide(base + "\\linked"), target))
+        GTEST_SKIP() << "needs Wine to make a Unix link";
+
+    DeleteFolderTree(tree.c_str());
+    EXPECT_EQ(GetFileAttributesA((tree + "\\own.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((tree + "\\sub\\own.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA((outside + "\\precious.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFolderTree((base + "\\linked").c_str());
+    EXPECT_NE(GetFileAttributesA((outside + "\\precious.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    testkit::RemoveUnixLink(wide(tree + "\\sub\\link"));
+    testkit::RemoveUnixLink(wide(base + "\\linked"));
+    DeleteFolderTree(base.c_str());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <shellapi.h>
+#include "unix_link.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -216,6 +216,20 @@ TEST_F(RarUnpack, FailedUnpackPutsBackTheFilesItReplaced)
     EXPECT_TRUE(GetFileAttributesW(keep.c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
+// What it puts back has its own name again, not the archive's spelling of it.
+TEST_F(RarUnpack, FailedUnpackPutsBackFilesUnderTheirOwnNames)
+{
+    CreateDirectoryW((target_ + L"\\sub").c_str(), nullptr);
+    std::ofstream((target_ + L"\\sub\\b.txt").c_str(), std::ios::binary) << "old";
+    CreateDirectoryW((target_ + L"\\blocker").c_str(), nullptr);
+    EXPECT_EQ(Unpack(Archive({Entry(false, L"SUB\\B.TXT", "replacement"),
+                              Entry(false, L"blocker", "a file where a folder is")})),
+              2u);
+    EXPECT_EQ(Tree(), (std::vector<std::wstring>{L"restore", L"restore\\blocker", L"restore\\sub",
+                                                  L"restore\\sub\\b.txt"}));
+    EXPECT_EQ(ReadAll(target_ + L"\\sub\\b.txt"), "old");
+}
+
 class RarPack : public RarUnpack {
 protected:
     // Creates path's folders and writes content there, whatever the path's length.
@@ -281,51 +295,19 @@ TEST_F(RarPack, FailedPackKeepsThePreviousArchive)
     EXPECT_TRUE(Passing().empty());
 }
 
-// The Unix path of a folder of the prefix, or "" outside Wine.
-std::string UnixPath(const std::wstring& path)
-{
-    typedef char*(CDECL * UnixName)(const wchar_t*);
-    auto unixName =
-        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    std::string out;
-    if (char* name = unixName ? unixName(path.c_str()) : nullptr) {
-        out = name;
-        HeapFree(GetProcessHeap(), 0, name);
-    }
-    return out;
-}
-
 // A folder that cannot be listed fails the pack instead of leaving its files out: a link that names its
 // own folder is listed until the path cannot be followed any more.
 TEST_F(RarPack, FolderThatCannotBeListedFailsThePack)
 {
     const std::wstring src = root_ + L"\\src";
     Write(src + L"\\a.txt", "a");
-    const std::string folder = UnixPath(src);
-    if (folder.empty())
+    if (!testkit::MakeUnixLink(src + L"\\loop", "."))
         GTEST_SKIP() << "needs Wine to make a Unix link";
-    std::wstring parameters = L"-s . \"" + std::wstring(folder.begin(), folder.end()) + L"/loop\"";
-    SHELLEXECUTEINFOW run = {};
-    run.cbSize = sizeof run;
-    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    run.lpFile = L"Z:\\bin\\ln";
-    run.lpParameters = parameters.c_str();
-    run.nShow = SW_HIDE;
-    ASSERT_TRUE(ShellExecuteExW(&run));
-    if (run.hProcess) {
-        WaitForSingleObject(run.hProcess, 30000);
-        CloseHandle(run.hProcess);
-    }
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
-        if (GetFileAttributesW((src + L"\\loop").c_str()) != INVALID_FILE_ATTRIBUTES)
-            break;
-    ASSERT_NE(GetFileAttributesW((src + L"\\loop").c_str()), INVALID_FILE_ATTRIBUTES);
 
     EXPECT_EQ(Rar(L"A", archive_, src), 2u);
     EXPECT_EQ(GetFileAttributesW(archive_.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(Passing().empty());
-    RemoveDirectoryW((src + L"\\loop").c_str());
-    DeleteFileW((src + L"\\loop").c_str());
+    testkit::RemoveUnixLink(src + L"\\loop");
 }
 
 }  // namespace

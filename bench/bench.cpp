@@ -17,6 +17,7 @@ struct Bench::Impl {
     HANDLE mapping = nullptr;
     HANDLE mutex = nullptr;
     HANDLE buttons = nullptr;  // signalled at every button press
+    HANDLE pipes[kMaxEnclosures] = {};  // the enclosures' tunnel pipes, made on first use
     State* state = nullptr;
 };
 
@@ -160,6 +161,9 @@ Bench::~Bench()
         CloseHandle(impl_->mutex);
     if (impl_->buttons)
         CloseHandle(impl_->buttons);
+    for (HANDLE pipe : impl_->pipes)
+        if (pipe)
+            CloseHandle(pipe);
     delete impl_;
 }
 
@@ -197,6 +201,28 @@ Bench::Lock::~Lock()
 {
     if (bench_.impl_->mutex)
         ReleaseMutex(bench_.impl_->mutex);
+}
+
+Bench::Pipe::Pipe(Bench& bench, int enclosure) : mutex_(nullptr)
+{
+    if (enclosure < 0 || enclosure >= kMaxEnclosures || bench.impl_->path.empty())
+        return;
+    HANDLE volatile& pipe = bench.impl_->pipes[enclosure];
+    if (!pipe) {
+        const std::string name = MutexName(bench.impl_->path) + "_Pipe" + std::to_string(enclosure);
+        HANDLE made = CreateMutexA(nullptr, FALSE, name.c_str());
+        if (made && InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&pipe), made, nullptr))
+            CloseHandle(made);  // another thread was first
+    }
+    mutex_ = pipe;
+    if (mutex_)
+        WaitForSingleObject(mutex_, INFINITE);
+}
+
+Bench::Pipe::~Pipe()
+{
+    if (mutex_)
+        ReleaseMutex(mutex_);
 }
 
 // ---- enclosures ------------------------------------------------------------------------------------------

@@ -202,7 +202,12 @@ public:
     // call tries again).
     static Bench* OfProcess();
 
-    // Exclusive access to the shared state while the lock lives.
+    // Exclusive access to the shared state while the lock lives; one lock for every process on the bench, and
+    // re-entrant on a thread. It is held only while the state is read or changed, each time in one go: a command's
+    // effect on its enclosure (the knobs counted, the bridge's answer worked out), one step of the USB tunnel's
+    // exchange, one read or write of the data files beside the state, a knob set, an enclosure added or unplugged.
+    // It is never held while a command's answer is on its way back to the host, on any transport (see
+    // SetAnswerHook), so that a slow answer holds up no other user of the bench.
     class ORVBENCH_API Lock {
     public:
         explicit Lock(Bench& bench);
@@ -215,6 +220,19 @@ public:
     };
     // Locks taken in this process so far, by every bench object in it.
     static uint32_t LocksTaken();
+
+    // The control pipe of one enclosure's USB tunnel, for the bench's own use: its descriptor requests go one at a
+    // time, each from its arrival to its answer, as over a real device's pipe (a slow answer holds up only the
+    // next request to the same enclosure's tunnel). Taken before the lock, never while holding it.
+    class Pipe {
+    public:
+        Pipe(Bench& bench, int enclosure);
+        ~Pipe();
+        Pipe(const Pipe&) = delete;
+        Pipe& operator=(const Pipe&) = delete;
+    private:
+        void* mutex_;  // the pipe's named mutex (a HANDLE), kept by the bench
+    };
 
     // Adds an enclosure; returns its index, or -1 when the bench is full.
     int AddEnclosure(const EnclosureSpec& spec = EnclosureSpec());
@@ -251,6 +269,19 @@ public:
     bool Execute(int enclosure, uint8_t transport, const uint8_t* cdb, uint32_t code, bool dataIn, uint8_t* data,
                  uint32_t length);
 
+    // A vendor command of the bridge's older interface, whose registers the ASPI stand-in answers: effect carries it
+    // out on the enclosure under the lock. Everything else is as for Execute: the fault knobs count it and may refuse
+    // it or lose its answer, the log keeps it (cdbLength bytes of cdb) and its answer goes back without the lock.
+    typedef bool (*Effect)(Enclosure& e, uint32_t code, bool dataIn, uint8_t* data, uint32_t length);
+    bool Execute(int enclosure, uint8_t transport, const uint8_t* cdb, size_t cdbLength, uint32_t code, bool dataIn,
+                 uint8_t* data, uint32_t length, Effect effect);
+
+    // For tests: a function called on the thread of every vendor command once the bridge has taken it and before
+    // its answer goes back, where a bridge that is slow to answer spends its time (null: none; one per process).
+    // No lock of the bench is held there.
+    typedef void (*AnswerHook)(int enclosure, uint32_t code);
+    static void SetAnswerHook(AnswerHook hook);
+
     // The 6-byte status the USB tunnel hands back (security status, tries left, busy in byte 5 bit 7).
     void TunnelStatus(int enclosure, uint8_t out[6]);
 
@@ -267,6 +298,9 @@ public:
     void Wait(uint32_t ms);
 
 private:
+    bool Run(int enclosure, uint8_t transport, const uint8_t* cdb, size_t cdbLength, uint32_t code, bool dataIn,
+             uint8_t* data, uint32_t length, Effect effect);
+
     struct Impl;
     Impl* impl_;
 };

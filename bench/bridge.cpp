@@ -198,176 +198,232 @@ void PasswordDigestOf(const char* password, uint8_t digest[32])
     PasswordDigest(password, std::strlen(password), digest);
 }
 
+namespace {
+
+Bench::AnswerHook volatile g_answerHook = nullptr;
+
+// What the fault knobs make of a vendor command: counted once for each command, whichever way it came.
+struct Knobs {
+    bool refused = false;  // it fails and changes nothing
+    bool lost = false;     // it takes effect, but its answer never reaches the host
+    bool unplug = false;   // ... and the cable is pulled right after it
+};
+
+Knobs CountKnobs(Enclosure& e, uint32_t code)
+{
+    Faults& f = e.faults;
+    Knobs k;
+    if (f.busyNth && --f.busyNth == 0)
+        f.busy = 1;
+    k.refused = !e.plugged || f.busy || (f.failCodeOn && (code & f.failMask) == f.failCode);
+    if (f.failNth && --f.failNth == 0)
+        k.refused = true;
+    if ((f.loseNth && --f.loseNth == 0) || (f.loseCodeOn && code == f.loseCode)) {
+        k.lost = true;
+        k.unplug = f.loseUnplugs != 0;
+        f.loseNth = 0;
+        f.loseCodeOn = 0;
+        f.loseUnplugs = 0;
+    }
+    return k;
+}
+
+// Where the data of a command lies that the bridge keeps beside the state.
+enum class Stored { kNone, kHidden, kVcd };
+
+// The bridge's answer to one of its vendor commands, worked out on the enclosure: its verdict, or where the data
+// lies that the command reads or writes.
+bool Answer(Enclosure& e, uint32_t code, bool dataIn, uint8_t* data, uint32_t length, Stored* stored)
+{
+    const uint8_t st = e.status;
+    const bool in = dataIn, out = !dataIn;
+    Faults& f = e.faults;
+    bool ok = false;
+    if ((code >> 24) == 0x80) {
+        uint64_t end = uint64_t(code & 0x00FFFFFF) * 512 + length;
+        if (end <= kVcdLimit && (in || st == kNoPassword || st == kUnlocked)) {
+            *stored = Stored::kVcd;
+            if (out)
+                e.vcdDone = 0;
+        }
+        return false;
+    }
+    if ((code & 0xFFFF0000) == kHiddenSector) {
+        if (length == 512)
+            *stored = Stored::kHidden;
+        return false;
+    }
+    switch (code) {
+    case kReadId:
+        ok = in && length <= 64;
+        if (ok)
+            std::memcpy(data, e.idBlock, length);
+        break;
+    case kReadNvram:
+        ok = in && length <= sizeof e.nvram;
+        if (ok)
+            std::memcpy(data, e.nvram, length);
+        break;
+    case kReadStatus:
+        ok = in && length <= 6;
+        if (ok) {
+            uint8_t status[6] = {st, static_cast<uint8_t>(kUnlockTries - e.wrongTries), 0, 0, 0,
+                                 static_cast<uint8_t>(f.busy ? 0x80 : 0)};
+            std::memcpy(data, status, length);
+        }
+        break;
+    case kReadPartition:
+        ok = in && length == 128;
+        if (ok)
+            std::memcpy(data, e.partition, 128);
+        break;
+    case kWritePartition: {
+        ok = out && (st == kNoPassword || st == kUnlocked) && SignedBlock(data, length, 128) &&
+             data[3] == 1 && std::memcmp(data + 4, "ORVA", 4) == 0;
+        uint64_t total = 0;
+        for (int k = 0; ok && k < 4; ++k)
+            total += GetBe(data + 36 + 24 * k, 8);
+        ok = ok && total <= e.diskSectors;
+        if (ok) {
+            std::memcpy(e.partition, data, 128);
+            SealPartitionBlock(e);
+            e.vcdMounted = AreaSize(e, 2) != 0;
+        }
+        break;
+    }
+    case kSetPassword:
+        ok = out && st == kNoPassword && PasswordBlockValid(data, length, false);
+        if (ok) {
+            std::memcpy(e.digest, data + 6, 32);
+            e.hasPassword = 1;
+            e.status = kUnlocked;
+        }
+        break;
+    case kUnlock:
+        ok = out && st == kLocked && PasswordBlockValid(data, length, false);
+        if (ok && std::memcmp(e.digest, data + 6, 32) == 0) {
+            e.status = kUnlocked;
+            e.wrongTries = 0;
+        } else if (ok) {
+            ok = false;
+            if (++e.wrongTries >= kUnlockTries)
+                e.status = kUnlockExpired;
+        }
+        break;
+    case kLock:
+        ok = out && length == 0 && st == kUnlocked;
+        if (ok)
+            e.status = kLocked;
+        break;
+    case kDisablePassword:
+        ok = out && st == kUnlocked && PasswordBlockValid(data, length, false) &&
+             std::memcmp(e.digest, data + 6, 32) == 0;
+        if (ok) {
+            std::memset(e.digest, 0, 32);
+            e.hasPassword = 0;
+            e.status = kNoPassword;
+        }
+        break;
+    case kChangePassword:
+        ok = out && st == kUnlocked && PasswordBlockValid(data, length, true) &&
+             std::memcmp(e.digest, data + 6, 32) == 0;
+        if (ok)
+            std::memcpy(e.digest, data + 70, 32);
+        break;
+    case kSetDek:
+        ok = out && st != kUnlockExpired && PasswordBlockValid(data, length, false) && KeyCharacters(data + 6);
+        if (ok)
+            NewKey(e, data + 6, kNoPassword);
+        break;
+    case kEraseDek:
+        ok = out && length == 0 && st != kNoDek && st != kUnlockExpired;
+        if (ok)
+            NewKey(e, nullptr, kNoDek);
+        break;
+    case kRestart:
+        ok = out && length == 0;
+        if (ok)
+            std::memset(e.tunnel, 0, sizeof e.tunnel);
+        break;
+    case kMountVcd:
+        ok = out && length == 0 && st != kLocked && st != kUnlockExpired && AreaSize(e, 2) != 0;
+        if (ok)
+            e.vcdMounted = 1;
+        break;
+    case kUnmountVcd:
+        ok = out && length == 0;
+        if (ok)
+            e.vcdMounted = 0;
+        break;
+    case kHiddenCapacity:
+        ok = in && length == 8;
+        if (ok)
+            PutBe(data, kHiddenSectors, 8);
+        break;
+    case kVcdDone:
+        ok = out;
+        if (ok)
+            e.vcdDone = 1;
+        break;
+    default:
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+void Bench::SetAnswerHook(AnswerHook hook)
+{
+    g_answerHook = hook;
+}
+
 bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, uint32_t code, bool dataIn, uint8_t* data,
                     uint32_t length)
 {
+    return Run(i, transport, cdb, cdb ? 12 : 0, code, dataIn, data, length, nullptr);
+}
+
+bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, size_t cdbLength, uint32_t code, bool dataIn,
+                    uint8_t* data, uint32_t length, Effect effect)
+{
+    return effect && Run(i, transport, cdb, cdbLength, code, dataIn, data, length, effect);
+}
+
+// A vendor command: its effect in one lock, then its answer on its way back without the lock.
+bool Bench::Run(int i, uint8_t transport, const uint8_t* cdb, size_t cdbLength, uint32_t code, bool dataIn,
+                uint8_t* data, uint32_t length, Effect effect)
+{
     bool ok = false;
-    bool hidden = false, vcd = false;  // data that lives in the files beside the state
-    bool lose = false, unplug = false;  // the command's answer never reaches the host
+    Stored stored = Stored::kNone;
+    Knobs knobs;
     {
         Lock s(*this);
         if (i < 0 || i >= static_cast<int>(s->enclosureCount))
             return false;
         Enclosure& e = s->enc[i];
-        Faults& f = e.faults;
-        if (f.busyNth && --f.busyNth == 0)
-            f.busy = 1;
-        bool faulted = !e.plugged || f.busy || (f.failCodeOn && (code & f.failMask) == f.failCode);
-        if (f.failNth && --f.failNth == 0)
-            faulted = true;
-        if ((f.loseNth && --f.loseNth == 0) || (f.loseCodeOn && code == f.loseCode)) {
-            lose = true;
-            unplug = f.loseUnplugs != 0;
-            f.loseNth = 0;
-            f.loseCodeOn = 0;
-            f.loseUnplugs = 0;
-        }
+        knobs = CountKnobs(e, code);
         if (dataIn && data)
             std::memset(data, 0, length);
-
-        const uint8_t st = e.status;
-        const bool in = dataIn, out = !dataIn;
-        if (faulted) {
-            ok = false;
-        } else if ((code >> 24) == 0x80) {
-            uint64_t end = uint64_t(code & 0x00FFFFFF) * 512 + length;
-            vcd = end <= kVcdLimit && (in || st == kNoPassword || st == kUnlocked);
-            if (vcd && out)
-                e.vcdDone = 0;
-        } else if ((code & 0xFFFF0000) == kHiddenSector) {
-            hidden = length == 512;
-        } else {
-            switch (code) {
-            case kReadId:
-                ok = in && length <= 64;
-                if (ok)
-                    std::memcpy(data, e.idBlock, length);
-                break;
-            case kReadNvram:
-                ok = in && length <= sizeof e.nvram;
-                if (ok)
-                    std::memcpy(data, e.nvram, length);
-                break;
-            case kReadStatus:
-                ok = in && length <= 6;
-                if (ok) {
-                    uint8_t status[6] = {st, static_cast<uint8_t>(kUnlockTries - e.wrongTries), 0, 0, 0,
-                                         static_cast<uint8_t>(f.busy ? 0x80 : 0)};
-                    std::memcpy(data, status, length);
-                }
-                break;
-            case kReadPartition:
-                ok = in && length == 128;
-                if (ok)
-                    std::memcpy(data, e.partition, 128);
-                break;
-            case kWritePartition: {
-                ok = out && (st == kNoPassword || st == kUnlocked) && SignedBlock(data, length, 128) &&
-                     data[3] == 1 && std::memcmp(data + 4, "ORVA", 4) == 0;
-                uint64_t total = 0;
-                for (int k = 0; ok && k < 4; ++k)
-                    total += GetBe(data + 36 + 24 * k, 8);
-                ok = ok && total <= e.diskSectors;
-                if (ok) {
-                    std::memcpy(e.partition, data, 128);
-                    SealPartitionBlock(e);
-                    e.vcdMounted = AreaSize(e, 2) != 0;
-                }
-                break;
-            }
-            case kSetPassword:
-                ok = out && st == kNoPassword && PasswordBlockValid(data, length, false);
-                if (ok) {
-                    std::memcpy(e.digest, data + 6, 32);
-                    e.hasPassword = 1;
-                    e.status = kUnlocked;
-                }
-                break;
-            case kUnlock:
-                ok = out && st == kLocked && PasswordBlockValid(data, length, false);
-                if (ok && std::memcmp(e.digest, data + 6, 32) == 0) {
-                    e.status = kUnlocked;
-                    e.wrongTries = 0;
-                } else if (ok) {
-                    ok = false;
-                    if (++e.wrongTries >= kUnlockTries)
-                        e.status = kUnlockExpired;
-                }
-                break;
-            case kLock:
-                ok = out && length == 0 && st == kUnlocked;
-                if (ok)
-                    e.status = kLocked;
-                break;
-            case kDisablePassword:
-                ok = out && st == kUnlocked && PasswordBlockValid(data, length, false) &&
-                     std::memcmp(e.digest, data + 6, 32) == 0;
-                if (ok) {
-                    std::memset(e.digest, 0, 32);
-                    e.hasPassword = 0;
-                    e.status = kNoPassword;
-                }
-                break;
-            case kChangePassword:
-                ok = out && st == kUnlocked && PasswordBlockValid(data, length, true) &&
-                     std::memcmp(e.digest, data + 6, 32) == 0;
-                if (ok)
-                    std::memcpy(e.digest, data + 70, 32);
-                break;
-            case kSetDek:
-                ok = out && st != kUnlockExpired && PasswordBlockValid(data, length, false) && KeyCharacters(data + 6);
-                if (ok)
-                    NewKey(e, data + 6, kNoPassword);
-                break;
-            case kEraseDek:
-                ok = out && length == 0 && st != kNoDek && st != kUnlockExpired;
-                if (ok)
-                    NewKey(e, nullptr, kNoDek);
-                break;
-            case kRestart:
-                ok = out && length == 0;
-                if (ok)
-                    std::memset(e.tunnel, 0, sizeof e.tunnel);
-                break;
-            case kMountVcd:
-                ok = out && length == 0 && st != kLocked && st != kUnlockExpired && AreaSize(e, 2) != 0;
-                if (ok)
-                    e.vcdMounted = 1;
-                break;
-            case kUnmountVcd:
-                ok = out && length == 0;
-                if (ok)
-                    e.vcdMounted = 0;
-                break;
-            case kHiddenCapacity:
-                ok = in && length == 8;
-                if (ok)
-                    PutBe(data, kHiddenSectors, 8);
-                break;
-            case kVcdDone:
-                ok = out;
-                if (ok)
-                    e.vcdDone = 1;
-                break;
-            default:
-                ok = false;
-            }
-        }
+        if (!knobs.refused)
+            ok = effect ? effect(e, code, dataIn, data, length) : Answer(e, code, dataIn, data, length, &stored);
     }
-    if (hidden)
+    if (stored == Stored::kHidden)
         ok = (dataIn ? ReadHidden(i, code & 0xFFFF, data) : WriteHidden(i, code & 0xFFFF, data));
-    if (vcd) {
+    if (stored == Stored::kVcd) {
         // The VCD image lives beside the state, addressed by its 512-byte sectors.
         ok = dataIn ? ReadVcd(i, uint64_t(code & 0x00FFFFFF) * 512, length, data)
                     : WriteVcd(i, uint64_t(code & 0x00FFFFFF) * 512, length, data);
     }
+    if (AnswerHook hook = g_answerHook)
+        hook(i, code);
     // The log keeps what the bridge did; the host hears of it only when the answer arrives.
-    Note(i, transport, code, length, dataIn, ok, cdb, cdb ? 12 : 0, data, data ? length : 0);
-    if (lose && dataIn && data)
+    Note(i, transport, code, length, dataIn, ok, cdb, cdbLength, data, data ? length : 0);
+    if (knobs.lost && dataIn && data)
         std::memset(data, 0, length);
-    if (unplug)
+    if (knobs.unplug)
         Unplug(i);
-    return ok && !lose;
+    return ok && !knobs.lost;
 }
 
 void Bench::TunnelStatus(int i, uint8_t out[6])

@@ -24,6 +24,9 @@
 //   then the bridge's verdict. Reset (0xD0) abandons any exchange; an idle bridge (fresh, reset or
 //   restarted) reports its last command as passed.
 // - 0xD1 is accepted and does nothing; 0xD3 records the VCD flag (wIndex) and changes nothing else.
+// - The requests to one enclosure go one at a time, as over its control pipe; a request that completes a command
+//   holds the bench's lock only for its steps on the state, not while the bridge runs the command (see
+//   EnclosureRequest), as on the plain path.
 // - Another device answers only the identification request, with its own bytes, and stalls the rest.
 #include "tunnel.h"
 #include "model.h"
@@ -177,9 +180,9 @@ BOOL ConnectionInformation(const State& s, int hub, bool ex, void* in, DWORD inS
     return TRUE;
 }
 
-// The bridge takes the complete command block: checks it against the wrapper and runs it unless data
-// out must come first.
-void Take(Bench& bench, int enclosure, TunnelState& t)
+// The bridge takes the complete command block and checks it against the wrapper; runs: the command is to run
+// now, as data out need not come first.
+void Take(Bench& bench, int enclosure, TunnelState& t, bool* runs)
 {
     t.taken = 1;
     t.position = 0;
@@ -195,15 +198,14 @@ void Take(Bench& bench, int enclosure, TunnelState& t)
         return;
     }
     t.pending = t.length > 0;
-    if (in || t.length == 0)
-        t.notPassed = !bench.Execute(enclosure, kTunnel, t.cdb, code, in, in ? t.data : nullptr, t.length);
+    *runs = in || t.length == 0;
 }
 
-// One descriptor request to the enclosure behind a port; the answer goes to answer (n bytes).
-bool BridgeRequest(Bench& bench, State& s, int enclosure, const USB_DESCRIPTOR_REQUEST& r, uint8_t* answer,
-                   size_t room, size_t* n)
+// One descriptor request's step of the exchange with the enclosure behind a port (under the lock); the answer goes
+// to answer (n bytes). runs: the step completed a command, which the bridge is to run now.
+bool BridgeRequest(Bench& bench, Enclosure& e, int enclosure, const USB_DESCRIPTOR_REQUEST& r, uint8_t* answer,
+                   size_t room, size_t* n, bool* runs)
 {
-    Enclosure& e = s.enc[enclosure];
     const uint8_t type = static_cast<uint8_t>(r.SetupPacket.wValue >> 8);
     const uint8_t low = static_cast<uint8_t>(r.SetupPacket.wValue);
     const uint16_t index = r.SetupPacket.wIndex, length = r.SetupPacket.wLength;
@@ -258,7 +260,7 @@ bool BridgeRequest(Bench& bench, State& s, int enclosure, const USB_DESCRIPTOR_R
         p[3] = static_cast<uint8_t>(length);  // 256 carries a zero byte
         t.stage++;
         if (type == kCommandPiece8)
-            Take(bench, enclosure, t);
+            Take(bench, enclosure, t, runs);
         break;
     }
     case kIdentify:
@@ -298,7 +300,7 @@ bool BridgeRequest(Bench& bench, State& s, int enclosure, const USB_DESCRIPTOR_R
         t.position = static_cast<uint16_t>(t.position + k);
         if (t.position == t.length) {
             t.pending = 0;
-            t.notPassed = !bench.Execute(enclosure, kTunnel, t.cdb, GetBe(t.cdb + 2, 4), false, t.data, t.length);
+            *runs = true;
         }
         break;
     }
@@ -334,38 +336,80 @@ bool BridgeRequest(Bench& bench, State& s, int enclosure, const USB_DESCRIPTOR_R
     return ok;
 }
 
-BOOL DescriptorRequest(Bench& bench, State& s, int hub, void* in, DWORD inSize, void* out, DWORD outSize,
-                       LPDWORD returned)
+// One request to the enclosure behind a port, logged, in its turn on the enclosure's pipe. Its step of the exchange
+// is taken in one lock; a command the step completes then runs without the lock (its answer may be slow), and the
+// exchange as the step left it, with the command's verdict and data, is stored in another - unless a power cycle
+// ended the exchange meanwhile. False when the enclosure left the port before the request's turn came.
+bool EnclosureRequest(Bench& bench, int hub, int port, int enclosure, const USB_DESCRIPTOR_REQUEST& r,
+                      uint8_t* answer, size_t room, size_t* n, bool* ok)
+{
+    Bench::Pipe pipe(bench, enclosure);
+    bool runs = false;
+    uint32_t powerCycles = 0;
+    TunnelState t;
+    {
+        Bench::Lock s(bench);
+        if (EnclosureAt(*s, hub, port) != enclosure)
+            return false;
+        Enclosure& e = s->enc[enclosure];
+        *ok = BridgeRequest(bench, e, enclosure, r, answer, room, n, &runs);
+        powerCycles = e.powerCycles;
+        std::memcpy(&t, e.tunnel, sizeof t);
+    }
+    if (runs) {
+        const bool in = t.direction == 0x80;
+        t.notPassed = !bench.Execute(enclosure, kTunnel, t.cdb, GetBe(t.cdb + 2, 4), in,
+                                     in || t.length ? t.data : nullptr, t.length);
+        Bench::Lock s(bench);
+        Enclosure& e = s->enc[enclosure];
+        if (e.powerCycles == powerCycles)
+            std::memcpy(e.tunnel, &t, sizeof t);
+    }
+    bench.Note(enclosure, kTunnelRequest, static_cast<uint8_t>(r.SetupPacket.wValue >> 8), r.SetupPacket.wLength,
+               *n > 0, *ok, &r, sizeof r, answer, *n);
+    return true;
+}
+
+BOOL DescriptorRequest(Bench& bench, int hub, void* in, DWORD inSize, void* out, DWORD outSize, LPDWORD returned)
 {
     constexpr DWORD header = sizeof(USB_DESCRIPTOR_REQUEST);
     static_assert(header == 12, "descriptor request header");
-    if (!in || !out || inSize < header || outSize < header)
-        return Fail(ERROR_INVALID_PARAMETER);
     USB_DESCRIPTOR_REQUEST r;
-    std::memcpy(&r, in, header);
-    if (r.SetupPacket.wLength > outSize - header)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    const int port = static_cast<int>(r.ConnectionIndex);
-    if (port < 1 || port > static_cast<int>(s.hubPorts))
-        return Fail(ERROR_INVALID_PARAMETER);
-    const uint8_t type = static_cast<uint8_t>(r.SetupPacket.wValue >> 8);
-
     uint8_t answer[kTunnelState] = {};
     size_t n = 0;
-    const int enclosure = EnclosureAt(s, hub, port);
+    int enclosure = -1, port = 0;
+    uint8_t type = 0;
+    {
+        Bench::Lock s(bench);
+        if (hub < 0 || hub >= static_cast<int>(s->hubCount))
+            return Fail(ERROR_DEVICE_NOT_CONNECTED);
+        if (!in || !out || inSize < header || outSize < header)
+            return Fail(ERROR_INVALID_PARAMETER);
+        std::memcpy(&r, in, header);
+        if (r.SetupPacket.wLength > outSize - header)
+            return Fail(ERROR_INSUFFICIENT_BUFFER);
+        if (r.ConnectionIndex < 1 || r.ConnectionIndex > s->hubPorts)
+            return Fail(ERROR_INVALID_PARAMETER);
+        port = static_cast<int>(r.ConnectionIndex);
+        type = static_cast<uint8_t>(r.SetupPacket.wValue >> 8);
+        enclosure = EnclosureAt(*s, hub, port);
+        if (enclosure < 0) {
+            const int other = OtherAt(*s, hub, port);
+            if (other < 0)
+                return Fail(ERROR_DEVICE_NOT_CONNECTED);
+            if (type != kIdentify)
+                return Fail(ERROR_GEN_FAILURE);
+            n = std::min<size_t>(r.SetupPacket.wLength, sizeof s->other[other].idAnswer);
+            std::memcpy(answer, s->other[other].idAnswer, n);
+        }
+    }
     if (enclosure >= 0) {
-        const bool ok = BridgeRequest(bench, s, enclosure, r, answer, std::min<size_t>(r.SetupPacket.wLength, sizeof answer), &n);
-        bench.Note(enclosure, kTunnelRequest, type, r.SetupPacket.wLength, n > 0, ok, &r, header, answer, n);
+        bool ok = false;
+        if (!EnclosureRequest(bench, hub, port, enclosure, r, answer,
+                              std::min<size_t>(r.SetupPacket.wLength, sizeof answer), &n, &ok))
+            return Fail(ERROR_DEVICE_NOT_CONNECTED);
         if (!ok)
             return Fail(ERROR_GEN_FAILURE);
-    } else {
-        const int other = OtherAt(s, hub, port);
-        if (other < 0)
-            return Fail(ERROR_DEVICE_NOT_CONNECTED);
-        if (type != kIdentify)
-            return Fail(ERROR_GEN_FAILURE);
-        n = std::min<size_t>(r.SetupPacket.wLength, sizeof s.other[other].idAnswer);
-        std::memcpy(answer, s.other[other].idAnswer, n);
     }
     if (out != in)
         std::memcpy(out, &r, header);
@@ -404,7 +448,9 @@ int TunnelHubOfPath(Bench& bench, const char* path)
 BOOL TunnelIoctl(Bench& bench, int hub, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
                  LPDWORD returned)
 {
-    // One request is one step of the bridge: the lock (re-entrant) covers it whole.
+    // A request to a port's device takes the lock for its steps on the state alone (see EnclosureRequest).
+    if (code == IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION)
+        return DescriptorRequest(bench, hub, in, inSize, out, outSize, returned);
     Bench::Lock s(bench);
     if (hub < 0 || hub >= static_cast<int>(s->hubCount))
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
@@ -417,8 +463,6 @@ BOOL TunnelIoctl(Bench& bench, int hub, DWORD code, void* in, DWORD inSize, void
         return ConnectionInformation(*s, hub, true, in, inSize, out, outSize, returned);
     case IOCTL_USB_GET_NODE_CONNECTION_INFORMATION:
         return ConnectionInformation(*s, hub, false, in, inSize, out, outSize, returned);
-    case IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION:
-        return DescriptorRequest(bench, *s, hub, in, inSize, out, outSize, returned);
     default:
         return Fail(ERROR_INVALID_FUNCTION);
     }

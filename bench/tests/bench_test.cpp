@@ -3,14 +3,18 @@
 
 #include "api_sa.h"
 #include "hw.h"
+#include "orvaspi32.h"
 #include "passhash.h"
+#include "thread.h"
 
 #include <winioctl.h>
 #include <ntddscsi.h>
+#include <usbioctl.h>
 
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace bench {
 namespace {
@@ -26,8 +30,29 @@ std::vector<uint8_t> KeyBlock()
     return b;
 }
 
+constexpr uint32_t kReadStatus = 0x7E070000;
+constexpr uint32_t kButtonEvent = 0x02000C;  // a register of the older interface that the ASPI stand-in answers
+
+// The ways a host's vendor command reaches the bridge: SCSI pass-through, the USB hub's descriptor tunnel (both
+// through the hardware seam), and the ASPI stand-in of Windows 9x.
+enum class Way { kPassThrough, kTunnel, kAspi };
+
+const char* NameOf(Way way)
+{
+    return way == Way::kPassThrough ? "pass-through" : way == Way::kTunnel ? "tunnel" : "ASPI";
+}
+
 class Bridge : public BenchTest {
 protected:
+    void SetUp() override
+    {
+        BenchTest::SetUp();
+        HMODULE aspi = LoadLibraryA("OrvASPI32.DLL");
+        ASSERT_NE(aspi, nullptr);
+        aspi_ = reinterpret_cast<AspiSendCommand>(GetProcAddress(aspi, "OrvASPI32_SendASPI32Command"));
+        ASSERT_NE(aspi_, nullptr);
+    }
+
     bool Send(uint32_t code, std::vector<uint8_t> data = {}, int enclosure = 0)
     {
         return B().Execute(enclosure, kScsi, nullptr, code, false, data.empty() ? nullptr : data.data(),
@@ -36,9 +61,125 @@ protected:
     uint8_t Status(int enclosure = 0)
     {
         uint8_t s[4];
-        EXPECT_TRUE(B().Execute(enclosure, kScsi, nullptr, 0x7E070000, true, s, 4));
+        EXPECT_TRUE(B().Execute(enclosure, kScsi, nullptr, kReadStatus, true, s, 4));
         return s[0];
     }
+
+    // A vendor command sent as a host sends it, the way given; whether it passed. Data in lands in data.
+    bool Over(Way way, int enclosure, uint32_t code, bool in, uint8_t* data, uint32_t length)
+    {
+        uint8_t cdb[12] = {static_cast<uint8_t>(in ? 0x3C : 0x3B), static_cast<uint8_t>(in ? 0x01 : 0x05)};
+        PutBe(cdb + 2, code, 4);
+        PutBe(cdb + 6, length, 3);
+        const Enclosure e = Bench::Lock(B())->enc[enclosure];
+        switch (way) {
+        case Way::kPassThrough:
+            return PassThrough(e, cdb, in, data, length);
+        case Way::kTunnel:
+            return Tunnel(e, cdb, in, data, length);
+        case Way::kAspi:
+            return Aspi(e, cdb, in, data, length);
+        }
+        return false;
+    }
+    // The way's own read command: the status on the bridge's interface, a button event on the older one.
+    bool Read(Way way, int enclosure = 0)
+    {
+        uint8_t data[4];
+        return Over(way, enclosure, way == Way::kAspi ? kButtonEvent : kReadStatus, true, data, 4);
+    }
+
+private:
+    bool PassThrough(const Enclosure& e, const uint8_t* cdb, bool in, uint8_t* data, uint32_t length)
+    {
+        struct {
+            SCSI_PASS_THROUGH_DIRECT sptd;
+            ULONG align;
+            UCHAR sense[32];
+        } r = {};
+        r.sptd.Length = sizeof r.sptd;
+        r.sptd.CdbLength = 12;
+        r.sptd.SenseInfoLength = sizeof r.sense;
+        r.sptd.SenseInfoOffset = offsetof(decltype(r), sense);
+        r.sptd.DataIn = in ? SCSI_IOCTL_DATA_IN : SCSI_IOCTL_DATA_OUT;
+        r.sptd.DataTransferLength = length;
+        r.sptd.DataBuffer = data;
+        std::memcpy(r.sptd.Cdb, cdb, 12);
+        const std::string path = "\\\\.\\PhysicalDrive" + std::to_string(e.physicalDrive);
+        HANDLE h = hw::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD returned = 0;
+        const BOOL sent =
+            hw::DeviceIoControl(h, IOCTL_SCSI_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &returned, nullptr);
+        hw::CloseHandle(h);
+        return sent && r.sptd.ScsiStatus == 0;
+    }
+
+    // One descriptor request to the enclosure's hub port; what the bridge answered in answer.
+    bool Request(const Enclosure& e, uint8_t type, uint8_t low, uint16_t index, uint16_t length,
+                 std::vector<uint8_t>* answer = nullptr)
+    {
+        std::vector<uint8_t> buffer(sizeof(USB_DESCRIPTOR_REQUEST) + length);
+        auto* r = reinterpret_cast<USB_DESCRIPTOR_REQUEST*>(buffer.data());
+        r->ConnectionIndex = static_cast<ULONG>(e.port);
+        r->SetupPacket.bmRequest = 0x80;
+        r->SetupPacket.bRequest = 6;
+        r->SetupPacket.wValue = static_cast<USHORT>(type << 8 | low);
+        r->SetupPacket.wIndex = index;
+        r->SetupPacket.wLength = length;
+        const std::string hub = "\\\\?\\usb#root_hub#orvbench&" + std::to_string(e.hub) +
+                                "#{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
+        HANDLE h = hw::CreateFileA(hub.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD returned = 0;
+        const BOOL ok = hw::DeviceIoControl(h, IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION, buffer.data(),
+                                            static_cast<DWORD>(buffer.size()), buffer.data(),
+                                            static_cast<DWORD>(buffer.size()), &returned, nullptr);
+        hw::CloseHandle(h);
+        if (ok && answer && returned >= sizeof *r)
+            answer->assign(buffer.begin() + sizeof *r, buffer.begin() + returned);
+        return ok != 0;
+    }
+
+    // The wrapper in pieces, the data, and the command status's verdict.
+    bool Tunnel(const Enclosure& e, const uint8_t* cdb, bool in, uint8_t* data, uint32_t length)
+    {
+        bool ok = Request(e, 0x80, 0x55, 0x4253, 0x43) &&
+                  Request(e, 0x81, static_cast<uint8_t>(length), static_cast<uint16_t>((in ? 0x8000 : 0) | (length >> 8)), 0);
+        for (int k = 0; ok && k < 3; ++k)
+            ok = Request(e, static_cast<uint8_t>(0x82 + k), cdb[4 * k],
+                         static_cast<uint16_t>(cdb[4 * k + 1] | cdb[4 * k + 2] << 8), cdb[4 * k + 3]);
+        std::vector<uint8_t> answer;
+        if (ok && in && length) {
+            ok = Request(e, 0xA0, 0, 0, static_cast<uint16_t>(length), &answer) && answer.size() == length;
+            if (ok)
+                std::memcpy(data, answer.data(), length);
+        }
+        for (uint32_t at = 0; ok && !in && at < length; at += 4) {
+            const uint8_t* p = data + at;
+            ok = Request(e, 0xC0, p[0], static_cast<uint16_t>(p[1] | p[2] << 8), p[3]);
+        }
+        return ok && Request(e, 0xE0, 0, 0, 7, &answer) && answer.size() == 7 && answer[6] == 0;
+    }
+
+    bool Aspi(const Enclosure& e, const uint8_t* cdb, bool in, uint8_t* data, uint32_t length)
+    {
+        SRB_ExecSCSICmd srb = {};
+        srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
+        srb.SRB_HaId = static_cast<uint8_t>(e.hub);
+        srb.SRB_Target = static_cast<uint8_t>(e.port);
+        srb.SRB_Flags = in ? SRB_DIR_IN : SRB_DIR_OUT;
+        srb.SRB_BufLen = length;
+        srb.SRB_BufPointer = data;
+        srb.SRB_CDBLen = 10;
+        std::memcpy(srb.CDBByte, cdb, 10);
+        return aspi_(&srb) == SS_COMP;
+    }
+
+    AspiSendCommand aspi_ = nullptr;
 };
 
 // The password life cycle, one command at a time, with the status after each.
@@ -111,35 +252,51 @@ TEST_F(Bridge, RefusesBadBlocks)
     EXPECT_FALSE(Send(0x7E040000, partition));
 }
 
+// The fault knobs as a vendor command meets them, whichever way it came: one countdown for every way, and every
+// knob honoured on each. Each row sets one knob on a fresh enclosure, then sends each way's read command in turn.
 TEST_F(Bridge, FaultKnobs)
 {
-    B().AddEnclosure();
-    {
-        Bench::Lock s(B());
-        s->enc[0].faults.failNth = 2;
+    AddEnclosure(kNoPassword);
+    using W = Way;
+    const struct {
+        const char* knob;
+        void (*set)(Faults& f);
+        std::vector<std::pair<Way, bool>> steps;  // the way of each command, and whether it passes
+        bool busyAfter;                           // the bridge reports busy at the end
+    } rows[] = {
+        {"fail nth 2", [](Faults& f) { f.failNth = 2; },
+         {{W::kPassThrough, true}, {W::kAspi, false}, {W::kTunnel, true}, {W::kAspi, true}}, false},
+        {"fail nth 3", [](Faults& f) { f.failNth = 3; },
+         {{W::kAspi, true}, {W::kTunnel, true}, {W::kPassThrough, false}, {W::kAspi, true}}, false},
+        {"fail code 7E070000", [](Faults& f) { f.failCodeOn = 1, f.failCode = kReadStatus, f.failMask = ~0u; },
+         {{W::kPassThrough, false}, {W::kTunnel, false}, {W::kAspi, true}}, false},
+        {"fail code 00000000 FF000000", [](Faults& f) { f.failCodeOn = 1, f.failCode = 0, f.failMask = 0xFF000000; },
+         {{W::kAspi, false}, {W::kPassThrough, true}}, false},
+        {"busy 1", [](Faults& f) { f.busy = 1; },
+         {{W::kPassThrough, false}, {W::kTunnel, false}, {W::kAspi, false}}, true},
+        {"busy nth 2", [](Faults& f) { f.busyNth = 2; },
+         {{W::kAspi, true}, {W::kAspi, false}, {W::kPassThrough, false}, {W::kTunnel, false}}, true},
+        {"busy nth 2, from the bridge's side", [](Faults& f) { f.busyNth = 2; },
+         {{W::kTunnel, true}, {W::kPassThrough, false}, {W::kAspi, false}}, true},
+        {"lose nth 2", [](Faults& f) { f.loseNth = 2; },
+         {{W::kTunnel, true}, {W::kAspi, false}, {W::kPassThrough, true}, {W::kAspi, true}}, false},
+        {"lose code 0002000C", [](Faults& f) { f.loseCodeOn = 1, f.loseCode = kButtonEvent; },
+         {{W::kPassThrough, true}, {W::kAspi, false}, {W::kAspi, true}}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.knob);
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults = Faults();
+            row.set(s->enc[0].faults);
+        }
+        for (size_t k = 0; k < row.steps.size(); ++k)
+            EXPECT_EQ(Read(row.steps[k].first), row.steps[k].second) << "command " << k + 1 << " by "
+                                                                     << NameOf(row.steps[k].first);
+        uint8_t status[6];
+        B().TunnelStatus(0, status);
+        EXPECT_EQ((status[5] & 0x80) != 0, row.busyAfter);
     }
-    EXPECT_EQ(Status(), kNoDek);
-    uint8_t st[4];
-    EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x7E070000, true, st, 4));  // the second one fails
-    EXPECT_EQ(Status(), kNoDek);
-    {
-        Bench::Lock s(B());
-        s->enc[0].faults.failCodeOn = 1;
-        s->enc[0].faults.failCode = 0x7D010000;
-        s->enc[0].faults.failMask = 0xFFFF0000;
-    }
-    uint8_t sector[512] = {};
-    EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x7D010010, true, sector, 512));
-    EXPECT_EQ(Status(), kNoDek);
-    {
-        Bench::Lock s(B());
-        s->enc[0].faults = Faults();
-        s->enc[0].faults.busy = 1;
-    }
-    uint8_t tunnel[6];
-    B().TunnelStatus(0, tunnel);
-    EXPECT_EQ(tunnel[5] & 0x80, 0x80);
-    EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x7E070000, true, st, 4));
 }
 
 // The Kth command (or the next of a code) takes effect but the host hears that it failed, and gets none of the
@@ -183,6 +340,76 @@ TEST_F(Bridge, TheAnswerOfTheKthCommandIsLost)
     EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x00000000, true, id, 64));
     EXPECT_EQ(id[0], 0);
     EXPECT_EQ(Status(), kUnlocked);
+}
+
+// A bridge that is slow to answer one command: while that answer is pending, another user of the bench (a thread
+// with a bench of its own, as another program has) sends a command to another enclosure and waits for it a while.
+class SlowAnswer {
+public:
+    SlowAnswer(int enclosure, uint32_t code) : enclosure_(enclosure), code_(code), done_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        current_ = this;
+        Bench::SetAnswerHook(Hook);
+    }
+    ~SlowAnswer()
+    {
+        Bench::SetAnswerHook(nullptr);
+        other_.Join();
+        current_ = nullptr;
+        CloseHandle(done_);
+    }
+    // The answer was held up, and the other user's command went through meanwhile.
+    bool Pending() const { return pending_; }
+    bool OtherThrough() const { return otherThrough_; }
+
+private:
+    static void Hook(int enclosure, uint32_t code)
+    {
+        SlowAnswer* self = current_;
+        if (!self || enclosure != self->enclosure_ || code != self->code_ || self->pending_)
+            return;
+        self->pending_ = true;
+        self->other_ = testkit::Thread([self] {
+            Bench other(TestStatePath().c_str());
+            uint8_t status[4];
+            self->otherPassed_ = other.Execute(1 - self->enclosure_, kScsi, nullptr, kReadStatus, true, status, 4);
+            SetEvent(self->done_);
+        });
+        self->otherThrough_ = WaitForSingleObject(self->done_, 10000) == WAIT_OBJECT_0 && self->otherPassed_;
+    }
+
+    static SlowAnswer* current_;
+    const int enclosure_;
+    const uint32_t code_;
+    HANDLE done_;
+    testkit::Thread other_;
+    bool pending_ = false, otherPassed_ = false, otherThrough_ = false;
+};
+SlowAnswer* SlowAnswer::current_ = nullptr;
+
+// The bench's lock is for its state, not for a command's way back: a slow answer holds up no other user of the
+// bench, whichever way the command came, and then arrives whole.
+TEST_F(Bridge, ASlowAnswerHoldsUpNoOtherUserOfTheBench)
+{
+    AddEnclosure(kNoPassword);
+    AddEnclosure(kLocked, "pw");
+    for (Way way : {Way::kPassThrough, Way::kTunnel, Way::kAspi}) {
+        SCOPED_TRACE(NameOf(way));
+        const bool aspi = way == Way::kAspi;
+        if (aspi)
+            B().PressButton(0, 16);
+        uint8_t answer[4] = {};
+        {
+            SlowAnswer slow(0, aspi ? kButtonEvent : kReadStatus);
+            EXPECT_TRUE(Over(way, 0, aspi ? kButtonEvent : kReadStatus, true, answer, 4));
+            EXPECT_TRUE(slow.Pending());
+            EXPECT_TRUE(slow.OtherThrough());
+        }
+        if (aspi)
+            EXPECT_EQ(GetBe(answer, 4), 16u);
+        else
+            EXPECT_EQ(answer[0], kNoPassword);
+    }
 }
 
 // A new key makes the data written under the old one unreadable; hidden sectors are not encrypted.

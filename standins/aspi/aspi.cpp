@@ -76,15 +76,10 @@ void Inquiry(uint8_t* out, uint32_t length)
     std::memcpy(out, data, length < 36 ? length : 36);
 }
 
-// The registers of the older firmware interface; false when the enclosure refuses.
+// The registers of the older firmware interface; false when the enclosure refuses. The bench has counted the
+// command against the fault knobs first, as every vendor command.
 bool Register(bench::Enclosure& e, uint32_t code, bool dataIn, uint8_t* data, uint32_t length)
 {
-    bench::Faults& f = e.faults;
-    bool faulted = !e.plugged || f.busy;
-    if (f.failNth && --f.failNth == 0)
-        faulted = true;
-    if (faulted)
-        return false;
     switch (code) {
     case kButtonEvent: {
         if (!dataIn || length != 4)
@@ -169,13 +164,7 @@ uint8_t Execute(SRB_ExecSCSICmd* srb)
         }
         return SS_COMP;
     }
-    bool ok;
-    {
-        bench::Bench::Lock s(*Bench());
-        ok = Register(s->enc[i], code, read, data, length);
-    }
-    Bench()->Note(i, bench::kScsi, code, length, read, ok, cdb, 10, data, data ? length : 0);
-    return ok ? SS_COMP : SS_ERR;
+    return Bench()->Execute(i, bench::kScsi, cdb, 10, code, read, data, length, Register) ? SS_COMP : SS_ERR;
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ private:
     bool Tunnel(const Enclosure& e, const uint8_t* cdb, bool in, uint8_t* data, uint32_t length)
     {
         bool ok = Request(e, 0x80, 0x55, 0x4253, 0x43) &&
-                  Request(e, 0x81, static_cast<uint8_t>(length), static_cast<uint16_t>((in ? 0x8000 : 0) | (length >> 8)), 0);
+                  Request(e, 0x81, static_cast<uint8_t>(length),
+                          static_cast<uint16_t>((in ? 0x8000 : 0) | (length >> 8)), 0);
         for (int k = 0; ok && k < 3; ++k)
             ok = Request(e, static_cast<uint8_t>(0x82 + k), cdb[4 * k],
                          static_cast<uint16_t>(cdb[4 * k + 1] | cdb[4 * k + 2] << 8), cdb[4 * k + 3]);
@@ -346,7 +347,8 @@ TEST_F(Bridge, TheAnswerOfTheKthCommandIsLost)
 // with a bench of its own, as another program has) sends a command to another enclosure and waits for it a while.
 class SlowAnswer {
 public:
-    SlowAnswer(int enclosure, uint32_t code) : enclosure_(enclosure), code_(code), done_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    SlowAnswer(int enclosure, uint32_t code)
+        : enclosure_(enclosure), code_(code), done_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
     {
         current_ = this;
         Bench::SetAnswerHook(Hook);
@@ -705,78 +707,76 @@ std::string KnobsShown(const std::string& shown, int i)
     return shown.substr(at, shown.find_first_of("\r\n", at) - at);
 }
 
+// Every setting of the fault knobs of an enclosure, by name, for a readable comparison.
+std::string Settings(const Faults& f)
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "busy %u, busyNth %lu, failNth %lu, failCodeOn %u, failCode %08lX, failMask %08lX, loseNth %lu, "
+                  "loseCodeOn %u, loseCode %08lX, loseUnplugs %u, shortOn %u, shortBytes %lu, tunnelFault %u, "
+                  "tunnelArg %08lX",
+                  f.busy, static_cast<unsigned long>(f.busyNth), static_cast<unsigned long>(f.failNth), f.failCodeOn,
+                  static_cast<unsigned long>(f.failCode), static_cast<unsigned long>(f.failMask),
+                  static_cast<unsigned long>(f.loseNth), f.loseCodeOn, static_cast<unsigned long>(f.loseCode),
+                  f.loseUnplugs, f.shortOn, static_cast<unsigned long>(f.shortBytes), f.tunnelFault,
+                  static_cast<unsigned long>(f.tunnelArg));
+    return text;
+}
+
 // Every fault knob is set from the command line, lands in the state, and "show" prints it for its own
 // enclosure only, in the syntax that sets it; the off forms clear them all.
 TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
 {
     B().AddEnclosure();
     B().AddEnclosure();
-    const char* const kAllOff = "busy 0, fail off, lose off, short off, tunnel off";
-    struct Case {
-        const char* set;    // orvbench's arguments, on enclosure 1
-        const char* shown;  // the knobs "show" then prints for enclosure 1
-        uint8_t busy;
-        uint32_t busyNth, failNth, failCode, failMask;
-        uint8_t failCodeOn, shortOn;
-        uint32_t shortBytes;
-        uint8_t tunnelFault;
-        uint32_t tunnelArg;
-        uint32_t loseNth, loseCode;
-        uint8_t loseCodeOn, loseUnplugs;
-    } cases[] = {
-        {"busy 1 1", "busy 1, fail off, lose off, short off, tunnel off", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"busy 1 nth 3", "busy 0, busy nth 3, fail off, lose off, short off, tunnel off", 0, 3, 0, 0, 0, 0, 0, 0, 0, 0,
-         0, 0, 0, 0},
-        {"fail 1 nth 2", "busy 0, fail nth 2, lose off, short off, tunnel off", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-         0},
-        {"fail 1 code 7E060000 FFFF0000", "busy 0, fail code 7E060000 FFFF0000, lose off, short off, tunnel off", 0, 0,
-         0, 0x7E060000, 0xFFFF0000, 1, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"fail 1 code 7E060000", "busy 0, fail code 7E060000 FFFFFFFF, lose off, short off, tunnel off", 0, 0, 0,
-         0x7E060000, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"lose 1 nth 3", "busy 0, fail off, lose nth 3, short off, tunnel off", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0,
-         0},
-        {"lose 1 code 7E050000 unplug", "busy 0, fail off, lose code 7E050000 unplug, short off, tunnel off", 0, 0, 0,
-         0, 0, 0, 0, 0, 0, 0, 0, 0x7E050000, 1, 1},
-        {"short 1 64", "busy 0, fail off, lose off, short 64, tunnel off", 0, 0, 0, 0, 0, 0, 1, 64, 0, 0, 0, 0, 0, 0},
-        {"tunnel 1 lose 82 2", "busy 0, fail off, lose off, short off, tunnel lose 82 2", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelLoseRequest, 0x0282, 0, 0, 0, 0},
-        {"tunnel 1 fail 0", "busy 0, fail off, lose off, short off, tunnel fail 0", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelFailRequest, 0, 0, 0, 0, 0},
-        {"tunnel 1 csw 3", "busy 0, fail off, lose off, short off, tunnel csw 3", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelCswNotPassed, 3, 0, 0, 0, 0},
-        {"tunnel 1 csw", "busy 0, fail off, lose off, short off, tunnel csw", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelCswNotPassed, 0, 0, 0, 0, 0},
-        {"tunnel 1 short 91 8 1", "busy 0, fail off, lose off, short off, tunnel short 91 8 1", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelShortAnswer, 0x080191, 0, 0, 0, 0},
-        {"tunnel 1 short 0 0", "busy 0, fail off, lose off, short off, tunnel short 0 0", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelShortAnswer, 0, 0, 0, 0, 0},
+    // What "show" prints of each knob while it is off, in its order.
+    const std::vector<std::string> kOff = {"busy 0", "fail off", "lose off", "short off", "tunnel off"};
+    auto line = [&](const std::string& knob, const std::string& shown) {
+        std::string out;
+        for (const std::string& off : kOff)
+            out += (out.empty() ? "" : ", ") + (off.compare(0, knob.size() + 1, knob + " ") == 0 ? shown : off);
+        return out;
     };
-    for (const Case& c : cases) {
+    const std::string allOff = line("", "");
+    // orvbench's arguments (on enclosure 1), what "show" then prints of that knob, and the settings they change
+    // (every other one stays off).
+    const struct {
+        const char* set;
+        const char* shown;
+        void (*change)(Faults& f);
+    } cases[] = {
+        {"busy 1 1", "busy 1", [](Faults& f) { f.busy = 1; }},
+        {"busy 1 nth 3", "busy 0, busy nth 3", [](Faults& f) { f.busyNth = 3; }},
+        {"fail 1 nth 2", "fail nth 2", [](Faults& f) { f.failNth = 2; }},
+        {"fail 1 code 7E060000 FFFF0000", "fail code 7E060000 FFFF0000",
+         [](Faults& f) { f.failCodeOn = 1, f.failCode = 0x7E060000, f.failMask = 0xFFFF0000; }},
+        {"fail 1 code 7E060000", "fail code 7E060000 FFFFFFFF",
+         [](Faults& f) { f.failCodeOn = 1, f.failCode = 0x7E060000, f.failMask = 0xFFFFFFFF; }},
+        {"lose 1 nth 3", "lose nth 3", [](Faults& f) { f.loseNth = 3; }},
+        {"lose 1 code 7E050000 unplug", "lose code 7E050000 unplug",
+         [](Faults& f) { f.loseCodeOn = 1, f.loseCode = 0x7E050000, f.loseUnplugs = 1; }},
+        {"short 1 64", "short 64", [](Faults& f) { f.shortOn = 1, f.shortBytes = 64; }},
+        {"tunnel 1 lose 82 2", "tunnel lose 82 2",
+         [](Faults& f) { f.tunnelFault = kTunnelLoseRequest, f.tunnelArg = 0x0282; }},
+        {"tunnel 1 fail 0", "tunnel fail 0", [](Faults& f) { f.tunnelFault = kTunnelFailRequest; }},
+        {"tunnel 1 csw 3", "tunnel csw 3", [](Faults& f) { f.tunnelFault = kTunnelCswNotPassed, f.tunnelArg = 3; }},
+        {"tunnel 1 csw", "tunnel csw", [](Faults& f) { f.tunnelFault = kTunnelCswNotPassed; }},
+        {"tunnel 1 short 91 8 1", "tunnel short 91 8 1",
+         [](Faults& f) { f.tunnelFault = kTunnelShortAnswer, f.tunnelArg = 0x080191; }},
+        {"tunnel 1 short 0 0", "tunnel short 0 0", [](Faults& f) { f.tunnelFault = kTunnelShortAnswer; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
         Bench::Lock(B())->enc[1].faults = Faults();
-        ASSERT_EQ(RunFrontEnd(c.set), 0u) << c.set;
-        Faults f = Bench::Lock(B())->enc[1].faults;
-        EXPECT_EQ(f.busy, c.busy) << c.set;
-        EXPECT_EQ(f.busyNth, c.busyNth) << c.set;
-        EXPECT_EQ(f.failNth, c.failNth) << c.set;
-        EXPECT_EQ(f.failCodeOn, c.failCodeOn) << c.set;
-        if (c.failCodeOn) {
-            EXPECT_EQ(f.failCode, c.failCode) << c.set;
-            EXPECT_EQ(f.failMask, c.failMask) << c.set;
-        }
-        EXPECT_EQ(f.shortOn, c.shortOn) << c.set;
-        EXPECT_EQ(f.shortBytes, c.shortBytes) << c.set;
-        EXPECT_EQ(f.tunnelFault, c.tunnelFault) << c.set;
-        EXPECT_EQ(f.tunnelArg, c.tunnelArg) << c.set;
-        EXPECT_EQ(f.loseNth, c.loseNth) << c.set;
-        EXPECT_EQ(f.loseCodeOn, c.loseCodeOn) << c.set;
-        if (c.loseCodeOn) {
-            EXPECT_EQ(f.loseCode, c.loseCode) << c.set;
-        }
-        EXPECT_EQ(f.loseUnplugs, c.loseUnplugs) << c.set;
+        ASSERT_EQ(RunFrontEnd(c.set), 0u);
+        Faults expected = Faults();
+        c.change(expected);
+        EXPECT_EQ(Settings(Bench::Lock(B())->enc[1].faults), Settings(expected));
         std::string shown;
         ASSERT_EQ(RunFrontEnd("show", &shown), 0u);
-        EXPECT_EQ(KnobsShown(shown, 1), c.shown) << c.set;
-        EXPECT_EQ(KnobsShown(shown, 0), kAllOff) << c.set;
+        const std::string knob = std::string(c.set).substr(0, std::strcspn(c.set, " "));
+        EXPECT_EQ(KnobsShown(shown, 1), line(knob, c.shown));
+        EXPECT_EQ(KnobsShown(shown, 0), allOff);
     }
 
     for (const char* set : {"busy 1 1", "busy 1 nth 2", "fail 1 nth 2", "fail 1 code 7E", "lose 1 nth 4 unplug",
@@ -786,7 +786,7 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
         ASSERT_EQ(RunFrontEnd(off), 0u) << off;
     std::string shown;
     ASSERT_EQ(RunFrontEnd("show", &shown), 0u);
-    EXPECT_EQ(KnobsShown(shown, 1), kAllOff);
+    EXPECT_EQ(KnobsShown(shown, 1), allOff);
 
     // An answer is cut to at most 255 bytes: the knob holds the count in 8 bits.
     EXPECT_NE(RunFrontEnd("tunnel 1 short 91 256"), 0u);

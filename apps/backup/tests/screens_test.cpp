@@ -55,6 +55,8 @@ struct BackupScreen {
     int openFrom;  // a control of the dialog that opens the one to look at (0: the dialog itself)
     int closeWith;  // the command that ends the dialog
 };
+// A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
+void PrintTo(const BackupScreen& row, std::ostream* os) { *os << row.name; }
 
 class OrvBackupScreens : public ::testing::TestWithParam<BackupScreen> {
 protected:

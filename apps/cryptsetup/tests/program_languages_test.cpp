@@ -161,6 +161,8 @@ struct SetupDialog {
     const char* name;
     SetupScreen screen;
 };
+// A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
+void PrintTo(const SetupDialog& row, std::ostream* os) { *os << row.name; }
 
 class OrvCryptSetupScreens : public OrvCryptSetupRun, public ::testing::WithParamInterface<SetupDialog> {};
 

@@ -49,6 +49,8 @@ struct Swap {
     uint8_t status;        // of both enclosures
     const char* password;  // of both, or null
 };
+// A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
+void PrintTo(const Swap& row, std::ostream* os) { *os << row.name; }
 
 const Swap kSwaps[] = {
     {"set", Dialog::kSet, bench::kNoPassword, nullptr},
@@ -176,6 +178,8 @@ struct LostAnswer {
     bool unplugged;
     const wchar_t* told;
 };
+// A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
+void PrintTo(const LostAnswer& row, std::ostream* os) { *os << row.name; }
 
 const wchar_t kSetNoAnswer[] = L"The device did not answer. The password may have been set.";
 const wchar_t kChangeNoAnswer[] =

@@ -89,6 +89,8 @@ struct PasswordScreen {
     const char* name;
     Screen screen;
 };
+// A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
+void PrintTo(const PasswordScreen& row, std::ostream* os) { *os << row.name; }
 
 class OrvPasswordScreens : public OrvPasswordRun, public ::testing::WithParamInterface<PasswordScreen> {};
 

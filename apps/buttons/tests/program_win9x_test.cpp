@@ -1,0 +1,203 @@
+// OrvHid.exe shown the Windows 9x platform: the enclosure found and driven through ASPI.
+#include "program_fixture.h"
+
+#include "passhash.h"
+
+#include <dbt.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hidtest {
+namespace {
+
+// The same program shown the Windows 9x platform (Wine's per-program version setting): the 9x chip
+// library lists nothing, so the monitor finds the enclosure itself through ASPI and polls its buttons.
+class OrvHidWin9x : public OrvHidRun {
+protected:
+    void SetUp() override
+    {
+        OrvHidRun::SetUp();
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+        RegCloseKey(key);
+    }
+    void TearDown() override
+    {
+        OrvHidRun::TearDown();
+        RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
+    }
+
+    static constexpr const char* kAppDefaults = "Software\\Wine\\AppDefaults\\OrvHid.exe";
+};
+
+TEST_F(OrvHidWin9x, ButtonsArePolledThroughAspiAndStartTheOutsideBackupProduct)
+{
+    AddEnclosure(bench::kUnlocked, "pw");
+    ASSERT_NE(StartSettled(), nullptr);
+    B().PressButton(0, 16);
+    std::wstring caption;
+    EXPECT_EQ(app.Answer(IDOK, 10000, &caption), L"16");
+    EXPECT_EQ(caption, kTitle);
+    EXPECT_EQ(app.Answer(IDOK),
+              L"No Retrospect Extension Found.\n\nPlease install Retrospect Extension to use the button backup.");
+    EXPECT_EQ(Enclosure().buttonCount, 0u);
+    // The poll acknowledged the event it read.
+    bool acknowledged = false;
+    for (const bench::LogEntry& e : Since(0))
+        acknowledged = acknowledged || (e.code == 0x020024 && e.ok && e.data[3] == 16);
+    EXPECT_TRUE(acknowledged);
+}
+
+// Windows 98 reports a menu choice by item id and position, Wine's 98 setting by position alone: either way
+// each item does what it says.
+TEST_F(OrvHidWin9x, TrayMenuItemsDoWhatTheySay)
+{
+    AddEnclosure(bench::kNoPassword);  // every item of the ASPI submenu enabled
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    auto openMenu = [&] {
+        PostMessageW(main, kTrayMessage, kIconId, WM_RBUTTONDOWN);
+        return app.WaitPopupMenu();
+    };
+
+    HWND menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 0);
+    HWND about = app.WaitDialog(L"About OrvHid");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(app.NoMessageBox(300));  // nothing started beside it
+    Click(about, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(about); }));
+
+    // The ASPI submenu (About, the enclosure, Exit): its items by position, the boxes the path shows first,
+    // then the dialog of the item.
+    const struct {
+        int position;
+        std::vector<std::wstring> boxes;
+        const wchar_t* dialog;
+    } items[] = {
+        {1, {L"20480"}, L"Set Password"},
+        {2, {L"2", L"16384"}, L"Unlock Device"},
+    };
+    for (const auto& item : items) {
+        menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
+        Sleep(300);
+        for (int i = 0; i < item.position; ++i)
+            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        for (const std::wstring& box : item.boxes)
+            EXPECT_EQ(app.Answer(IDOK), box) << item.dialog;
+        HWND dialog = app.WaitDialog(item.dialog);
+        ASSERT_NE(dialog, nullptr) << item.dialog;
+        Click(dialog, IDCANCEL);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    }
+
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    ChooseMenuItem(menu, 2);  // Exit: separators are skipped
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    EXPECT_EQ(ReadFile(Log(".backup.log")), "");
+}
+
+TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
+{
+    AddEnclosure(bench::kLocked, "pw9x");
+    AddEnclosure(bench::kNoPassword);  // on the next port: the later one in scan order is the one used
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+
+    Event(main, 0x5000, 0);
+    EXPECT_EQ(app.Answer(IDOK), L"20480");
+    HWND set = app.WaitDialog(L"Set Password");
+    ASSERT_NE(set, nullptr);
+    EXPECT_LOOKS_RIGHT(set, "orvhid-en-9x-set-password");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(set, IDC_CURRENT_PASSWORD)));  // no password yet
+    Type(set, IDC_NEW_PASSWORD, L"new9x");
+    Type(set, IDC_REPEAT_PASSWORD, L"new9x");
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Set password OK!");
+    {
+        uint8_t digest[32];
+        PasswordDigest("new9x", 5, digest);
+        EXPECT_EQ(std::memcmp(Enclosure(1).digest, digest, 32), 0);
+    }
+    EXPECT_EQ(Enclosure(0).status, bench::kLocked);
+
+    // Now the first enclosure is the only one, and it is locked; the hidden Rescan Bus button finds it.
+    B().Unplug(1);
+    PostMessageW(main, WM_COMMAND, IDC_RESCAN_BUS, 0);
+    Event(main, 0x4000, 0);
+    EXPECT_EQ(app.Answer(IDOK), L"16384");
+    HWND unlock = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(unlock, nullptr);
+    EXPECT_LOOKS_RIGHT(unlock, "orvhid-en-9x-unlock");
+    Type(unlock, IDC_PASSWORD, L"wrong");
+    Click(unlock, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Unlock is fail");
+    EXPECT_EQ(Enclosure(0).status, bench::kLocked);
+
+    Event(main, 0x4000, 0);
+    EXPECT_EQ(app.Answer(IDOK), L"16384");
+    unlock = app.WaitDialog(L"Unlock Device");
+    ASSERT_NE(unlock, nullptr);
+    Type(unlock, IDC_PASSWORD, L"pw9x");
+    Click(unlock, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Unlock is OK!");
+    EXPECT_TRUE(app.NoMessageBox(500));  // the bus reset went through
+    EXPECT_EQ(Enclosure(0).status, bench::kUnlocked);
+}
+
+// A Windows 9x dialog is for the enclosure it was opened for: with that one gone, the rescan makes the other the
+// current one, but what the user typed never reaches it.
+TEST_F(OrvHidWin9x, ADialogOfAnEnclosureThatWentReachesNoOther)
+{
+    const struct {
+        const char* name;
+        uint32_t event;
+        uint8_t status;
+        const wchar_t* title;
+    } cases[] = {
+        {"set password", 0x5000, bench::kUnlocked, L"Set Password"},
+        {"unlock", 0x4000, bench::kLocked, L"Unlock Device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(c.status, "pw0");
+        AddEnclosure(c.status, "pw1");  // on the next port: the one the monitor uses
+        const std::string first = Fingerprint(0);
+        HWND main = StartSettled();
+        ASSERT_NE(main, nullptr);
+        Event(main, c.event, 0);
+        EXPECT_FALSE(app.Answer(IDOK).empty());  // the event's code
+        HWND dialog = app.WaitDialog(c.title);
+        ASSERT_NE(dialog, nullptr);
+
+        B().Unplug(1);
+        SendDeviceChange(main, DBT_DEVICEREMOVECOMPLETE);
+        // The first enclosure's password: what would open or change it, were it sent there.
+        for (int id : {IDC_CURRENT_PASSWORD, IDC_NEW_PASSWORD, IDC_REPEAT_PASSWORD, IDC_PASSWORD})
+            if (GetDlgItem(dialog, id) && IsWindowEnabled(GetDlgItem(dialog, id)))
+                Type(dialog, id, L"pw0");
+        Click(dialog, IDOK);
+        EXPECT_EQ(app.Answer(IDOK), L"The device is not connected any more.");
+        EXPECT_TRUE(app.NoMessageBox(500));
+        EXPECT_TRUE(Fingerprint(0) == first);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(app.WaitExit(10000), 0);
+    }
+}
+
+}  // namespace
+}  // namespace hidtest

@@ -42,6 +42,37 @@ const char* NameOf(Way way)
     return way == Way::kPassThrough ? "pass-through" : way == Way::kTunnel ? "tunnel" : "ASPI";
 }
 
+// A command block sent by SCSI pass-through through the seam, as a host's driver sends it: whether the device took it
+// (GOOD status). moved: the bytes that moved.
+bool SendPassThrough(const char* path, const uint8_t* cdb, bool in, uint8_t* data, uint32_t length,
+                     uint32_t* moved = nullptr)
+{
+    struct {
+        SCSI_PASS_THROUGH_DIRECT sptd;
+        ULONG align;
+        UCHAR sense[32];
+    } r = {};
+    r.sptd.Length = sizeof r.sptd;
+    r.sptd.CdbLength = 12;
+    r.sptd.SenseInfoLength = sizeof r.sense;
+    r.sptd.SenseInfoOffset = offsetof(decltype(r), sense);
+    r.sptd.DataIn = in ? SCSI_IOCTL_DATA_IN : SCSI_IOCTL_DATA_OUT;
+    r.sptd.DataTransferLength = length;
+    r.sptd.DataBuffer = data;
+    std::memcpy(r.sptd.Cdb, cdb, 12);
+    HANDLE h = hw::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD returned = 0;
+    const BOOL sent =
+        hw::DeviceIoControl(h, IOCTL_SCSI_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &returned, nullptr);
+    hw::CloseHandle(h);
+    if (moved)
+        *moved = r.sptd.DataTransferLength;
+    return sent && r.sptd.ScsiStatus == 0;
+}
+
 class Bridge : public BenchTest {
 protected:
     void SetUp() override
@@ -92,29 +123,8 @@ protected:
 private:
     bool PassThrough(const Enclosure& e, const uint8_t* cdb, bool in, uint8_t* data, uint32_t length)
     {
-        struct {
-            SCSI_PASS_THROUGH_DIRECT sptd;
-            ULONG align;
-            UCHAR sense[32];
-        } r = {};
-        r.sptd.Length = sizeof r.sptd;
-        r.sptd.CdbLength = 12;
-        r.sptd.SenseInfoLength = sizeof r.sense;
-        r.sptd.SenseInfoOffset = offsetof(decltype(r), sense);
-        r.sptd.DataIn = in ? SCSI_IOCTL_DATA_IN : SCSI_IOCTL_DATA_OUT;
-        r.sptd.DataTransferLength = length;
-        r.sptd.DataBuffer = data;
-        std::memcpy(r.sptd.Cdb, cdb, 12);
         const std::string path = "\\\\.\\PhysicalDrive" + std::to_string(e.physicalDrive);
-        HANDLE h = hw::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        DWORD returned = 0;
-        const BOOL sent =
-            hw::DeviceIoControl(h, IOCTL_SCSI_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &returned, nullptr);
-        hw::CloseHandle(h);
-        return sent && r.sptd.ScsiStatus == 0;
+        return SendPassThrough(path.c_str(), cdb, in, data, length);
     }
 
     // One descriptor request to the enclosure's hub port; what the bridge answered in answer.
@@ -621,28 +631,10 @@ TEST_F(PassThrough, AShortTransferIsReportedAndFailsTheCommand)
 
     // Straight through the seam: the driver's count of bytes moved.
     auto moved = [&](uint8_t* data) -> uint32_t {
-        struct {
-            SCSI_PASS_THROUGH_DIRECT sptd;
-            ULONG align;
-            UCHAR sense[32];
-        } r = {};
-        r.sptd.Length = sizeof r.sptd;
-        r.sptd.CdbLength = 12;
-        r.sptd.SenseInfoLength = sizeof r.sense;
-        r.sptd.SenseInfoOffset = offsetof(decltype(r), sense);
-        r.sptd.DataIn = SCSI_IOCTL_DATA_IN;
-        r.sptd.DataTransferLength = 128;
-        r.sptd.DataBuffer = data;
         const uint8_t cdb[12] = {0x3C, 0x01, 0x7E, 0x02, 0, 0, 0, 0, 0x80, 0, 0x25, 0xC9};
-        std::memcpy(r.sptd.Cdb, cdb, 12);
-        HANDLE h = hw::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-        DWORD returned = 0;
-        EXPECT_TRUE(hw::DeviceIoControl(h, IOCTL_SCSI_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &returned,
-                                        nullptr));
-        hw::CloseHandle(h);
-        EXPECT_EQ(r.sptd.ScsiStatus, 0);
-        return r.sptd.DataTransferLength;
+        uint32_t n = 0;
+        EXPECT_TRUE(SendPassThrough(path, cdb, true, data, 128, &n));
+        return n;
     };
     uint8_t data[128];
     EXPECT_EQ(moved(data), 128u);

@@ -1,6 +1,9 @@
 // The copy engine on real folders: listing, the Newer and Archive rules, failures and their report.
 #include "CopyEngine.h"
+#include "CopyProgress.h"
+#include "Files.h"
 #include "JobRunner.h"
+#include "NeverCopied.h"
 #include "testing.h"
 #include "unix_link.h"
 
@@ -409,6 +412,45 @@ TEST_F(CopyEngine, LeftoversOfAKilledRunAreNeitherCopiedNorPacked)
     EXPECT_TRUE(holds(L"~orvrestore-1f-2"));
     EXPECT_TRUE(holds(L"~orv12-3.tmp"));
     EXPECT_FALSE(holds(OwnMark()));
+}
+
+// The one rule of what no job copies, as a listing asks it of the entries it finds below the source C:\data:
+// the system's folders, the program's own work by the user's mark, and the job's own places however they are
+// spelt - each of its kind only (a file named Recycled is data).
+TEST(NeverCopied, SystemFoldersOwnWorkAndTheJobsOwnPlaces)
+{
+    const std::wstring root = L"C:\\data\\bk\\Backup_Drive_C";
+    const NeverCopied copy(L"C:\\DATA\\x\\..\\mirror\\", L""), backup(root + L"\\data", root);
+    const struct {
+        const NeverCopied& rule;
+        std::wstring path;  // below C:\data
+        bool folder;
+        bool never;
+    } cases[] = {
+        {copy, L"Recycled", true, true},
+        {copy, L"sub\\system volume INFORMATION", true, true},
+        {copy, L"..", true, true},
+        {copy, L"Recycled", false, false},
+        {copy, L"half.txt." + OwnMark() + L"-1f-2", false, true},
+        {copy, L"sub\\" + OwnMark() + L"-1f-3", true, true},
+        {copy, L"notes.orvcopy~", false, false},
+        {copy, L"~orv12-3.tmp", false, false},
+        {copy, L"Mirror", true, true},
+        {copy, L"mirror2", true, false},
+        {copy, L"sub\\mirror", true, false},
+        {backup, L"bk\\BACKUP_DRIVE_C", true, true},
+        {backup, L"bk\\Backup_Drive_C.bac", false, true},
+        {backup, L"bk\\Backup_Drive_C.bac", true, false},
+        {backup, L"bk\\Backup_Drive_D.bac", false, false},
+        {backup, L"bk", true, false},
+    };
+    for (const auto& c : cases) {
+        WIN32_FIND_DATAW entry = {};
+        entry.dwFileAttributes = c.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+        lstrcpyW(entry.cFileName, c.path.substr(c.path.rfind(L'\\') + 1).c_str());
+        EXPECT_EQ(c.rule(L"C:\\data\\" + c.path, entry), c.never)
+            << std::string(c.path.begin(), c.path.end()) << (c.folder ? " (folder)" : " (file)");
+    }
 }
 
 // Against a FAT volume, whose times go in 2-second steps, a Newer job takes times no more than 2 seconds apart

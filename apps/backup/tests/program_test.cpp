@@ -2,6 +2,7 @@
 #include "Files.h"
 #include "JobRunner.h"
 #include "JobTable.h"
+#include "NeverCopied.h"
 #include "resource.h"
 #include "screenshot.h"
 #include "testing.h"

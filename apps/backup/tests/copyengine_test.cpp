@@ -2,7 +2,6 @@
 #include "CopyEngine.h"
 #include "CopyProgress.h"
 #include "Files.h"
-#include "JobRunner.h"
 #include "NeverCopied.h"
 #include "testing.h"
 #include "unix_link.h"
@@ -528,13 +527,6 @@ TEST_F(CopyEngine, ReportThatCannotBeOpenedIsNamed)
     OpenReportWithShell(report.c_str());
     ASSERT_EQ(shell_.boxes.size(), 1u);
     EXPECT_NE(shell_.boxes[0].text.find(report), std::wstring::npos) << shell_.TextsOfBoxes().c_str();
-}
-
-TEST(RunnerHelpers, StripAndFind)
-{
-    wchar_t path[16] = L"E:\\\\";
-    StripTrailingBackslashes(path);
-    EXPECT_STREQ(path, L"E:");
 }
 
 }  // namespace

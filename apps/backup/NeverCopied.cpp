@@ -106,8 +106,10 @@ bool SystemFolder(const wchar_t* name)
 
 }  // namespace
 
+// The folder is taken as the engine joins it with what it copies ("<folder>\<path>"): a bare drive, "E:", is
+// the drive's root and not its current folder.
 NeverCopied::NeverCopied(const std::wstring& destination, const std::wstring& backupRoot)
-    : m_folder(ComparablePath(backupRoot.empty() ? destination : backupRoot)),
+    : m_folder(ComparablePath((backupRoot.empty() ? destination : backupRoot) + L"\\")),
       m_archive(backupRoot.empty() ? std::wstring() : ComparablePath(ArchiveOf(backupRoot)))
 {
 }

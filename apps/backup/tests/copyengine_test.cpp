@@ -452,6 +452,24 @@ TEST(NeverCopied, SystemFoldersOwnWorkAndTheJobsOwnPlaces)
     }
 }
 
+// A destination given as a bare drive ("E:", as a restore's home is) is the drive's root, where its copies go:
+// never the drive's current folder, which may lie inside the source (a folder there would be left out).
+TEST(NeverCopied, ABareDriveIsItsRoot)
+{
+    ScratchFolder dir(L"bare");
+    const std::wstring inside = dir / L"src\\sub";
+    WriteFile(inside + L"\\x.txt", "x");
+    wchar_t before[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(::SetCurrentDirectoryW(inside.c_str()));
+    const NeverCopied rule(inside.substr(0, 2), L"");
+    ::SetCurrentDirectoryW(before);
+    WIN32_FIND_DATAW entry = {};
+    entry.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    lstrcpyW(entry.cFileName, L"sub");
+    EXPECT_FALSE(rule(inside, entry));
+}
+
 // Against a FAT volume, whose times go in 2-second steps, a Newer job takes times no more than 2 seconds apart
 // as the same; elsewhere a second counts. (Wine shows no FAT volume: the test stands in for one.)
 TEST_F(CopyEngine, NewerOnFatTakesTimesTwoSecondsApartAsTheSame)

@@ -468,6 +468,11 @@ TEST_F(Dialogs, ScheduleSetThenRunsWhenDue)
             wrong = ::FindWindowW(L"#32770", L"Wrong Set");
         ASSERT_TRUE(wrong);
         Press(wrong, IDOK);
+        // The box is taken down after the click: only once it is gone is the handler over. A click meanwhile
+        // could lose its capture to the box's going and never reach OK.
+        for (DWORD start = ::GetTickCount(); ::IsWindow(wrong) && ::GetTickCount() - start < 5000;)
+            ::Sleep(10);
+        ::SendMessageW(d, WM_NULL, 0, 0);
 
         SetText(d, IDC_HOUR, L"7");
         SetText(d, IDC_MINUTE, L"5");

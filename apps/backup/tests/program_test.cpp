@@ -551,11 +551,15 @@ TEST_F(OrvBackupRun, WhatKilledRunsLeftIsRemovedByTheNextRunAndNeverCopied)
                         return true;
             return false;
         };
-        for (DWORD start = ::GetTickCount(); !packing() && ::GetTickCount() - start < 60000;)
+        // Killed as soon as it is seen (a second look may come after the archive is done), the program first:
+        // it would remove its work folder once it saw its archiver end.
+        bool seen = false;
+        for (DWORD start = ::GetTickCount(); !(seen = packing()) && ::GetTickCount() - start < 60000;)
             ::Sleep(1);
-        ASSERT_TRUE(packing());
-        Kill(ArchiverOf(program.Id()));
+        ASSERT_TRUE(seen);
+        const DWORD archiver = ArchiverOf(program.Id());
         Kill(program.Id());
+        Kill(archiver);
     }
     ASSERT_EQ(WorkFilesIn(bigDst).size(), 1u);
 

@@ -85,6 +85,12 @@ struct Faults {
     uint32_t shortBytes;    // with shortOn
     uint32_t busyNth;       // 0 = off; otherwise the bridge turns busy at the Nth vendor command from now
                             // (that command is refused) and stays busy until busy is cleared
+    uint32_t loseNth;       // 0 = off; otherwise the Nth vendor command from now takes effect, but its answer never
+                            // reaches the host, which sees the command fail (counts down)
+    uint32_t loseCode;      // with loseCodeOn: the same for the next vendor command of this code, once
+    uint8_t loseCodeOn;
+    uint8_t loseUnplugs;    // with either: the cable is pulled right after that command, before its answer
+    uint8_t reserved[2];
 };
 
 struct Enclosure {
@@ -134,7 +140,7 @@ struct OtherUsbDevice {
 // size are these, so a bench of another build never misreads it: any change to a struct of the layout
 // (State, Enclosure, Faults, OtherUsbDevice, LogEntry) bumps kStateVersion and mends the size check below.
 constexpr uint32_t kStateMagic = 0x42565230;  // "0RVB"
-constexpr uint32_t kStateVersion = 2;
+constexpr uint32_t kStateVersion = 3;
 
 struct State {
     uint32_t magic;          // kStateMagic
@@ -154,7 +160,7 @@ struct State {
     LogEntry log[kLogEntries];
 };
 #pragma pack(pop)
-static_assert(sizeof(State) == 631748, "the state layout changed: bump kStateVersion, then the size here");
+static_assert(sizeof(State) == 632036, "the state layout changed: bump kStateVersion, then the size here");
 
 // What a new enclosure looks like. The defaults are a fresh enclosure of chip 0x601E that has never
 // been set up: no key yet, no partition layout, one 1 GiB disk.

@@ -23,7 +23,8 @@
 // - Hidden sectors (65,536 of 512 bytes, outside the encrypted areas) are read and written in
 //   every state: the password hint must be readable at the login.
 // - Restart re-enumerates the enclosure; it changes no state here. Every command is refused while
-//   the bridge is busy or unplugged, and the fault knobs can make any command fail.
+//   the bridge is busy or unplugged, and the fault knobs can make any command fail, or lose the answer
+//   of one that took effect (and pull the cable right after it).
 // - Status (4 bytes, 6 through the USB tunnel): byte 0 the status code, byte 1 the unlock tries
 //   left, bytes 2-4 zero, byte 5 bit 7 busy (the tunnel adds its own bits to byte 5).
 #include "bench.h"
@@ -202,6 +203,7 @@ bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, uint32_t code,
 {
     bool ok = false;
     bool hidden = false, vcd = false;  // data that lives in the files beside the state
+    bool lose = false, unplug = false;  // the command's answer never reaches the host
     {
         Lock s(*this);
         if (i < 0 || i >= static_cast<int>(s->enclosureCount))
@@ -213,6 +215,13 @@ bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, uint32_t code,
         bool faulted = !e.plugged || f.busy || (f.failCodeOn && (code & f.failMask) == f.failCode);
         if (f.failNth && --f.failNth == 0)
             faulted = true;
+        if ((f.loseNth && --f.loseNth == 0) || (f.loseCodeOn && code == f.loseCode)) {
+            lose = true;
+            unplug = f.loseUnplugs != 0;
+            f.loseNth = 0;
+            f.loseCodeOn = 0;
+            f.loseUnplugs = 0;
+        }
         if (dataIn && data)
             std::memset(data, 0, length);
 
@@ -352,8 +361,13 @@ bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, uint32_t code,
         ok = dataIn ? ReadVcd(i, uint64_t(code & 0x00FFFFFF) * 512, length, data)
                     : WriteVcd(i, uint64_t(code & 0x00FFFFFF) * 512, length, data);
     }
+    // The log keeps what the bridge did; the host hears of it only when the answer arrives.
     Note(i, transport, code, length, dataIn, ok, cdb, cdb ? 12 : 0, data, data ? length : 0);
-    return ok;
+    if (lose && dataIn && data)
+        std::memset(data, 0, length);
+    if (unplug)
+        Unplug(i);
+    return ok && !lose;
 }
 
 void Bench::TunnelStatus(int i, uint8_t out[6])

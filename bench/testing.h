@@ -108,6 +108,28 @@ protected:
         return out;
     }
 
+    // An enclosure as the commands of a program could leave it, as bytes to compare before and after: its state
+    // (without the tunnel's exchange and the fault knobs, which change by themselves) and its hidden sectors from
+    // 0 to hiddenSectors - 1.
+    std::string Fingerprint(int enclosure, uint32_t hiddenSectors = 100)
+    {
+        Enclosure e;
+        {
+            Bench::Lock s(*bench_);
+            e = s->enc[enclosure];
+        }
+        std::memset(e.tunnel, 0, sizeof e.tunnel);
+        e.faults = Faults();
+        std::string out(reinterpret_cast<const char*>(&e), sizeof e);
+        char sector[512];
+        for (uint32_t n = 0; n < hiddenSectors; ++n) {
+            std::memset(sector, 0, sizeof sector);
+            bench_->ReadHidden(enclosure, n, sector);
+            out.append(sector, sizeof sector);
+        }
+        return out;
+    }
+
     // Only the vendor commands (either transport) since the mark.
     std::vector<LogEntry> Commands(uint32_t mark)
     {

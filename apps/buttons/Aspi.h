@@ -61,6 +61,16 @@ struct AspiMenuItem {
 // Menu order: Automatic Backup, Set Password, Unlock Device, Disable Security.
 void PlanAspiMenu(bool idRead, uint8_t byte56, AspiMenuItem items[4]);
 
+// An enclosure as a dialog keeps it while it is open (a rescan may make another the current one): where it
+// answers and the identification block it answered with. Byte 56 is its security state at that time.
+struct AspiTarget {
+    char address[16];
+    bool idRead;
+    uint8_t id[64];
+};
+// Whether two identification blocks are those of one enclosure (byte 56, the security state, aside).
+bool SameIdentification(const uint8_t* a, const uint8_t* b);
+
 class AspiContext {
 public:
     AspiContext() = default;
@@ -80,6 +90,13 @@ public:
     // Requests to the current device; a read zeroes buffer first.
     bool Read(uint32_t offset, void* buffer, uint32_t length, DWORD wait = kAspiReadWait);
     bool Write(uint32_t offset, const void* buffer, uint32_t length, DWORD wait);
+
+    // The current device as a dialog keeps it, its identification read now.
+    AspiTarget CurrentTarget();
+    // Whether the enclosure a dialog keeps still answers where it did, with its identification.
+    bool StillThere(const AspiTarget& target);
+    // A request to that enclosure, wherever the current device is now.
+    bool WriteTo(const AspiTarget& target, uint32_t offset, const void* buffer, uint32_t length, DWORD wait);
 
     // The Windows 9x button poll: one event code (0 = none), acknowledged when read.
     uint32_t PollButton();

@@ -11,6 +11,16 @@
 
 namespace {
 constexpr int kPasswordLimit = 20;
+
+// The enclosure a dialog is for still answers where it did; otherwise the user is told, and the dialog ends.
+bool StillThere(CDialog& dialog, const hid::AspiTarget& target)
+{
+    if (hid::Aspi().StillThere(target))
+        return true;
+    hid::PlainBox(dialog.m_hWnd, "The device is not connected any more.");
+    dialog.EndDialog(IDCANCEL);
+    return false;
+}
 }
 
 CChangePasWd::CChangePasWd(CWnd* parent) : CDialog(IDD_CHANGE_PASWD_9X, parent)
@@ -30,8 +40,9 @@ BOOL CChangePasWd::OnInitDialog()
     CDialog::OnInitDialog();
     for (int id : {IDC_CURRENT_PASSWORD, IDC_NEW_PASSWORD, IDC_REPEAT_PASSWORD})
         ::SendDlgItemMessageA(m_hWnd, id, EM_LIMITTEXT, kPasswordLimit, 0);
-    if (m_idRead && (m_byte56 & 1))
-        ::EnableWindow(GetDlgItem(IDC_CURRENT_PASSWORD), (m_byte56 & 2) != 0);
+    const uint8_t byte56 = m_target.id[56];
+    if (m_target.idRead && (byte56 & 1))
+        ::EnableWindow(GetDlgItem(IDC_CURRENT_PASSWORD), (byte56 & 2) != 0);
     SetPasswordLabels(*this);
     return TRUE;
 }
@@ -64,14 +75,16 @@ void CChangePasWd::OnOK()
         hid::PlainBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again", error);
         return;
     }
+    if (!StillThere(*this, m_target))
+        return;
     uint8_t block[64];
     bool ok = hid::PlainPasswordBlock(block, 0, m_new) &&
-              hid::Aspi().Write(hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
+              hid::Aspi().WriteTo(m_target, hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
     ::SecureZeroMemory(block, sizeof block);
     if (!ok)
         hid::PlainBox(m_hWnd, "Set password fail!");
     hid::PlainPasswordBlock(block, 1, hid::kMasterPassword);
-    ok = hid::Aspi().Write(hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
+    ok = hid::Aspi().WriteTo(m_target, hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
     ::SecureZeroMemory(block, sizeof block);
     hid::PlainBox(m_hWnd, ok ? "Set password OK!" : "Set password fail!");
     EndDialog(IDOK);
@@ -98,12 +111,14 @@ BOOL CPswd::OnInitDialog()
 void CPswd::OnOK()
 {
     UpdateData(TRUE);
+    if (!StillThere(*this, m_target))
+        return;
     uint8_t block[64];
     const bool ok = hid::PlainUnlockBlock(block, m_password) &&
-                    hid::Aspi().Write(hid::VC_UNLOCK_PLAIN, block, sizeof block, hid::kAspiPasswordWait);
+                    hid::Aspi().WriteTo(m_target, hid::VC_UNLOCK_PLAIN, block, sizeof block, hid::kAspiPasswordWait);
     ::SecureZeroMemory(block, sizeof block);
     hid::PlainBox(m_hWnd, ok ? "Unlock is OK!" : "Unlock is fail");
-    if (!hid::Aspi().Write(hid::VC_BUS_RESET, nullptr, 0, hid::kAspiLongWait))
+    if (!hid::Aspi().WriteTo(m_target, hid::VC_BUS_RESET, nullptr, 0, hid::kAspiLongWait))
         hid::PlainBox(m_hWnd, "USB Bus Reset Failed!");
     EndDialog(IDOK);
 }

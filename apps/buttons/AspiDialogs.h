@@ -1,5 +1,6 @@
 // The Windows 9x password dialogs: plain password blocks written to the enclosure through ASPI.
 #pragma once
+#include "Aspi.h"
 #include "Dialog.h"
 
 #include <cstdint>
@@ -12,8 +13,8 @@ public:
     CString m_current;
     CString m_new;
     CString m_repeat;
-    bool m_idRead = false;  // the identification block was read; byte 56 below
-    uint8_t m_byte56 = 0;
+    hid::AspiTarget m_target = {};  // the enclosure it is for; byte 56 of its identification decides the current
+                                    // password's field
 
 protected:
     BOOL OnInitDialog() override;
@@ -27,6 +28,7 @@ public:
     explicit CPswd(CWnd* parent = nullptr);
 
     CString m_password;
+    hid::AspiTarget m_target = {};  // the enclosure it is for
 
 protected:
     BOOL OnInitDialog() override;

@@ -89,9 +89,21 @@ void CChangePassword::OnOK()
         hid::ChipBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again", 0x10);
         return;
     }
+    // The device the dialog was opened for, or none: its cable may have been pulled meanwhile.
+    if (!hid::StillConnected(m_watch, m_device, m_hWnd, m_title)) {
+        EndDialog(IDCANCEL);
+        return;
+    }
     CString current = askCurrent ? m_current : CString();
     ChipChangePassword block = {const_cast<char*>(current.GetString()), const_cast<char*>(m_new.GetString())};
-    switch (hid::Chip(m_device, RUN_CHANGE_PASSWORD, &block)) {
+    const int result = hid::Chip(m_device, RUN_CHANGE_PASSWORD, &block);
+    // A failure because the device went meanwhile is told as such.
+    if ((result == CHIP_FAILED || result == CHIP_NO_PHYSICAL_DRIVE) &&
+        !hid::StillConnected(m_watch, m_device, m_hWnd, m_title)) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    switch (result) {
     case CHIP_OK:
         hid::ChipBox(m_hWnd, "Password change ok", 0x40);
         EndDialog(IDOK);

@@ -2,6 +2,7 @@
 #pragma once
 #include "Dialog.h"
 #include "Edit.h"
+#include "Monitor.h"
 
 #include <cstdint>
 
@@ -19,6 +20,7 @@ public:
     CEdit m_editNew;
     CEdit m_editRepeat;
     uint32_t m_device = 0;
+    hid::DeviceWatch* m_watch = nullptr;  // asked whether the device is still there
     const char* m_title = "";
     bool m_wantCurrent = true;  // false: the device has no password yet
 

@@ -49,6 +49,21 @@ int PlainBox(HWND owner, const char* text, UINT flags)
     return ::MessageBoxA(owner, text, g_title, flags);
 }
 
+void TellNotConnected(HWND owner, const char* title)
+{
+    CString text;
+    text.Format("<%s> is failed\r\nThe device is not connected any more.", title);
+    ChipBox(owner, text, 0x30);
+}
+
+bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char* title)
+{
+    if (!watch || !device || watch->StillListed(device))
+        return true;
+    TellNotConnected(owner, title);
+    return false;
+}
+
 void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version)
 {
     std::snprintf(out, kTitleLength + 1, "%.39s v%.11s", productName ? productName : "", version ? version : "");

@@ -34,6 +34,23 @@ int Chip(uint32_t device, int op, void* block);
 int ChipBox(HWND owner, const char* text, uint32_t flags);
 // A plain message box captioned with the window title.
 int PlainBox(HWND owner, const char* text, UINT flags = MB_OK);
+// Tells the user that what was asked under title failed because its device is not connected any more.
+void TellNotConnected(HWND owner, const char* title);
+
+// The monitor's list of devices, which its dialogs ask before they act on a device and again when that failed:
+// whether the device is still listed, after a fresh look at the chip library's list. A dialog keeps the handle
+// of its device; the list tells whether that device is still there.
+class DeviceWatch {
+public:
+    virtual bool StillListed(uint32_t device) = 0;
+
+protected:
+    ~DeviceWatch() = default;
+};
+// Whether an action on device may go on: the device is still listed, or the user has been told that it is not
+// connected any more. Device 0 (the Windows 9x path's enclosure, which the chip library does not list) and a
+// missing watch always go on.
+bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char* title);
 
 // The refusal of a new password with characters the system's code page cannot hold.
 constexpr char kPasswordOutsideCodePage[] =

@@ -328,6 +328,12 @@ void COrvHidDlg::RefreshDeviceList()
     SetDlgItemText(IDC_DEBUG_TEXT, m_debugText);
 }
 
+bool COrvHidDlg::StillListed(uint32_t device)
+{
+    RefreshDeviceList();
+    return Listed(device);
+}
+
 bool COrvHidDlg::Listed(uint32_t device) const
 {
     for (int i = 0; i < m_devices.count; ++i)
@@ -617,6 +623,7 @@ void COrvHidDlg::DisableSecurity(uint32_t device)
         return;
     CPassword dialog(this);
     dialog.m_device = device;
+    dialog.m_watch = this;
     dialog.m_title = g_labels.disable;
     dialog.m_mode = EVT_DISABLE_SECURITY;
     dialog.DoModal();
@@ -642,7 +649,7 @@ void COrvHidDlg::EraseDrive(uint32_t device, bool askUnlockOnNo)
         if (result == CHIP_OK) {
             text.Format("<%s> is ok\r\nPlease power off & power on again to use it", g_labels.erase.GetString());
             ChipBox(m_hWnd, text, 0x40);
-        } else {
+        } else if (StillConnected(this, device, m_hWnd, g_labels.erase)) {  // or told that it went meanwhile
             text.Format("<%s> is failed", g_labels.erase.GetString());
             ChipBox(m_hWnd, text, 0x10);
         }
@@ -671,6 +678,9 @@ void COrvHidDlg::StartRetrospect()
 
 void COrvHidDlg::DispatchWin9x(uint32_t code)
 {
+    // The enclosure a dialog is for: a rescan while it is open may make another the current one.
+    const bool dialog = code == EVT_UNLOCK || code == EVT_SET_PASSWORD;
+    const AspiTarget target = dialog ? Aspi().CurrentTarget() : AspiTarget();
     char text[16];
     std::snprintf(text, sizeof text, "%u", code);
     PlainBox(m_hWnd, text);
@@ -681,14 +691,13 @@ void COrvHidDlg::DispatchWin9x(uint32_t code)
         break;
     case EVT_UNLOCK: {
         CPswd dialog(this);
+        dialog.m_target = target;
         dialog.DoModal();
         break;
     }
     case EVT_SET_PASSWORD: {
         CChangePasWd dialog(this);
-        uint8_t id[64];
-        dialog.m_idRead = Aspi().Read(VC_READ_ID_BLOCK, id, sizeof id);
-        dialog.m_byte56 = id[56];
+        dialog.m_target = target;
         dialog.DoModal();
         break;
     }
@@ -726,12 +735,8 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
         break;
     case EVT_SAFE_REMOVE: {
         // A device that is no longer listed cannot be removed; the library would say nothing about it.
-        RefreshDeviceList();
-        if (!Listed(device)) {
-            CString text;
-            text.Format("<%s> is failed\r\nThe device is not connected any more.",
-                        g_labels.safelyRemove.GetString());
-            ChipBox(m_hWnd, text, 0x30);
+        if (!StillListed(device)) {
+            TellNotConnected(m_hWnd, g_labels.safelyRemove);
             break;
         }
         ChipSafeRemove remove = {0, 0, const_cast<char*>(g_labels.removeDone.GetString())};
@@ -745,6 +750,7 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
         m_busy = true;
         CPassword dialog(this);
         dialog.m_device = device;
+        dialog.m_watch = this;
         dialog.m_title = g_labels.unlock;
         dialog.m_mode = EVT_UNLOCK;
         if (dialog.DoModal() == INT_PTR(EVT_ERASE_DRIVE))
@@ -755,6 +761,7 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
     case EVT_SET_PASSWORD: {
         CChangePassword dialog(this);
         dialog.m_device = device;
+        dialog.m_watch = this;
         dialog.m_title = g_labels.setPassword;
         dialog.m_wantCurrent = (info[0] & CAP_DISABLE_SECURITY) != 0;
         dialog.DoModal();

@@ -2,14 +2,18 @@
 // notification area and dispatches the enclosure's button events and the tray menu's commands.
 #pragma once
 #include "Dialog.h"
+#include "Monitor.h"
 
 #include "orvchipapi.h"
 
 #include <cstdint>
 
-class COrvHidDlg : public CDialog {
+class COrvHidDlg : public CDialog, public hid::DeviceWatch {
 public:
     explicit COrvHidDlg(CWnd* parent = nullptr);
+
+    // After a fresh look at the chip library's list (which the debug text then shows).
+    bool StillListed(uint32_t device) override;
 
     // Starts the backup program (ShellExecute "open" on path); false when it runs already or did not start.
     bool LaunchBackupProgram(const char* path, uint32_t code);

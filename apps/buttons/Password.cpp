@@ -71,6 +71,11 @@ void CPassword::OnOK()
         m_editPassword.SetFocus();
         return;
     }
+    // The device the dialog was opened for, or none: its cable may have been pulled meanwhile.
+    if (!hid::StillConnected(m_watch, m_device, m_hWnd, m_title)) {
+        EndDialog(IDCANCEL);
+        return;
+    }
     if (m_mode == hid::EVT_UNLOCK) {
         CProgressDLG progress(this);
         progress.m_device = m_device;
@@ -89,7 +94,7 @@ void CPassword::OnOK()
             }
             EndDialog(IDOK);
         } else if (m_result == CHIP_FAILED) {
-            Report("failed", 0x10);
+            ReportFailure();
         } else {
             EndDialog(IDOK);
         }
@@ -102,11 +107,20 @@ void CPassword::OnOK()
             Report("ok", 0x40);
             EndDialog(IDOK);
         } else if (m_result == CHIP_FAILED) {
-            Report("failed", 0x10);
+            ReportFailure();
         } else {
             EndDialog(IDOK);
         }
         return;
     }
     EndDialog(IDOK);
+}
+
+// A failure is the password's, and the dialog stays for another try - unless the device went meanwhile.
+void CPassword::ReportFailure()
+{
+    if (hid::StillConnected(m_watch, m_device, m_hWnd, m_title))
+        Report("failed", 0x10);
+    else
+        EndDialog(IDCANCEL);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include "Dialog.h"
 #include "Edit.h"
+#include "Monitor.h"
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@ public:
     CEdit m_editPassword;
     CString m_password;
     uint32_t m_device = 0;
+    hid::DeviceWatch* m_watch = nullptr;  // asked whether the device is still there
     const char* m_title = "";
     int m_result = 0;
     uint32_t m_mode = 0;  // 0x4000 unlock, 0x6000 disable security
@@ -27,4 +29,5 @@ protected:
 private:
     // "<title> is ok" or "<title> is failed".
     void Report(const char* what, uint32_t flags);
+    void ReportFailure();
 };

@@ -237,6 +237,7 @@ void COrvCryptSetupDlg::Rescan(ApiScanList& list)
     std::memset(&list, 0, sizeof list);
     list.mode = 1;
     API_ORVCOMMON(API_SCAN, &list);
+    m_list = list;
     m_deviceCount = 0;
     m_diskCount = 0;
     m_cdromCount = 0;
@@ -259,22 +260,60 @@ void COrvCryptSetupDlg::ForgetDevices()
     m_device = nullptr;
     m_firstDisk = nullptr;
     m_deviceCount = m_diskCount = m_cdromCount = 0;
+    m_target = EnclosureIdentity();
 }
 
-void COrvCryptSetupDlg::NoteDevices(const ApiScanList& list)
+bool COrvCryptSetupDlg::NoteDevices(const ApiScanList& list, int limit)
 {
-    m_device = list.device[list.count - 1];
+    COrvaneDevice* device = m_target.known ? FindEnclosure(list, m_target) : nullptr;
+    // Another enclosure is taken up only between set-ups: one under way writes to its own enclosure or to none.
+    if (!device && !m_setupUnderWay && list.count > 0)
+        device = list.device[list.count - 1];
+    if (!device)
+        return false;
+    m_device = device;
+    m_target = IdentityOf(device);
     m_deviceCount = list.count;
     for (int i = 0; i < list.count && i < 16; ++i) {
+        if (!IsEnclosure(list.device[i], m_target))
+            continue;  // another enclosure's
         const char* path = list.device[i]->GetDevName();
-        if (std::strstr(path, "PhysicalDrive") && m_diskCount < 4) {
+        if (std::strstr(path, "PhysicalDrive") && m_diskCount < limit) {
             m_disks[m_diskCount++] = list.device[i];
             if (!m_firstDisk)
                 m_firstDisk = list.device[i];
         }
-        if (std::strstr(path, "CdRom") && m_cdromCount < 4)
+        if (std::strstr(path, "CdRom") && m_cdromCount < limit)
             m_cdroms[m_cdromCount++] = list.device[i];
     }
+    return true;
+}
+
+void COrvCryptSetupDlg::LoadState(const ApiScanList& list)
+{
+    // The look stores them in the last device only, as it does for the password program's one device.
+    if (!m_device || m_device == list.device[list.count - 1])
+        return;
+    std::memset(m_device->m_SecurityStatus, 0, sizeof m_device->m_SecurityStatus);
+    m_device->ReadSecurityStatus(reinterpret_cast<char*>(m_device->m_SecurityStatus));
+    std::memset(m_device->m_PartitionBlock, 0, sizeof m_device->m_PartitionBlock);
+    m_device->GetPartitionInformation(reinterpret_cast<char*>(m_device->m_PartitionBlock));
+}
+
+bool COrvCryptSetupDlg::DoesNotAnswer(const EnclosureIdentity& enclosure)
+{
+    return enclosure.known && AttachedButSilent(m_list, enclosure);
+}
+
+bool COrvCryptSetupDlg::TargetStill(const EnclosureIdentity& seen)
+{
+    if (!seen.known)
+        return m_device != nullptr;
+    if (IsEnclosure(m_device, seen))
+        return true;
+    // What the dialog shows now (another enclosure, or none) is what another press would set up.
+    Message(DoesNotAnswer(seen) ? TXT_DEVICE_NO_ANSWER : TXT_DEVICE_GONE, MB_ICONERROR);
+    return false;
 }
 
 void COrvCryptSetupDlg::ScanDevice()
@@ -283,8 +322,8 @@ void COrvCryptSetupDlg::ScanDevice()
     Rescan(list);
     int restarts = 0;
     int keyTries = 0;
-    while (list.count > 0) {
-        NoteDevices(list);
+    while (NoteDevices(list, 4)) {
+        LoadState(list);
         char status[4] = {};
         m_device->ReadSecurityStatus(status);
         if (uint8_t(status[0]) == SEC_NO_DEK) {
@@ -328,7 +367,7 @@ void COrvCryptSetupDlg::ScanDevice()
     if (!m_setupUnderWay) {
         EnableSizeFields(FALSE);
         m_availableSize = 0;
-        SetStatusText("Please connect device");
+        SetStatusText(DoesNotAnswer(m_target) ? "Device did not answer" : "Please connect device");
     }
     ShowValues();
 }

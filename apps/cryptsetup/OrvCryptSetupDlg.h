@@ -6,6 +6,7 @@
 // download and its progress in SetupWorker.cpp.
 #pragma once
 #include "BackdropDialog.h"
+#include "EnclosureIdentity.h"
 #include "FromatProgress.h"
 #include "OrvCommon.h"
 #include "Processes.h"
@@ -90,10 +91,21 @@ protected:
     int Message(int n, UINT flags);
     // Clears the device pointers and counts, then lists the devices (mode 1).
     void Rescan(ApiScanList& list);
-    // Notes the devices of a list that holds at least one: the selected one, the disks and CD-ROMs.
-    void NoteDevices(const ApiScanList& list);
-    // No device selected or noted.
+    // Selects from a list the device of the enclosure the dialog shows while it is listed, else, with no set-up
+    // under way, the last of the list (whose enclosure the dialog shows from then on); notes that enclosure's
+    // disks and CD-ROMs, at most limit of each. False when none is selected.
+    bool NoteDevices(const ApiScanList& list, int limit);
+    // The selected device's own status and partition block (its sizes, the template of its partition
+    // information), when it is not the last of the list, where the look stores them.
+    void LoadState(const ApiScanList& list);
+    // No device selected or noted, and no enclosure shown.
     void ForgetDevices();
+    // The enclosure the user saw, not selected by the last look: attached but not answering (a bridge at work is
+    // found by no look), rather than gone.
+    bool DoesNotAnswer(const EnclosureIdentity& enclosure);
+    // Whether the dialog still shows the enclosure the user saw (none when nothing was shown); when not, the user
+    // is told that it did not answer or is gone.
+    bool TargetStill(const EnclosureIdentity& seen);
     void EnableSizeFields(BOOL enable);
     void SetStatusText(const char* text);
     void SubclassControls();
@@ -101,8 +113,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     SetupTexts m_texts;
-    COrvaneDevice* m_device = nullptr;       // selected: the last device of the latest list
-    COrvaneDevice* m_firstDisk = nullptr;    // the first physical drive of the latest list
+    // The enclosure the dialog shows and sets up: the one of the last device of the list it was first found in,
+    // kept while it is attached (the devices of each look are new objects), and the only one a set-up writes.
+    EnclosureIdentity m_target;
+    ApiScanList m_list = {};                 // the latest look
+    COrvaneDevice* m_device = nullptr;       // selected: a device of that enclosure in the latest list
+    COrvaneDevice* m_firstDisk = nullptr;    // that enclosure's first physical drive in the latest list
     COrvaneDevice* m_disks[4] = {};
     int m_diskCount = 0;
     COrvaneDevice* m_cdroms[4] = {};

@@ -1,4 +1,4 @@
-// The set-up program's 23 display texts, read from Language.ini in the folder that was the current
+// The set-up program's display texts, read from Language.ini in the folder that was the current
 // directory at start. Entry n is the value of the key "<name><n>" in the section of the system language.
 #pragma once
 #include <windows.h>
@@ -27,6 +27,8 @@ enum SetupText {
     TXT_SETUP_OK,
     TXT_LOGO,
     TXT_INTEGER_ERROR,
+    TXT_DEVICE_NO_ANSWER,  // the enclosure shown is attached but did not answer
+    TXT_DEVICE_GONE,       // the enclosure shown is gone; nothing was written
     TXT_COUNT
 };
 
@@ -38,7 +40,7 @@ struct SetupTexts {
 
 // "Trichinese" for 1028 and 3076, "Chinese" for 2052 and 4100, "English" for every other language.
 const char* LanguageSection(LANGID lang);
-// The key of entry n: its name followed by n ("APP_NAME0" ... "ID_INTERERROR22").
+// The key of entry n: its name followed by n ("APP_NAME0" ... "DEVICE_GONE24").
 const char* SetupTextKey(int n);
 // Empties every text, then reads each from folder\Language.ini; what is missing stays empty.
 void LoadSetupTexts(SetupTexts& texts, const char* folder, LANGID lang);

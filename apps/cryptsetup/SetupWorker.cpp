@@ -18,21 +18,13 @@ const int kCdromWaitTries = 120;
 
 }  // namespace
 
+// The drives of the enclosure being set up (two of each kind at most); another enclosure's never count.
 int COrvCryptSetupDlg::CountSetupDrives()
 {
     ApiScanList list;
     Rescan(list);
-    if (list.count <= 0)
+    if (!NoteDevices(list, 2))
         return 0;
-    m_device = list.device[list.count - 1];
-    m_deviceCount = list.count;
-    for (int i = 0; i < list.count && i < 16; ++i) {
-        const char* path = list.device[i]->GetDevName();
-        if (m_diskCount < 2 && std::strstr(path, "PhysicalDrive"))
-            m_disks[m_diskCount++] = list.device[i];
-        if (m_cdromCount < 2 && std::strstr(path, "CdRom"))
-            m_cdroms[m_cdromCount++] = list.device[i];
-    }
     return m_diskCount + m_cdromCount;
 }
 

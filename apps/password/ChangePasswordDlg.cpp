@@ -12,7 +12,7 @@ BEGIN_MESSAGE_MAP(CChangePasswordDlg, CDialog)
 END_MESSAGE_MAP()
 
 CChangePasswordDlg::CChangePasswordDlg(CWnd* parent)
-    : CDialog(IDD_DIALOG_CHANGE_PSW, parent), m_device(nullptr), m_showPassword(0)
+    : CDialog(IDD_DIALOG_CHANGE_PSW, parent), m_source(nullptr), m_showPassword(0)
 {
     m_wipeEditsOnClose = true;
 }
@@ -44,7 +44,7 @@ BOOL CChangePasswordDlg::OnInitDialog()
     };
     SetControlTexts(*this, kTexts);
     SetWindowText(LookupText("TITLE_DLG_CHANGE_PSW"));
-    m_hint.ReadHint(m_device);
+    m_hint.ReadHint(m_source ? m_source->FindDevice(m_enclosure) : nullptr);
     return TRUE;
 }
 
@@ -88,13 +88,36 @@ void CChangePasswordDlg::OnOK()
         ::SetFocus(GetDlgItem(IDC_EDIT_NEW_HINT));
         return;
     }
-    if (!ChangeDevicePassword(m_device, m_newPassword, m_currentPassword)) {
-        ShowMessage("CHANGE_PSW_FAIL", MB_ICONQUESTION);
-        Retry(IDC_EDIT_OLDPSW);
+    // The enclosure the dialog was opened for, or none: never another that came in the meantime.
+    COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDCANCEL);
+    if (!device)
+        return;
+    if (ChangeDevicePassword(device, m_newPassword, m_currentPassword)) {
+        Changed(device);
         return;
     }
+    // Refused, or its answer lost with the password changed all the same. The status cannot tell which, but a
+    // change from the new password to itself can: the bridge takes it only when the new password is in force,
+    // and then changes nothing. A bridge that does not answer leaves it open.
+    const bool answers = ReadStatus(device) != kStatusUnknown;
+    if (answers && ChangeDevicePassword(device, m_newPassword, m_newPassword)) {
+        Changed(device);
+        return;
+    }
+    if (!answers || ReadStatus(device) == kStatusUnknown) {
+        ShowMessage("CHANGE_PSW_NO_ANSWER", MB_ICONQUESTION);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    ShowMessage("CHANGE_PSW_FAIL", MB_ICONQUESTION);
+    Retry(IDC_EDIT_OLDPSW);
+}
+
+void CChangePasswordDlg::Changed(COrvaneDevice* device)
+{
     // The password is changed now, whatever becomes of the hint: the dialog closes, since its "current"
     // password is no longer the current one, and a hint that could not be written is reported after it.
+    m_hint.Bind(device);
     const bool hintWritten = m_hint.WriteHint(m_newHint);
     ShowMessage("CHANGE_PSW_OK", MB_ICONQUESTION);
     if (!hintWritten)

@@ -3,12 +3,15 @@
 #include "Dialog.h"
 #include "Edit.h"
 #include "HintMSG.h"
+#include "Security.h"
 
 class CChangePasswordDlg : public CDialog {
 public:
     explicit CChangePasswordDlg(CWnd* parent = nullptr);
 
-    COrvaneDevice* m_device;
+    // The enclosure the dialog is for, and where its device is found when the password is changed.
+    EnclosureIdentity m_enclosure;
+    EnclosureSource* m_source;
     CHintMSG m_hint;
     CString m_newPassword;
     CString m_currentPassword;
@@ -23,6 +26,8 @@ protected:
     void OnShowPassword();
     // Clears the named password field and the re-input, and puts the focus on the current password.
     void Retry(int clearedId);
+    // The password is the new one: the new hint, the message, and the dialog closes.
+    void Changed(COrvaneDevice* device);
 
     DECLARE_MESSAGE_MAP()
 

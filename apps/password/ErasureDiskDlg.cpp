@@ -12,7 +12,7 @@ BEGIN_MESSAGE_MAP(CErasureDiskDlg, CDialog)
     ON_COMMAND(IDNO, OnClose)
 END_MESSAGE_MAP()
 
-CErasureDiskDlg::CErasureDiskDlg(CWnd* parent) : CDialog(IDD_DIALOG_WARNING, parent), m_device(nullptr) {}
+CErasureDiskDlg::CErasureDiskDlg(CWnd* parent) : CDialog(IDD_DIALOG_WARNING, parent), m_source(nullptr) {}
 
 BOOL CErasureDiskDlg::OnInitDialog()
 {
@@ -43,7 +43,11 @@ void CErasureDiskDlg::OnErase()
         EndDialog(IDOK);
         return;
     }
-    if (GenerateKey(m_device))
+    // The enclosure the warning was shown for, or none: never another that came in the meantime.
+    COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDOK);
+    if (!device)
+        return;
+    if (GenerateKey(device))
         Ask("CLEAR_PSW_OK", MB_OK);
     else
         Ask("CLEAR_PSW_FAIL", MB_ICONERROR);

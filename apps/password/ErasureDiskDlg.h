@@ -1,13 +1,15 @@
 // CErasureDiskDlg: the forgotten-password warning. Going on erases the secure area by a new key.
 #pragma once
 #include "Dialog.h"
-#include "OrvCommon.h"
+#include "Security.h"
 
 class CErasureDiskDlg : public CDialog {
 public:
     explicit CErasureDiskDlg(CWnd* parent = nullptr);
 
-    COrvaneDevice* m_device;
+    // The enclosure the warning is for, and where its device is found when the key is made.
+    EnclosureIdentity m_enclosure;
+    EnclosureSource* m_source;
 
 protected:
     BOOL OnInitDialog() override;

@@ -33,6 +33,8 @@ public:
     // Binds device and reads its hint record; false for no device or a failed read (the buffer keeps
     // what it held).
     bool ReadHint(COrvaneDevice* device);
+    // Binds device without reading (a device object of a later scan for the same enclosure).
+    void Bind(COrvaneDevice* device) { m_device = device; }
     // Writes text and today's date as the hint record of the bound device.
     bool WriteHint(const char* text);
     // The hint text of the last record read.

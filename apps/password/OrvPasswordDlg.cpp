@@ -79,6 +79,7 @@ COrvPasswordDlg::COrvPasswordDlg(CWnd* parent)
       m_title("OrvPassword"),
       m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_ZEB_LOCK))),
       m_device(nullptr),
+      m_list(),
       m_adminDevices(),
       m_adminDeviceCount(0),
       m_scanBusy(0),
@@ -157,11 +158,10 @@ BOOL COrvPasswordDlg::OnInitDialog()
     LabelControls();
     GetWindowText(m_loginTitle);
 
-    ApiScanList list = {};
-    list.mode = BYTE(g_administrator);
-    API_ORVCOMMON(API_SCAN, &list);
-    if (list.count >= 1)
-        m_device = list.device[list.count - 1];
+    m_list.mode = BYTE(g_administrator);
+    API_ORVCOMMON(API_SCAN, &m_list);
+    if (m_list.count >= 1)
+        m_device = m_list.device[m_list.count - 1];
 
     SetTimer(kStateTimer, 50);
     m_modalBusy = 0;
@@ -201,27 +201,54 @@ void COrvPasswordDlg::LabelControls()
 void COrvPasswordDlg::Rescan()
 {
     m_adminDeviceCount = 0;
-    ApiScanList list = {};
-    list.mode = BYTE(g_administrator);
-    API_ORVCOMMON(API_SCAN, &list);
-    m_scanCount = list.count;
+    m_list = ApiScanList();
+    m_list.mode = BYTE(g_administrator);
+    API_ORVCOMMON(API_SCAN, &m_list);
+    m_scanCount = m_list.count;
     // Every scan deletes the devices of the one before, so the current device is this scan's or none.
-    m_device = list.count >= 1 ? list.device[list.count - 1] : nullptr;
+    m_device = m_list.count >= 1 ? m_list.device[m_list.count - 1] : nullptr;
 
     if (g_administrator) {
-        for (int i = 0; i < list.count && i < 16; ++i) {
-            COrvaneDevice* device = list.device[i];
+        for (int i = 0; i < m_list.count && i < 16; ++i) {
+            COrvaneDevice* device = m_list.device[i];
             if (!std::strstr(device->GetDevName(), "CdRom"))
                 continue;
             m_adminDevices[m_adminDeviceCount++] = device;
-            char status[10] = {};
-            if (device->ReadSecurityStatus(status) && status[0] == SEC_LOCKED) {
+            // Into the device itself: the scan stores a status only in the last device, and a locked one chosen
+            // here is unlocked by its own status.
+            if (StoreStatus(device) && device->m_SecurityStatus[0] == SEC_LOCKED) {
                 m_device = device;
                 break;
             }
         }
     }
     SetTimer(kStateTimer, 300);
+}
+
+COrvaneDevice* COrvPasswordDlg::FindDevice(const EnclosureIdentity& enclosure)
+{
+    return FindEnclosure(m_list, enclosure);
+}
+
+Reach COrvPasswordDlg::ReachDevice(const EnclosureIdentity& enclosure, COrvaneDevice** device)
+{
+    *device = nullptr;
+    COrvaneDevice* found = FindEnclosure(m_list, enclosure);
+    if (!found)
+        return AttachedButSilent(m_list, enclosure) ? Reach::kNoAnswer : Reach::kGone;
+    // Another enclosure may have taken its place since the last scan: asked again where the command would go.
+    switch (ConfirmEnclosure(found, enclosure, EnclosureStillThere)) {
+    case Confirmed::kOther:
+        return Reach::kGone;
+    case Confirmed::kNoAnswer:
+        return Reach::kNoAnswer;
+    case Confirmed::kSame:
+        break;
+    }
+    // Its own status for the command's precondition; what the command itself meets then decides.
+    StoreStatus(found);
+    *device = found;
+    return Reach::kReady;
 }
 
 void COrvPasswordDlg::OnRescanBus()
@@ -243,6 +270,9 @@ void COrvPasswordDlg::OnRescanBus()
     if (m_device) {
         m_hint.ReadHint(m_device);
         m_markerAbsent = !CHintMSG::HasDisableMarker(m_device);
+    } else if (m_modalBusy) {
+        // The user has yet to see how an operation ended: the program ends after it.
+        m_exitPending = 1;
     } else if (!m_deviceMayVanish) {
         SendMessage(WM_COMMAND, IDC_BUTTON_DESTORT);
     }
@@ -257,6 +287,11 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
         return;
     KillTimer(kStateTimer);
 
+    // Nothing is shown or asked over a dialog or question of ours: the state is looked at once it is closed.
+    if (m_modalBusy) {
+        SetTimer(kStateTimer, kNotReadyRetry);
+        return;
+    }
     int status = kStatusUnknown;
     if (m_device && !ReadStateOrWait(status))
         return;
@@ -380,13 +415,19 @@ void COrvPasswordDlg::ShowLogin()
 // An enclosure without a key: make one if the user agrees.
 void COrvPasswordDlg::OfferKey()
 {
-    if (ShowMessage("AES_NO_INIT", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDNO)
-        return;
-    bool generated = m_device->SetDEK();
-    m_startPromptDone = 1;
-    m_keyGenerated = 1;
-    if (!generated)
-        ShowMessage("AES_INIT_FAIL", MB_ICONERROR);
+    const EnclosureIdentity enclosure = IdentityOf(m_device);
+    BeginOperation();
+    if (ShowMessage("AES_NO_INIT", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDNO) {
+        // The enclosure the question was about, or none: never another that came in the meantime.
+        if (COrvaneDevice* device = ReachEnclosure(this, enclosure)) {
+            bool generated = device->SetDEK();
+            m_startPromptDone = 1;
+            m_keyGenerated = 1;
+            if (!generated)
+                ShowMessage("AES_INIT_FAIL", MB_ICONERROR);
+        }
+    }
+    EndOperation();
 }
 
 void COrvPasswordDlg::SetMode(bool login)
@@ -450,8 +491,14 @@ void COrvPasswordDlg::OnUnlock()
         ClearPassword();
         return;
     }
+    // The password is for the enclosure whose login is shown: after the scan, that one or none.
+    const EnclosureIdentity shown = IdentityOf(m_device);
     m_unlockInProgress = 1;
     Rescan();
+    if (shown.known)
+        m_device = FindEnclosure(m_list, shown);
+    // Its own status: the scan stores one only in the last device.
+    StoreStatus(m_device);
     if (!m_device) {
         m_unlockFailures = 0;
         ClearPassword();
@@ -492,42 +539,66 @@ void COrvPasswordDlg::OnLock()
 {
     if (!m_device || m_modalBusy)
         return;
-    m_modalBusy = 1;
+    const EnclosureIdentity enclosure = IdentityOf(m_device);
+    BeginOperation();
     if (ShowMessage("LOCK_OPERATE", MB_ICONQUESTION | MB_YESNO) != IDYES) {
-        m_modalBusy = 0;
+        EndOperation();
+        return;
+    }
+    // The enclosure the question was about, or none: never another that came in the meantime.
+    COrvaneDevice* device = ReachEnclosure(this, enclosure);
+    if (!device) {
+        EndOperation();
+        PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
         return;
     }
     m_deviceMayVanish = 1;
     // The status decides: a lock that took effect is no failure, and a bridge that does not answer now
     // (busy) has not said that the lock failed.
     int status = SEC_LOCKED;
-    if (!m_device->LockDrive() && (status = ReadStatus(m_device)) != SEC_LOCKED) {
+    if (!device->LockDrive() && (status = ReadStatus(device)) != SEC_LOCKED) {
         m_deviceMayVanish = 0;
         ShowMessage(status == kStatusUnknown ? "DEVICE_BUSY" : "LOCK_DEVICE_FAIL", MB_ICONERROR);
         PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
     }
     m_hideNextLogin = 1;
+    EndOperation();
+}
+
+void COrvPasswordDlg::BeginOperation()
+{
+    m_modalBusy = 1;
+}
+
+void COrvPasswordDlg::EndOperation()
+{
     m_modalBusy = 0;
+    // The enclosure went while the user still had to see how the operation ended: the look that ends the
+    // program, or finds the enclosure back, comes now.
+    if (m_exitPending) {
+        m_exitPending = 0;
+        PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
+    }
 }
 
 template <class Dialog>
 INT_PTR COrvPasswordDlg::RunDeviceDialog(Dialog& dialog)
 {
-    m_modalBusy = 1;
-    dialog.m_device = m_device;
-    INT_PTR result = dialog.DoModal();
-    m_modalBusy = 0;
-    return result;
+    dialog.m_enclosure = IdentityOf(m_device);
+    dialog.m_source = this;
+    return dialog.DoModal();
 }
 
 void COrvPasswordDlg::OnSetPassword()
 {
     if (m_modalBusy)
         return;
+    BeginOperation();
     CSetPasswordDlg dialog(this);
     INT_PTR result = RunDeviceDialog(dialog);
     if (result == IDCANCEL)
         m_startPromptDone = 1;
+    EndOperation();
     m_scanBusy = 0;
     OnRescanBus();
 }
@@ -536,8 +607,11 @@ void COrvPasswordDlg::OnChangePassword()
 {
     if (m_modalBusy)
         return;
+    BeginOperation();
     CChangePasswordDlg dialog(this);
-    if (RunDeviceDialog(dialog) != IDOK)
+    const INT_PTR result = RunDeviceDialog(dialog);
+    EndOperation();
+    if (result != IDOK)
         return;
     m_scanBusy = 0;
     OnRescanBus();
@@ -547,21 +621,47 @@ void COrvPasswordDlg::OnDisablePassword()
 {
     if (m_modalBusy)
         return;
+    const EnclosureIdentity enclosure = IdentityOf(m_device);
+    BeginOperation();
     CPasswordDlg dialog(this);
-    if (RunDeviceDialog(dialog) != IDOK || ShowMessage("DISABLE_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES)
+    if (dialog.DoModal() != IDOK || ShowMessage("DISABLE_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES) {
+        EndOperation();
         return;
+    }
+    // The enclosure the dialog was opened for, or none: never another that came in the meantime.
+    COrvaneDevice* device = ReachEnclosure(this, enclosure);
+    if (!device) {
+        EndOperation();
+        m_scanBusy = 0;
+        OnRescanBus();
+        return;
+    }
 
-    bool accepted = DisableDevicePassword(m_device, dialog.m_password);
-    CHintMSG::WriteDisableMarker(m_device);
-    // The status after it tells whether the password is off. A status that cannot be read tells nothing:
-    // then only the bridge's own acceptance of the command counts as success.
-    int status = ReadStatus(m_device);
-    bool disabled = status == kStatusUnknown ? accepted : status != SEC_UNLOCKED;
-    if (disabled)
+    bool accepted = DisableDevicePassword(device, dialog.m_password);
+    const bool marked = CHintMSG::WriteDisableMarker(device);
+    // The status after it tells whether the password is off. A status that cannot be read tells nothing: then
+    // the bridge's own acceptance of the command counts as success, and a refusal as failure where the bridge
+    // answered the marker's write after it; with no answer to either, the command's answer may have been lost
+    // with the password off, and the user learns that it may have taken effect.
+    switch (ReadStatus(device)) {
+    case kStatusUnknown:
+        if (accepted)
+            ShowMessage("DISABLE_PSW_OK", MB_OK);
+        else if (marked)
+            ShowMessage("DISABLE_PSW_FAIL", MB_ICONERROR);
+        else
+            ShowMessage("DISABLE_PSW_NO_ANSWER", MB_ICONWARNING);
+        break;
+    case SEC_NO_PASSWORD:
+    case SEC_NO_DEK:
         ShowMessage("DISABLE_PSW_OK", MB_OK);
-    else
+        break;
+    default:
         ShowMessage("DISABLE_PSW_FAIL", MB_ICONERROR);
+        break;
+    }
     m_startPromptDone = 1;
+    EndOperation();
     m_scanBusy = 0;
     OnRescanBus();
 }
@@ -571,8 +671,10 @@ void COrvPasswordDlg::OnForgotPassword()
     m_startPromptDone = 1;
     if (m_modalBusy)
         return;
+    BeginOperation();
     CErasureDiskDlg dialog(this);
     RunDeviceDialog(dialog);
+    EndOperation();
 }
 
 // ---- Notification icon, window and hint ----

@@ -6,14 +6,19 @@
 #include "HintMSG.h"
 #include "Menu.h"
 #include "OrvCommon.h"
+#include "Security.h"
 #include "localize.h"
 
 #include <memory>
 
-class COrvPasswordDlg : public CFoldingDialog {
+class COrvPasswordDlg : public CFoldingDialog, public EnclosureSource {
 public:
     explicit COrvPasswordDlg(CWnd* parent = nullptr);
     ~COrvPasswordDlg() override;
+
+    // The enclosures of the last scan, for the dialogs.
+    COrvaneDevice* FindDevice(const EnclosureIdentity& enclosure) override;
+    Reach ReachDevice(const EnclosureIdentity& enclosure, COrvaneDevice** device) override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -37,9 +42,13 @@ protected:
     void OnChangePassword();
     void OnDisablePassword();
     void OnForgotPassword();
-    // Shows one of the password dialogs for the current device; m_modalBusy is set while it is open.
+    // Shows one of the password dialogs for the current device's enclosure.
     template <class Dialog>
     INT_PTR RunDeviceDialog(Dialog& dialog);
+    // An operation of the user's is under way: m_modalBusy is set until EndOperation, and the program does not end
+    // meanwhile, so that the user sees how it ended.
+    void BeginOperation();
+    void EndOperation();
 
     // The notification icon, the window and the hint.
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
@@ -74,6 +83,7 @@ protected:
     char m_title[64];       // handed to the device library at load
     HICON m_hIcon;
     COrvaneDevice* m_device;
+    ApiScanList m_list;     // the last scan's devices (those of an earlier scan are deleted)
     COrvaneDevice* m_adminDevices[16];
     std::unique_ptr<LanguageList> m_languages;
     int m_adminDeviceCount;
@@ -95,5 +105,6 @@ protected:
     BYTE m_hideNextLogin;
     BYTE m_unlockInProgress;
     BYTE m_rescanPending;   // a device change came while the bridge did not answer
+    BYTE m_exitPending = 0; // the enclosure went while an operation was under way: the program ends after it
     BYTE m_iconShown = 0;   // the notification icon is added
 };

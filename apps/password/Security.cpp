@@ -69,14 +69,41 @@ bool EnclosureStillThere(COrvaneDevice* device)
         char status[10] = {};
         return device->ReadSecurityStatusRequest(status) != 0;
     }
-    const char* path = device->GetDevName();
-    if (!path || !path[0])
+    return PathStillThere(device->GetDevName());
+}
+
+bool StoreStatus(COrvaneDevice* device)
+{
+    if (!device)
         return false;
-    HANDLE handle = hw::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    hw::CloseHandle(handle);
-    return true;
+    char* stored = reinterpret_cast<char*>(device->m_SecurityStatus);
+    std::memset(stored, 0, sizeof device->m_SecurityStatus);
+    if (g_administrator)
+        return device->ReadSecurityStatus(stored);
+    // Over the USB transport the busy bit comes with it (byte 5): a busy bridge told nothing.
+    return device->ReadSecurityStatusRequest(stored) == 1;
+}
+
+COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& enclosure, bool* gone)
+{
+    COrvaneDevice* device = nullptr;
+    const Reach reach = source ? source->ReachDevice(enclosure, &device) : Reach::kGone;
+    if (gone)
+        *gone = reach == Reach::kGone;
+    if (reach == Reach::kReady)
+        return device;
+    ShowMessage(reach == Reach::kGone ? "DEVICE_MISS" : "DEVICE_BUSY", MB_ICONERROR);
+    return nullptr;
+}
+
+COrvaneDevice* ReachEnclosure(CDialog& dialog, EnclosureSource* source, const EnclosureIdentity& enclosure,
+                              int endWith)
+{
+    bool gone = false;
+    COrvaneDevice* device = ReachEnclosure(source, enclosure, &gone);
+    if (gone)
+        dialog.EndDialog(endWith);
+    return device;
 }
 
 bool UnlockDevice(COrvaneDevice* device, CString& password)

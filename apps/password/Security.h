@@ -1,5 +1,7 @@
 // The user's rights and the device commands they choose, the password length rule and the message boxes.
 #pragma once
+#include "Dialog.h"
+#include "EnclosureIdentity.h"
 #include "OrvCommon.h"
 
 // True when the user's token holds the local Administrators group. Administrators send the plain
@@ -29,6 +31,33 @@ UnlockOutcome JudgeUnlock(bool accepted, int statusAfter, int triesBefore, int t
 // (administrator), or its hub port still answers the status request (USB path). A busy bridge fails
 // every command and is not found by the plain scan; this tells it from one that is gone.
 bool EnclosureStillThere(COrvaneDevice* device);
+
+// Byte 0 of a fresh status read of device, stored in the device as the scans store it (the commands' preconditions
+// test it); false when the bridge did not tell.
+bool StoreStatus(COrvaneDevice* device);
+
+// Where a dialog finds the device of the enclosure it was opened for. Every scan replaces the device objects, so a
+// dialog keeps the enclosure's identity and asks for the device only when it acts.
+enum class Reach { kReady, kGone, kNoAnswer };
+class EnclosureSource {
+public:
+    // The enclosure's device in the program's last scan, or null; nothing is sent.
+    virtual COrvaneDevice* FindDevice(const EnclosureIdentity& enclosure) = 0;
+    // The enclosure's device for a command now: confirmed to be that enclosure where it is reached, and its
+    // status freshly stored in it.
+    virtual Reach ReachDevice(const EnclosureIdentity& enclosure, COrvaneDevice** device) = 0;
+
+protected:
+    ~EnclosureSource() = default;
+};
+
+// The enclosure's device, ready for a command; null after the user was told that the enclosure is gone
+// (DEVICE_MISS, and *gone set) or does not answer (DEVICE_BUSY).
+COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& enclosure, bool* gone = nullptr);
+// The same for a dialog opened for the enclosure, which ends with endWith when the enclosure is gone (and stays for
+// another try when it did not answer).
+COrvaneDevice* ReachEnclosure(CDialog& dialog, EnclosureSource* source, const EnclosureIdentity& enclosure,
+                              int endWith);
 
 // The password, key and hidden-sector commands, plain or Request by g_administrator.
 bool UnlockDevice(COrvaneDevice* device, CString& password);

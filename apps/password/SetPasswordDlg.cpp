@@ -11,7 +11,7 @@ BEGIN_MESSAGE_MAP(CSetPasswordDlg, CDialog)
     ON_COMMAND(IDC_CHK_SHOW_PSW, OnShowPassword)
 END_MESSAGE_MAP()
 
-CSetPasswordDlg::CSetPasswordDlg(CWnd* parent) : CDialog(IDD_SET_PSW, parent), m_device(nullptr), m_showPassword(0)
+CSetPasswordDlg::CSetPasswordDlg(CWnd* parent) : CDialog(IDD_SET_PSW, parent), m_source(nullptr), m_showPassword(0)
 {
     m_wipeEditsOnClose = true;
 }
@@ -39,7 +39,7 @@ BOOL CSetPasswordDlg::OnInitDialog()
     };
     SetControlTexts(*this, kTexts);
     SetWindowText(LookupText("TITLE_DLG_SET_PSW"));
-    m_hint.ReadHint(m_device);
+    m_hint.ReadHint(m_source ? m_source->FindDevice(m_enclosure) : nullptr);
     return TRUE;
 }
 
@@ -76,15 +76,39 @@ void CSetPasswordDlg::OnOK()
         ::SetFocus(GetDlgItem(IDC_EDIT_HINT));
         return;
     }
-    if (!m_hint.WriteHint(m_hintText)) {
-        ShowMessage("SET_PSW_HINT_FAIL", MB_ICONERROR);
+    // The enclosure the dialog was opened for, or none: never another that came in the meantime.
+    COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDCANCEL);
+    if (!device)
+        return;
+    // A password set meanwhile (by another program) leaves nothing to set here.
+    if (device->m_SecurityStatus[0] != SEC_NO_PASSWORD) {
+        ShowMessage("SET_PSW_FAIL", MB_ICONERROR);
         return;
     }
-    if (SetPassword(m_device, m_newPassword)) {
+    m_hint.Bind(device);
+    if (!m_hint.WriteHint(m_hintText)) {
+        ShowMessage(ReadStatus(device) == kStatusUnknown ? "DEVICE_BUSY" : "SET_PSW_HINT_FAIL", MB_ICONERROR);
+        return;
+    }
+    if (SetPassword(device, m_newPassword)) {
         ShowMessage("SET_PSW_OK", MB_OK);
         EndDialog(IDOK);
-    } else {
+        return;
+    }
+    // The command's answer may be lost with the password set all the same: the status tells.
+    switch (ReadStatus(device)) {
+    case kStatusUnknown:
+        ShowMessage("SET_PSW_NO_ANSWER", MB_ICONWARNING);
+        EndDialog(IDCANCEL);
+        break;
+    case SEC_NO_PASSWORD:
+    case SEC_NO_DEK:
         ShowMessage("SET_PSW_FAIL", MB_ICONERROR);
+        break;
+    default:
+        ShowMessage("SET_PSW_OK", MB_OK);
+        EndDialog(IDOK);
+        break;
     }
 }
 

@@ -3,12 +3,15 @@
 #include "Dialog.h"
 #include "Edit.h"
 #include "HintMSG.h"
+#include "Security.h"
 
 class CSetPasswordDlg : public CDialog {
 public:
     explicit CSetPasswordDlg(CWnd* parent = nullptr);
 
-    COrvaneDevice* m_device;
+    // The enclosure the dialog is for, and where its device is found when the password is set.
+    EnclosureIdentity m_enclosure;
+    EnclosureSource* m_source;
     CString m_newPassword;
     CHintMSG m_hint;
     CString m_hintText;

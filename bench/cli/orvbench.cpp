@@ -333,6 +333,47 @@ std::string FailSetting(const bench::Faults& f)
     return s.empty() ? "fail off" : s;
 }
 
+int LoseCommand(Call& c)
+{
+    bench::Bench::Lock s(*c.bench);
+    bench::Faults& f = c.Faults(*s);
+    const std::string how = c.Arg(2);
+    const char* last = c.Arg(4);
+    const bool unplug = last && std::strcmp(last, "unplug") == 0;
+    if (how == "nth" && c.Arg(3) && std::atoi(c.Arg(3)) >= 1 && (!last || unplug)) {
+        f.loseNth = c.Number(3);
+        f.loseCodeOn = 0;
+    } else if (how == "code" && c.Arg(3) && (!last || unplug)) {
+        f.loseCode = c.Hex(3);
+        f.loseCodeOn = 1;
+        f.loseNth = 0;
+    } else if (how == "off") {
+        f.loseNth = 0;
+        f.loseCodeOn = 0;
+        f.loseUnplugs = 0;
+        return 0;
+    } else {
+        return Usage("lose takes nth K [unplug] (K from 1), code HEX [unplug] or off");
+    }
+    f.loseUnplugs = unplug;
+    return 0;
+}
+
+std::string LoseSetting(const bench::Faults& f)
+{
+    std::string s;
+    if (f.loseNth) {
+        s = "lose nth " + std::to_string(f.loseNth);
+    } else if (f.loseCodeOn) {
+        char code[32];
+        std::snprintf(code, sizeof code, "lose code %08lX", static_cast<unsigned long>(f.loseCode));
+        s = code;
+    } else {
+        return "lose off";
+    }
+    return f.loseUnplugs ? s + " unplug" : s;
+}
+
 int ShortCommand(Call& c)
 {
     bench::Bench::Lock s(*c.bench);
@@ -463,6 +504,10 @@ const Command kCommands[] = {
     {"fail", "fail N nth K | fail N code HEX [MASK] | fail N off",
      "the Kth vendor command from now fails; or every one whose code & MASK is HEX", kEnclosure, 2, FailCommand,
      FailSetting},
+    {"lose", "lose N nth K [unplug] | lose N code HEX [unplug] | lose N off",
+     "the Kth vendor command from now, or the next one of code HEX, takes effect, but its answer never\n"
+     "reaches the host, which sees it fail; with unplug, the cable is pulled right after it",
+     kEnclosure, 2, LoseCommand, LoseSetting},
     {"short", "short N BYTES | short N off", "SCSI pass-through data-in moves at most BYTES bytes", kEnclosure, 2,
      ShortCommand, ShortSetting},
     {"tunnel", "tunnel N lose TYPE [NTH] | tunnel N fail TYPE [NTH] | tunnel N short TYPE BYTES [NTH]\n"

@@ -142,6 +142,49 @@ TEST_F(Bridge, FaultKnobs)
     EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x7E070000, true, st, 4));
 }
 
+// The Kth command (or the next of a code) takes effect but the host hears that it failed, and gets none of the
+// data it asked for; with unplug, the enclosure is gone right after it. The knob then turns itself off.
+TEST_F(Bridge, TheAnswerOfTheKthCommandIsLost)
+{
+    AddEnclosure(kNoPassword);
+    for (bool unplug : {false, true}) {
+        SCOPED_TRACE(unplug ? "and unplugged" : "answer only");
+        B().SetStatus(0, kNoPassword);
+        {
+            Bench::Lock s(B());
+            s->enc[0].hasPassword = 0;
+            // The second command from now, or the next set-password command.
+            if (unplug) {
+                s->enc[0].faults.loseCodeOn = 1;
+                s->enc[0].faults.loseCode = 0x7E050000;
+            } else {
+                s->enc[0].faults.loseNth = 2;
+            }
+            s->enc[0].faults.loseUnplugs = unplug;
+        }
+        uint8_t id[64];
+        EXPECT_TRUE(B().Execute(0, kScsi, nullptr, 0x00000000, true, id, 64));
+        const uint32_t mark = B().Mark();
+        EXPECT_FALSE(Send(0x7E050000, PasswordBlock("abcd")));
+        const std::vector<LogEntry> log = Since(mark);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log[0].ok);  // what the bridge did
+        Bench::Lock s(B());
+        EXPECT_EQ(s->enc[0].status, kUnlocked);
+        EXPECT_EQ(s->enc[0].plugged, unplug ? 0 : 1);
+        EXPECT_EQ(s->enc[0].faults.loseNth, 0u);
+        EXPECT_EQ(s->enc[0].faults.loseCodeOn, 0);
+        s->enc[0].plugged = 1;
+    }
+    // An answer of data that is lost brings the host nothing.
+    Bench::Lock(B())->enc[0].faults.loseNth = 1;
+    uint8_t id[64];
+    std::memset(id, 0xEE, sizeof id);
+    EXPECT_FALSE(B().Execute(0, kScsi, nullptr, 0x00000000, true, id, 64));
+    EXPECT_EQ(id[0], 0);
+    EXPECT_EQ(Status(), kUnlocked);
+}
+
 // A new key makes the data written under the old one unreadable; hidden sectors are not encrypted.
 TEST_F(Bridge, NewKeyLosesDataButNotHiddenSectors)
 {
@@ -441,7 +484,7 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
 {
     B().AddEnclosure();
     B().AddEnclosure();
-    const char* const kAllOff = "busy 0, fail off, short off, tunnel off";
+    const char* const kAllOff = "busy 0, fail off, lose off, short off, tunnel off";
     struct Case {
         const char* set;    // orvbench's arguments, on enclosure 1
         const char* shown;  // the knobs "show" then prints for enclosure 1
@@ -451,25 +494,35 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
         uint32_t shortBytes;
         uint8_t tunnelFault;
         uint32_t tunnelArg;
+        uint32_t loseNth, loseCode;
+        uint8_t loseCodeOn, loseUnplugs;
     } cases[] = {
-        {"busy 1 1", "busy 1, fail off, short off, tunnel off", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"busy 1 nth 3", "busy 0, busy nth 3, fail off, short off, tunnel off", 0, 3, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"fail 1 nth 2", "busy 0, fail nth 2, short off, tunnel off", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0},
-        {"fail 1 code 7E060000 FFFF0000", "busy 0, fail code 7E060000 FFFF0000, short off, tunnel off", 0, 0, 0,
-         0x7E060000, 0xFFFF0000, 1, 0, 0, 0, 0},
-        {"fail 1 code 7E060000", "busy 0, fail code 7E060000 FFFFFFFF, short off, tunnel off", 0, 0, 0, 0x7E060000,
-         0xFFFFFFFF, 1, 0, 0, 0, 0},
-        {"short 1 64", "busy 0, fail off, short 64, tunnel off", 0, 0, 0, 0, 0, 0, 1, 64, 0, 0},
-        {"tunnel 1 lose 82 2", "busy 0, fail off, short off, tunnel lose 82 2", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelLoseRequest, 0x0282},
-        {"tunnel 1 fail 0", "busy 0, fail off, short off, tunnel fail 0", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelFailRequest,
+        {"busy 1 1", "busy 1, fail off, lose off, short off, tunnel off", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"busy 1 nth 3", "busy 0, busy nth 3, fail off, lose off, short off, tunnel off", 0, 3, 0, 0, 0, 0, 0, 0, 0, 0,
+         0, 0, 0, 0},
+        {"fail 1 nth 2", "busy 0, fail nth 2, lose off, short off, tunnel off", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
          0},
-        {"tunnel 1 csw 3", "busy 0, fail off, short off, tunnel csw 3", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelCswNotPassed, 3},
-        {"tunnel 1 csw", "busy 0, fail off, short off, tunnel csw", 0, 0, 0, 0, 0, 0, 0, 0, kTunnelCswNotPassed, 0},
-        {"tunnel 1 short 91 8 1", "busy 0, fail off, short off, tunnel short 91 8 1", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelShortAnswer, 0x080191},
-        {"tunnel 1 short 0 0", "busy 0, fail off, short off, tunnel short 0 0", 0, 0, 0, 0, 0, 0, 0, 0,
-         kTunnelShortAnswer, 0},
+        {"fail 1 code 7E060000 FFFF0000", "busy 0, fail code 7E060000 FFFF0000, lose off, short off, tunnel off", 0, 0,
+         0, 0x7E060000, 0xFFFF0000, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"fail 1 code 7E060000", "busy 0, fail code 7E060000 FFFFFFFF, lose off, short off, tunnel off", 0, 0, 0,
+         0x7E060000, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"lose 1 nth 3", "busy 0, fail off, lose nth 3, short off, tunnel off", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0,
+         0},
+        {"lose 1 code 7E050000 unplug", "busy 0, fail off, lose code 7E050000 unplug, short off, tunnel off", 0, 0, 0,
+         0, 0, 0, 0, 0, 0, 0, 0, 0x7E050000, 1, 1},
+        {"short 1 64", "busy 0, fail off, lose off, short 64, tunnel off", 0, 0, 0, 0, 0, 0, 1, 64, 0, 0, 0, 0, 0, 0},
+        {"tunnel 1 lose 82 2", "busy 0, fail off, lose off, short off, tunnel lose 82 2", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelLoseRequest, 0x0282, 0, 0, 0, 0},
+        {"tunnel 1 fail 0", "busy 0, fail off, lose off, short off, tunnel fail 0", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelFailRequest, 0, 0, 0, 0, 0},
+        {"tunnel 1 csw 3", "busy 0, fail off, lose off, short off, tunnel csw 3", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelCswNotPassed, 3, 0, 0, 0, 0},
+        {"tunnel 1 csw", "busy 0, fail off, lose off, short off, tunnel csw", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelCswNotPassed, 0, 0, 0, 0, 0},
+        {"tunnel 1 short 91 8 1", "busy 0, fail off, lose off, short off, tunnel short 91 8 1", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelShortAnswer, 0x080191, 0, 0, 0, 0},
+        {"tunnel 1 short 0 0", "busy 0, fail off, lose off, short off, tunnel short 0 0", 0, 0, 0, 0, 0, 0, 0, 0,
+         kTunnelShortAnswer, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Bench::Lock(B())->enc[1].faults = Faults();
@@ -487,15 +540,22 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
         EXPECT_EQ(f.shortBytes, c.shortBytes) << c.set;
         EXPECT_EQ(f.tunnelFault, c.tunnelFault) << c.set;
         EXPECT_EQ(f.tunnelArg, c.tunnelArg) << c.set;
+        EXPECT_EQ(f.loseNth, c.loseNth) << c.set;
+        EXPECT_EQ(f.loseCodeOn, c.loseCodeOn) << c.set;
+        if (c.loseCodeOn) {
+            EXPECT_EQ(f.loseCode, c.loseCode) << c.set;
+        }
+        EXPECT_EQ(f.loseUnplugs, c.loseUnplugs) << c.set;
         std::string shown;
         ASSERT_EQ(RunFrontEnd("show", &shown), 0u);
         EXPECT_EQ(KnobsShown(shown, 1), c.shown) << c.set;
         EXPECT_EQ(KnobsShown(shown, 0), kAllOff) << c.set;
     }
 
-    for (const char* set : {"busy 1 1", "busy 1 nth 2", "fail 1 nth 2", "fail 1 code 7E", "short 1 8", "tunnel 1 csw"})
+    for (const char* set : {"busy 1 1", "busy 1 nth 2", "fail 1 nth 2", "fail 1 code 7E", "lose 1 nth 4 unplug",
+                            "short 1 8", "tunnel 1 csw"})
         ASSERT_EQ(RunFrontEnd(set), 0u) << set;
-    for (const char* off : {"busy 1 0", "fail 1 off", "short 1 off", "tunnel 1 off"})
+    for (const char* off : {"busy 1 0", "fail 1 off", "lose 1 off", "short 1 off", "tunnel 1 off"})
         ASSERT_EQ(RunFrontEnd(off), 0u) << off;
     std::string shown;
     ASSERT_EQ(RunFrontEnd("show", &shown), 0u);
@@ -504,6 +564,8 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
     // An answer is cut to at most 255 bytes: the knob holds the count in 8 bits.
     EXPECT_NE(RunFrontEnd("tunnel 1 short 91 256"), 0u);
     EXPECT_NE(RunFrontEnd("tunnel 1 short 91"), 0u);
+    EXPECT_NE(RunFrontEnd("lose 1 nth 0"), 0u);
+    EXPECT_NE(RunFrontEnd("lose 1 nth 2 later"), 0u);
 }
 
 TEST_F(BenchTest, WaitsAreScaledAndLogged)

@@ -549,6 +549,94 @@ TEST_F(OrvHidRun, DebugModeShowsTheDeviceListAndDrivesTheLeds)
     DeleteFileA((dir + "\\DEBUG.TXT").c_str());
 }
 
+// With two enclosures attached, each has its submenu under its own name: the second's Set Password acts on the
+// second enclosure, and the first is left as it was.
+TEST_F(OrvHidRun, TheTrayMenuActsOnTheEnclosureItNames)
+{
+    AddEnclosure(bench::kNoPassword);
+    AddEnclosure(bench::kNoPassword);
+    const std::string first = Fingerprint(0);
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    PostMessageW(main, kTrayMessage, kIconId, WM_RBUTTONDOWN);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    // About, separator, the two enclosures in the order of the list ("ORVANE AES Drive E:", then "... H:"),
+    // separator, Exit: into the second enclosure's submenu.
+    for (int i = 0; i < 3; ++i)
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
+    Sleep(300);
+    // Safely Remove, Automatic Backup, Unlock Device (greyed), Set Password.
+    for (int i = 0; i < 3; ++i)
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    HWND dialog = app.WaitDialog(L"Set Password");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog, IDC_NEW_PASSWORD, L"second-pw");
+    Type(dialog, IDC_REPEAT_PASSWORD, L"second-pw");
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Password change ok");
+    EXPECT_EQ(Enclosure(1).status, bench::kUnlocked);
+    EXPECT_TRUE(Fingerprint(0) == first);
+}
+
+// A dialog (or the erase's warning) open for one enclosure whose cable is pulled meanwhile: the user is told that
+// the device is not connected any more, and the other enclosure is left as it was.
+struct GoneCase {
+    const char* name;
+    uint32_t event;
+    uint8_t status;
+    const wchar_t* title;
+};
+
+class OrvHidGone : public OrvHidRun, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(OrvHidGone, TheUserIsToldTheDeviceIsNotConnected)
+{
+    const GoneCase& c = GetParam();
+    AddEnclosure(c.status, c.status == bench::kNoPassword ? nullptr : "pw");
+    AddEnclosure(c.status, c.status == bench::kNoPassword ? nullptr : "pw");
+    const std::string other = Fingerprint(1);
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    Event(main, c.event);
+    const bool askedFirst = c.event == 0x6000 || c.event == 0x7000;
+    HWND dialog = nullptr;
+    if (askedFirst) {
+        ASSERT_NE(app.WaitMessageBox(), nullptr);  // the question first
+    } else {
+        ASSERT_NE(dialog = app.WaitDialog(c.title), nullptr);
+    }
+
+    B().Unplug(0);
+    SendDeviceChange(main, DBT_DEVICEREMOVECOMPLETE);
+    if (askedFirst) {
+        EXPECT_FALSE(app.Answer(IDYES).empty());
+    }
+    if (c.event == 0x6000) {
+        ASSERT_NE(dialog = app.WaitDialog(c.title), nullptr);
+    }
+    if (dialog) {
+        for (int id : {IDC_CURRENT_PASSWORD, IDC_NEW_PASSWORD, IDC_REPEAT_PASSWORD, IDC_PASSWORD})
+            if (GetDlgItem(dialog, id))
+                Type(dialog, id, L"pw");
+        Click(dialog, IDOK);
+    }
+    EXPECT_EQ(app.Answer(IDOK, 15000),
+              std::wstring(L"<") + c.title + L"> is failed\r\nThe device is not connected any more.");
+    EXPECT_TRUE(app.NoMessageBox(500));
+    EXPECT_TRUE(Fingerprint(1) == other);
+    EXPECT_TRUE(app.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, OrvHidGone,
+                         ::testing::Values(GoneCase{"unlock", 0x4000, bench::kLocked, L"Unlock Device"},
+                                           GoneCase{"set_password", 0x5000, bench::kNoPassword, L"Set Password"},
+                                           GoneCase{"disable", 0x6000, bench::kUnlocked, L"Disable Security"},
+                                           GoneCase{"erase", 0x7000, bench::kLocked, L"Erase Hard Drive"}),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 namespace {
@@ -695,6 +783,48 @@ TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
     EXPECT_EQ(app.Answer(IDOK), L"Unlock is OK!");
     EXPECT_TRUE(app.NoMessageBox(500));  // the bus reset went through
     EXPECT_EQ(Enclosure(0).status, bench::kUnlocked);
+}
+
+// A Windows 9x dialog is for the enclosure it was opened for: with that one gone, the rescan makes the other the
+// current one, but what the user typed never reaches it.
+TEST_F(OrvHidWin9x, ADialogOfAnEnclosureThatWentReachesNoOther)
+{
+    const struct {
+        const char* name;
+        uint32_t event;
+        uint8_t status;
+        const wchar_t* title;
+    } cases[] = {
+        {"set password", 0x5000, bench::kUnlocked, L"Set Password"},
+        {"unlock", 0x4000, bench::kLocked, L"Unlock Device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(c.status, "pw0");
+        AddEnclosure(c.status, "pw1");  // on the next port: the one the monitor uses
+        const std::string first = Fingerprint(0);
+        HWND main = StartSettled();
+        ASSERT_NE(main, nullptr);
+        Event(main, c.event, 0);
+        EXPECT_FALSE(app.Answer(IDOK).empty());  // the event's code
+        HWND dialog = app.WaitDialog(c.title);
+        ASSERT_NE(dialog, nullptr);
+
+        B().Unplug(1);
+        SendDeviceChange(main, DBT_DEVICEREMOVECOMPLETE);
+        // The first enclosure's password: what would open or change it, were it sent there.
+        for (int id : {IDC_CURRENT_PASSWORD, IDC_NEW_PASSWORD, IDC_REPEAT_PASSWORD, IDC_PASSWORD})
+            if (GetDlgItem(dialog, id) && IsWindowEnabled(GetDlgItem(dialog, id)))
+                Type(dialog, id, L"pw0");
+        Click(dialog, IDOK);
+        EXPECT_EQ(app.Answer(IDOK), L"The device is not connected any more.");
+        EXPECT_TRUE(app.NoMessageBox(500));
+        EXPECT_TRUE(Fingerprint(0) == first);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(app.WaitExit(10000), 0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // OrvCryptSetup.exe: the installed Language.ini, each section in the code page of its systems, and the
 // program and its dialogs in the language of the system.
+#include "SetupTexts.h"
 #include "program_run.h"
 #include "screenshot.h"
 
@@ -94,9 +95,9 @@ TEST(OrvCryptSetupLanguageIni, EachSectionHoldsEveryTextInTheCodePageOfItsSystem
     for (const auto& l : kLanguages) {
         SCOPED_TRACE(l.section);
         const std::map<std::string, std::wstring> intended = IntendedTexts(l.section);
-        EXPECT_EQ(intended.size(), 23u);
+        EXPECT_EQ(intended.size(), size_t(TXT_COUNT));
         const auto lines = SectionLines(installed, l.section);
-        EXPECT_EQ(lines.size(), 23u);
+        EXPECT_EQ(lines.size(), size_t(TXT_COUNT));
         for (const auto& kv : lines) {
             ASSERT_EQ(intended.count(kv.first), 1u) << kv.first;
             EXPECT_FALSE(kv.second.empty()) << kv.first;
@@ -123,7 +124,7 @@ TEST_F(OrvCryptSetupRun, TheInstalledTextsShowInTheLanguageOfTheSystem)
         }
     }
     std::map<std::string, std::wstring> intended = IntendedTexts(section);
-    ASSERT_EQ(intended.size(), 23u);
+    ASSERT_EQ(intended.size(), size_t(TXT_COUNT));
 
     AddEnclosure(bench::kNoPassword);
     ASSERT_TRUE(Start(nullptr));

@@ -81,7 +81,8 @@ void OrvCryptSetupRun::SetUp()
                           "IDC_TXT_PUBLIC9", "IDC_TXT_SECURITY10", "ID_BTN_SETUP11",
                           "SCAN_DETECT_PSW_TOOL13", "HDD_BEEN_ENCRYPTED14", "PARTITION_SIZE_ERROR15",
                           "AES_INIT_FAIL12", "SIZE_ERROR16", "SETUP_WARNNING17", "PARITION_FAIL18",
-                          "DOWNLOAD_ISO_FAIL19", "SETUP_OK20", "ID_INTERERROR22"};
+                          "DOWNLOAD_ISO_FAIL19", "SETUP_OK20", "ID_INTERERROR22", "DEVICE_NO_ANSWER23",
+                          "DEVICE_GONE24"};
     for (const char* key : keys)
         ini += std::string(key) + "=" + (std::strcmp(key, "APP_NAME0") == 0 ? kCaption : key) + "\r\n";
     ini += "ID_PRODUCT5=Orvane AES Crypt Setup\r\nID_COMMANY6=Orvane Technology\r\n";

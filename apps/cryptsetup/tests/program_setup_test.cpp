@@ -215,6 +215,104 @@ TEST_F(OrvCryptSetupRun, ARefusedPartitionWriteIsToldAndLeavesTheDialogUsable)
     EXPECT_EQ(WaitExit(10000), 0);
 }
 
+// What a set-up could change on an enclosure: its state and hidden sectors, the first sectors of its disk and
+// of its secure area, and the start of its VCD.
+std::string Contents(Bench& b, int enclosure, const std::string& fingerprint)
+{
+    std::string out = fingerprint;
+    uint64_t secure = 0;
+    {
+        Bench::Lock s(b);
+        secure = bench::AreaSize(s->enc[enclosure], 0);
+    }
+    std::vector<char> data(64 * 512);
+    for (uint64_t base : {uint64_t(0), secure}) {
+        std::fill(data.begin(), data.end(), 0);
+        b.ReadDisk(enclosure, base, 64, data.data());
+        out.append(data.data(), data.size());
+    }
+    std::fill(data.begin(), data.end(), 0);
+    b.ReadVcd(enclosure, 0, uint32_t(data.size()), data.data());
+    out.append(data.data(), data.size());
+    return out;
+}
+
+// Two enclosures: the set-up writes only the one the dialog shows (the last of the device list), and the other
+// keeps every byte - beside one set up before, whose VCD comes last, and beside another fresh one.
+TEST_F(OrvCryptSetupRun, SetupWritesOnlyTheEnclosureItShows)
+{
+    const struct {
+        const char* name;
+        bool firstSetUp;
+        int shown;
+    } cases[] = {
+        {"beside one set up before", true, 0},
+        {"beside a fresh one", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(bench::NewEnclosure(bench::kNoPassword).Partitioned(c.firstSetUp));
+        AddEnclosure(bench::NewEnclosure(bench::kNoPassword).Partitioned(false));
+        const int other = 1 - c.shown;
+        std::vector<char> junk(64 * 512, 0x5A);
+        B().WriteDisk(other, 0, 64, junk.data());
+        for (uint32_t sector = 0; sector < 100; ++sector)
+            B().WriteHidden(other, sector, junk.data());
+        const std::string before = Contents(B(), other, Fingerprint(other));
+
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        ASSERT_EQ(ItemText(main, IDC_ET_CP), L"924");
+        TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"400");
+        EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
+        EXPECT_EQ(WaitExit(10000), 0);
+        {
+            Bench::Lock s(B());
+            EXPECT_EQ(bench::AreaSize(s->enc[c.shown], 0), 524u * 2048);
+            EXPECT_EQ(bench::AreaSize(s->enc[c.shown], 1), 400u * 2048);
+            EXPECT_TRUE(s->enc[c.shown].vcdDone);
+        }
+        EXPECT_TRUE(Contents(B(), other, Fingerprint(other)) == before);
+    }
+}
+
+// Another enclosure takes the place of the one shown (its drive numbers and letters) while the last warning is open:
+// after Yes the user is told that the enclosure is gone, and nothing is written to the one in its place - whether
+// Windows has told the program of the change or not.
+TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
+{
+    for (bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "not announced");
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        HWND main = StartWithEnclosure();
+        ASSERT_NE(main, nullptr);
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        ASSERT_NE(WaitMessageBox(), nullptr);
+
+        bench::NewEnclosure next(bench::kNoPassword);
+        next.Partitioned(false).Drive(1).Letters("EFG");
+        next.spec.cdrom = 0;
+        B().Unplug(0);
+        ASSERT_EQ(AddEnclosure(next), 1);
+        const std::string before = Contents(B(), 1, Fingerprint(1));
+        if (announced)
+            testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+        Pump(300);
+
+        EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+        EXPECT_EQ(Answer(IDOK), L"DEVICE_GONE24");
+        EXPECT_TRUE(NoMessageBox(500));
+        EXPECT_EQ(WaitProgress(0), nullptr);
+        EXPECT_TRUE(Contents(B(), 1, Fingerprint(1)) == before);
+        ExitByButton(main);
+    }
+}
+
 // A step that fails after the user's Yes is told (text 18 for the partition steps, 19 for the tools CD), the
 // set-up is never reported complete, and the dialog stays for another try.
 TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
@@ -266,12 +364,13 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
             SetTimeScale(1000);
         } else {
             if (c.fault == kGoneAfterClean) {
-                // From the Yes on, no identification read is answered: the look after the clean finds nothing.
+                // The clean (the first partition write from the Yes on) takes effect and the cable is pulled
+                // right after it: the look after the clean finds nothing.
                 ASSERT_NE(WaitMessageBox(), nullptr);
                 Bench::Lock s(B());
-                s->enc[0].faults.failCodeOn = 1;
-                s->enc[0].faults.failCode = 0x00000000;
-                s->enc[0].faults.failMask = 0xFFFFFFFF;
+                s->enc[0].faults.loseCodeOn = 1;
+                s->enc[0].faults.loseCode = kWritePartition;
+                s->enc[0].faults.loseUnplugs = 1;
             }
             EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
         }
@@ -300,7 +399,7 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
 
         // Set-up is no longer under way: Setup asks again.
         FailCommands(0);
-        if (c.fault == kDrivesGone)
+        if (c.fault == kDrivesGone || c.fault == kGoneAfterClean)
             B().Replug(0);
         Click(main, IDC_BTN_SETUP_);
         EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");

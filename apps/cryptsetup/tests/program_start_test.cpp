@@ -99,8 +99,9 @@ TEST_F(OrvCryptSetupRun, WithoutADeviceSetupDoesNothingUntilOneArrives)
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
 }
 
-// The bridge is busy while Setup looks at it: the dialog shows that there is no device, as at start-up, and
-// writes nothing. Once the bridge answers again (Windows has nothing to announce), Setup looks anew.
+// The bridge is busy while Setup looks at it: the user is told that it did not answer (not that there is no
+// device), and nothing is written. Once the bridge answers again (Windows has nothing to announce), Setup looks
+// anew.
 TEST_F(OrvCryptSetupRun, SetupOnAnEnclosureThatDoesNotAnswerSaysSoAndLooksAgainNextTime)
 {
     HWND main = StartWithEnclosure();
@@ -109,7 +110,8 @@ TEST_F(OrvCryptSetupRun, SetupOnAnEnclosureThatDoesNotAnswerSaysSoAndLooksAgainN
     SetBusy(true);
     const uint32_t mark = B().Mark();
     Click(main, IDC_BTN_SETUP_);
-    EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Please connect device"; }));
+    EXPECT_EQ(Answer(IDOK), L"DEVICE_NO_ANSWER23");
+    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Device did not answer");
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
     EXPECT_TRUE(NoMessageBox(500));

@@ -199,6 +199,7 @@ TEST_F(OrvPasswordRun, ALockIsJudgedByTheStatusAfterIt)
         {"lock refused", kLockFails, L"Lock the device fail!", bench::kUnlocked},
         {"busy from the restart on", kBusyFromTheRestart, kDeviceBusy, bench::kLocked},
     };
+    uint32_t restart = 0;  // K: the restart is the Kth vendor command after the Yes (from the first case)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         B().SetStatus(0, bench::kUnlocked);
@@ -206,11 +207,13 @@ TEST_F(OrvPasswordRun, ALockIsJudgedByTheStatusAfterIt)
         ASSERT_NE(manager, nullptr);
         Click(manager, IDC_BTN_LOCK);
         ASSERT_NE(app.WaitMessageBox(), nullptr);
+        const uint32_t mark = B().Mark();
         {
             Bench::Lock s(B());
             bench::Faults& f = s->enc[0].faults;
             if (c.fault == kBusyFromTheRestart) {
-                f.busyNth = 2;  // the lock, then the restart
+                ASSERT_GT(restart, 0u);
+                f.busyNth = restart;
             } else {
                 f.failCodeOn = 1;
                 f.failCode = c.fault == kRestartFails ? 0x7E0A0000 : 0x7E080000;
@@ -226,6 +229,13 @@ TEST_F(OrvPasswordRun, ALockIsJudgedByTheStatusAfterIt)
             Bench::Lock s(B());
             s->enc[0].faults = bench::Faults();
             EXPECT_EQ(s->enc[0].status, c.status);
+        }
+        if (c.fault == kRestartFails) {
+            const std::vector<bench::LogEntry> after = Commands(mark);
+            while (restart < after.size() && after[restart].code != 0x7E0A0000)
+                ++restart;
+            ASSERT_LT(restart, after.size());
+            ++restart;
         }
         EXPECT_TRUE(app.NoMessageBox(1500));
         EXPECT_TRUE(app.Running());

@@ -1,0 +1,132 @@
+// Which enclosure a device object stands for, kept by the programs across scans.
+//
+// Every scan deletes the device objects of the one before and makes new ones, so a program that must come back
+// to an enclosure (the one a dialog was opened for, the one being set up) keeps what identifies it, never an
+// object: the identification block and NVRAM image it answered with, the path it was found at, and over the USB
+// transport the hub port it sits behind. A later scan's objects are matched against it; and right before a
+// command, what answers at the object's path is asked again (ConfirmEnclosure), since another enclosure may have
+// taken the place of this one since the last scan.
+//
+// Only the programs use this (header only): it reads the public fields of the device object.
+#pragma once
+#include "OrvCommon.h"
+#include "hw.h"
+
+#include <cstring>
+
+struct EnclosureIdentity {
+    bool known = false;
+    char path[20] = {};          // where it was found; empty over the USB transport
+    uint32_t idDword56 = 0;      // identification block bytes 56-63 (0 over the USB transport)
+    uint32_t idDword60 = 0;
+    uint16_t revision = 0;
+    uint16_t chipKey = 0;
+    uint32_t nvramSize = 0;      // 0: its NVRAM was not read (a busy bridge over the USB transport)
+    uint8_t nvram[128] = {};
+    uint32_t usbPort = 0;        // the hub port, over the USB transport
+};
+
+inline EnclosureIdentity IdentityOf(const COrvaneDevice* device)
+{
+    EnclosureIdentity id;
+    if (!device)
+        return id;
+    id.known = true;
+    std::memcpy(id.path, device->m_DevName, sizeof id.path - 1);
+    id.idDword56 = device->m_IdDword56;
+    id.idDword60 = device->m_IdDword60;
+    id.revision = device->m_FirmwareRevision;
+    id.chipKey = device->m_ChipEntry ? device->m_ChipEntry->chipKey : 0;
+    id.nvramSize = device->m_Nvram.m_Size <= sizeof id.nvram ? device->m_Nvram.m_Size : sizeof id.nvram;
+    std::memcpy(id.nvram, device->m_Nvram.m_Image, id.nvramSize);
+    id.usbPort = device->m_DevName[0] ? 0 : device->m_UsbPort;
+    return id;
+}
+
+// The same enclosure: the same identification, and NVRAM image where both were read; over the USB transport
+// behind the same port. The path is not compared: an enclosure that restarts may come back at another one.
+inline bool SameEnclosure(const EnclosureIdentity& a, const EnclosureIdentity& b)
+{
+    if (!a.known || !b.known)
+        return false;
+    if (a.idDword56 != b.idDword56 || a.idDword60 != b.idDword60 || a.revision != b.revision ||
+        a.chipKey != b.chipKey || a.usbPort != b.usbPort || (a.path[0] == 0) != (b.path[0] == 0))
+        return false;
+    if (a.nvramSize && b.nvramSize &&
+        (a.nvramSize != b.nvramSize || std::memcmp(a.nvram, b.nvram, a.nvramSize) != 0))
+        return false;
+    return true;
+}
+
+inline bool IsEnclosure(const COrvaneDevice* device, const EnclosureIdentity& id)
+{
+    return device && SameEnclosure(IdentityOf(device), id);
+}
+
+// The device of a scan list that stands for the enclosure: the one found at the same path when there is one,
+// else any of its devices; null when the list has none.
+inline COrvaneDevice* FindEnclosure(const ApiScanList& list, const EnclosureIdentity& id)
+{
+    COrvaneDevice* found = nullptr;
+    for (int i = 0; i < list.count && i < 16; ++i) {
+        COrvaneDevice* device = list.device[i];
+        if (!IsEnclosure(device, id))
+            continue;
+        if (std::strcmp(device->m_DevName, id.path) == 0)
+            return device;
+        if (!found)
+            found = device;
+    }
+    return found;
+}
+
+// Whether a device path still opens: something is attached there, answering or not.
+inline bool PathStillThere(const char* path)
+{
+    if (!path || !path[0])
+        return false;
+    HANDLE handle = hw::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    hw::CloseHandle(handle);
+    return true;
+}
+
+// An enclosure that a scan did not find, but whose path still opens with no other enclosure found there: attached
+// but not answering (a bridge at work fails every command, so no scan finds it), rather than gone.
+inline bool AttachedButSilent(const ApiScanList& list, const EnclosureIdentity& id)
+{
+    for (int i = 0; i < list.count && i < 16; ++i)
+        if (id.path[0] && std::strcmp(list.device[i]->m_DevName, id.path) == 0)
+            return false;
+    return PathStillThere(id.path);
+}
+
+// What answers at a device's path (or hub port) now, against the enclosure it should be.
+enum class Confirmed { kSame, kOther, kNoAnswer };
+
+// Asks the identification again where device is reached: over the plain transport by a probe of its path, over
+// the USB transport by the identification request on its port. kOther: something else answers there, or nothing
+// does and the enclosure is gone; kNoAnswer: the enclosure is attached but does not answer (busy).
+// present: whether the enclosure's path (or port) is still there when it does not answer.
+template <class StillThere>
+Confirmed ConfirmEnclosure(COrvaneDevice* device, const EnclosureIdentity& id, StillThere present)
+{
+    if (!device || !id.known)
+        return Confirmed::kOther;
+    COrvaneDevice probe;
+    probe = *device;  // the same path, or the same hub handle and port
+    bool answered;
+    if (device->m_DevName[0]) {
+        char path[20];
+        std::memcpy(path, device->m_DevName, sizeof path);
+        answered = probe.CheckOrvaneDevice(path);
+    } else {
+        answered = probe.CheckOrvaneDeviceRequest();
+        if (answered)
+            probe.m_Nvram = device->m_Nvram;  // the port's identification carries no serial; the port tells
+    }
+    if (!answered)
+        return present(device) ? Confirmed::kNoAnswer : Confirmed::kOther;
+    return SameEnclosure(IdentityOf(&probe), id) ? Confirmed::kSame : Confirmed::kOther;
+}

@@ -122,7 +122,7 @@ session_start() {
         for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.2; done
     fi
     wineserver -p 2>/dev/null || true   # one may already serve this prefix
-    wine "$BUILD/bench/orvkeepalive.exe" >/dev/null 2>&1 &
+    wine "$BUILD/benchsuite/orvkeepalive.exe" >/dev/null 2>&1 &
     KEEP_PID=$!
     # Wine's own services start with the first program; let them start here, away from the tests' pipes.
     wine cmd /c exit >/dev/null 2>&1 </dev/null || true
@@ -137,4 +137,4 @@ session_stop() {
 }
 
 # Runs a program of the bench folder (the suite with the bench beside it) under Wine.
-suite() { prog=$1; shift; wine "$BUILD/bench/$prog" "$@"; }
+suite() { prog=$1; shift; wine "$BUILD/benchsuite/$prog" "$@"; }

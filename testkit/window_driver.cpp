@@ -1,5 +1,6 @@
 #include "window_driver.h"
 
+#include "languages.h"
 #include "posted_watch.h"
 
 #include <commctrl.h>
@@ -552,11 +553,7 @@ std::string Snapshot(HWND window, const std::string& name)
 
 const char* LanguageTag()
 {
-    switch (::GetSystemDefaultLangID()) {
-    case 0x0804: return "zh-cn";
-    case 0x0404: return "zh-tw";
-    default: return "en";
-    }
+    return LanguageOf(::GetSystemDefaultLangID()).code;
 }
 
 std::vector<std::wstring> Look(HWND window, const std::string& name)

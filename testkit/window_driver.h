@@ -117,8 +117,8 @@ private:
 std::vector<std::wstring> TextsThatDoNotFit(HWND dialog);
 // The window as the display shows it, saved as <artifacts>/gallery/<name>.png; the path, or empty.
 std::string Snapshot(HWND window, const std::string& name);
-// The language the programs started by this process show: "en", "zh-cn" (0x0804) or "zh-tw" (0x0404), as
-// the system language is (under Wine, the locale of LC_ALL or LANG).
+// The code of the language the programs started by this process show ("en", "zh-cn", "zh-ft": languages.h), as
+// the system language chooses it (under Wine, the locale of LC_ALL or LANG).
 const char* LanguageTag();
 // Both: what does not fit in the window, then its picture for the gallery.
 std::vector<std::wstring> Look(HWND window, const std::string& name);

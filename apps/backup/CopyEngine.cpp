@@ -1,9 +1,12 @@
 #include "CopyEngine.h"
 
+#include "Archiver.h"
 #include "BackupShell.h"
+#include "CopyProgress.h"
 #include "DialogCopy.h"  // the owner whose window holds the boxes, and its done timer
-
-#include <shellapi.h>
+#include "ErrorBox.h"
+#include "Files.h"
+#include "NeverCopied.h"
 
 #include <cstring>
 #include <cwchar>
@@ -16,47 +19,6 @@ namespace {
 // How often the worker refreshes the status text and the bar while it copies.
 const DWORD kRefreshMs = 50;
 
-struct ErrorText {
-    DWORD code;
-    const wchar_t* text;
-};
-
-const ErrorText kErrors[] = {
-    {ERR_SAME_FOLDER, L"Source-Folder & Destination-Folder can't be same"},
-    {ERR_EMPTY_SOURCE, L"Source-Folder can't be empty"},
-    {ERR_NO_SOURCE, L"Source-Folder not exist"},
-    {ERR_NO_HID_UTILITY, L"HID Utility not found"},
-    {ERR_NO_DEST_DRIVE, L"Destination Drive not exist"},
-};
-
-std::wstring SystemText(DWORD code, size_t limit)
-{
-    wchar_t text[400] = {};
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                               DWORD(limit < 400 ? limit : 400), nullptr);
-    if (n == 0)
-        return L"Unknown error";
-    return std::wstring(text, n);
-}
-
-bool IsFolder(const std::wstring& path)
-{
-    DWORD a = ::GetFileAttributesW(LongPath(path).c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool EndsWithBackslash(const wchar_t* path)
-{
-    size_t n = std::wcslen(path);
-    return n > 0 && path[n - 1] == L'\\';
-}
-
-bool SkippedFolder(const wchar_t* name)
-{
-    return !lstrcmpiW(name, L".") || !lstrcmpiW(name, L"..") || !lstrcmpiW(name, L"Recycled") ||
-           !lstrcmpiW(name, L"System Volume Information");
-}
-
 void Append(CFileNode*& head, CFileNode*& tail, CFileNode* node)
 {
     node->next = nullptr;
@@ -65,18 +27,6 @@ void Append(CFileNode*& head, CFileNode*& tail, CFileNode* node)
     else
         head = node;
     tail = node;
-}
-
-// Creates every missing folder of path up to its last backslash.
-void CreateFoldersOf(HWND owner, const std::wstring& p)
-{
-    for (size_t i = p.find(L'\\'); i != std::wstring::npos; i = p.find(L'\\', i + 1)) {
-        std::wstring prefix = p.substr(0, i);
-        if (prefix.empty() || (prefix.size() == 2 && prefix[1] == L':') || IsFolder(prefix))
-            continue;
-        if (!::CreateDirectoryW(LongPath(prefix).c_str(), nullptr))
-            ShowErrorBox(owner, ::GetLastError());
-    }
 }
 
 // Whether the destination's last write lies before the source's. Where either side keeps times in 2-second
@@ -89,45 +39,13 @@ bool Older(const FILETIME& destination, const FILETIME& source, bool fatTimes)
     return d + slack < s;
 }
 
+// Creates the missing folders of path; each that cannot be made shows its error box.
+void CreateFolders(HWND owner, const std::wstring& path)
+{
+    CreateFoldersOf(path, [owner](DWORD error) { ShowErrorBox(owner, error); });
+}
+
 }  // namespace
-
-void ShowErrorBox(HWND owner, DWORD code)
-{
-    std::wstring text;
-    if (code >= 0xF0000000u) {
-        for (const ErrorText& e : kErrors)
-            if (e.code == code)
-                text = std::wstring(e.text) + L"\n";
-    } else {
-        text = SystemText(code, 256);
-    }
-    ShowMessage(owner, (L"\n" + text).c_str(), L"Error Message", MB_ICONWARNING);
-}
-
-bool RunArchiver(const wchar_t* parameters)
-{
-    wchar_t path[kPathUnits] = {};
-    if (ShellSeam.archiver) {
-        lstrcpynW(path, ShellSeam.archiver, kPathUnits);
-    } else if (!PathBesideProgram(L"Rar.exe", path, kPathUnits)) {
-        return false;
-    }
-    SHELLEXECUTEINFOW run = {};
-    run.cbSize = sizeof run;
-    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    run.lpVerb = L"open";
-    run.lpFile = path;
-    run.lpParameters = parameters;
-    run.nShow = SW_HIDE;
-    if (!::ShellExecuteExW(&run) || reinterpret_cast<INT_PTR>(run.hInstApp) <= 32 || !run.hProcess)
-        return false;
-    // The archiver we started, not any process of that name: its end and its exit code tell the result.
-    ::WaitForSingleObject(run.hProcess, INFINITE);
-    DWORD code = 1;
-    ::GetExitCodeProcess(run.hProcess, &code);
-    ::CloseHandle(run.hProcess);
-    return code == 0;
-}
 
 HWND CCopyJob::OwnerWindow() const
 {
@@ -138,51 +56,6 @@ void CCopyJob::Status(const wchar_t* text)
 {
     if (progress)
         progress->SetStatus(text);
-}
-
-void CCopyProgress::Watch(HWND window, UINT message)
-{
-    CSingleLock lock(&m_lock, TRUE);
-    m_window = window;
-    m_message = message;
-}
-
-void CCopyProgress::SetStatus(const wchar_t* text)
-{
-    CSingleLock lock(&m_lock, TRUE);
-    m_view.status = text;
-    Changed();
-}
-
-void CCopyProgress::Count(int files)
-{
-    CSingleLock lock(&m_lock, TRUE);
-    m_view.counted = true;
-    m_view.files = files;
-    m_view.reached = 0;
-    Changed();
-}
-
-void CCopyProgress::Reach(int reached)
-{
-    CSingleLock lock(&m_lock, TRUE);
-    m_view.reached = reached;
-    Changed();
-}
-
-// Under the lock.
-void CCopyProgress::Changed()
-{
-    ++m_view.version;
-    if (m_window && ::InterlockedExchange(&m_posted, 1) == 0)
-        ::PostMessageW(m_window, m_message, 0, 0);
-}
-
-CCopyProgress::View CCopyProgress::Read()
-{
-    CSingleLock lock(&m_lock, TRUE);
-    ::InterlockedExchange(&m_posted, 0);
-    return m_view;
 }
 
 DWORD CCopyJob::Check()
@@ -225,23 +98,16 @@ int CCopyJob::f_traverse(wchar_t* path)
         return 1;
     }
 
-    if (!EndsWithBackslash(path)) {
-        size_t n = std::wcslen(path);
-        if (n + 1 < kPathUnits) {
-            path[n] = L'\\';
-            path[n + 1] = 0;
-        }
+    // The folder form lists below "<source>\", the job's source changed in place.
+    const size_t n = std::wcslen(path);
+    if ((n == 0 || path[n - 1] != L'\\') && n + 1 < kPathUnits) {
+        path[n] = L'\\';
+        path[n + 1] = 0;
     }
-    // A destination inside the source would otherwise copy itself into itself, and an Advance job would pack
-    // its earlier archives into each new one.
-    OwnPlaces own;
-    own.folder = ComparablePath(backupRoot[0] ? backupRoot : destination);
-    if (backupRoot[0])
-        own.archive = ComparablePath(std::wstring(backupRoot) + L".bac");
-    return ListFolder(path, true, own);
+    return ListFolder(path, true, NeverCopied(destination, backupRoot));
 }
 
-int CCopyJob::ListFolder(const std::wstring& folder, bool top, const OwnPlaces& own)
+int CCopyJob::ListFolder(const std::wstring& folder, bool top, const NeverCopied& neverCopied)
 {
     WIN32_FIND_DATAW find;
     HANDLE h = ::FindFirstFileW(LongPath(folder + L"*").c_str(), &find);
@@ -259,19 +125,17 @@ int CCopyJob::ListFolder(const std::wstring& folder, bool top, const OwnPlaces& 
     int count = 0;
     do {
         std::wstring full = folder + find.cFileName;
-        // What the program made for its work (and a killed run left) is never data.
-        if (IsOwnName(find.cFileName))
+        if (neverCopied(full, find))
             continue;
         if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (SkippedFolder(find.cFileName) || attributes[kAttrSubfolders] != L'S' ||
-                !lstrcmpiW(ComparablePath(full).c_str(), own.folder.c_str()))
+            if (attributes[kAttrSubfolders] != L'S')
                 continue;
             CFileNode* node = new CFileNode();
             node->find = find;
             node->path = full;
             Append(folderHead, folderTail, node);
-            count += ListFolder(full + L"\\", false, own);
-        } else if (own.archive.empty() || lstrcmpiW(ComparablePath(full).c_str(), own.archive.c_str())) {
+            count += ListFolder(full + L"\\", false, neverCopied);
+        } else {
             CFileNode* node = new CFileNode();
             node->find = find;
             node->path = std::move(full);
@@ -298,7 +162,7 @@ std::wstring CCopyJob::NodeDestination(const CFileNode* node) const
 
 void CCopyJob::Report(const wchar_t* path, DWORD error)
 {
-    std::wstring text = SystemText(error, 320);
+    std::wstring text = SystemErrorText(error, 320);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
         text.pop_back();
     if (!report) {
@@ -355,7 +219,7 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
     const std::wstring partial = LongPath(PartialName(destinationPath));
     BOOL copied = ::CopyFileW(source.c_str(), partial.c_str(), FALSE);
     if (!copied && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
-        CreateFoldersOf(job->OwnerWindow(), destinationPath);
+        CreateFolders(job->OwnerWindow(), destinationPath);
         copied = ::CopyFileW(source.c_str(), partial.c_str(), FALSE);
     }
     DWORD error = copied ? 0 : ::GetLastError();
@@ -532,7 +396,7 @@ bool CCopyJob::CopyFiles(int& copied, int& failed)
 bool CCopyJob::Pack()
 {
     // A source without files still gives its (empty) backup.
-    CreateFoldersOf(OwnerWindow(), std::wstring(backupRoot) + L"\\");
+    CreateFolders(OwnerWindow(), std::wstring(backupRoot) + L"\\");
     // The archive is made in a work folder of the program's own beside the backup folder, where whatever the
     // archiver leaves when it is cut short is known for a leftover, and takes its name only when it is whole.
     const std::wstring root(backupRoot);
@@ -540,12 +404,10 @@ bool CCopyJob::Pack()
     const std::wstring work = slash == std::wstring::npos ? std::wstring() : NewWorkFolder(root.substr(0, slash));
     if (work.empty())
         return false;
-    const std::wstring made = work + root.substr(slash);
-    wchar_t parameters[400];
-    const bool packed =
-        Format(parameters, L" A \"%s.bac\" \"%s\" ", made.c_str(), backupRoot) && RunArchiver(parameters) &&
-        ::MoveFileExW(LongPath(made + L".bac").c_str(), LongPath(root + L".bac").c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const std::wstring made = ArchiveOf(work + root.substr(slash));
+    const bool packed = PackFolder(made, root) &&
+                        ::MoveFileExW(LongPath(made).c_str(), LongPath(ArchiveOf(root)).c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     RemoveTree(work);
     return packed;
 }

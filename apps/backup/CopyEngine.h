@@ -1,64 +1,23 @@
 // The copy engine: one job of the job table listed, copied under its Newer and Archive rules, reported,
-// optionally packed. Its progress dialog (DialogCopy.h) runs it on a worker thread.
+// optionally packed. Its progress dialog (DialogCopy.h) runs it on a worker thread. What it never copies is
+// NeverCopied.h; its paths and removals Files.h, the archiver Archiver.h, its error box ErrorBox.h, and what
+// the dialog shows of it CopyProgress.h.
 #pragma once
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-#include "Files.h"
 #include "JobTable.h"
-#include "Sync.h"
 
+class CCopyProgress;
 class CDialogCopy;
+class NeverCopied;
 struct CCopyJob;
-
-// How far a copy is: the worker writes it, the copy dialog shows it. A window that watches it is sent one
-// posted message after a change, however many changes follow until it reads them.
-class CCopyProgress {
-public:
-    struct View {
-        bool counted = false;  // the files are listed: the bar runs from 0 to files
-        int files = 0;
-        int reached = 0;       // files the worker has come to
-        std::wstring status;
-        unsigned version = 0;  // one more for each change
-    };
-
-    CCopyProgress() = default;
-    CCopyProgress(const CCopyProgress&) = delete;
-    CCopyProgress& operator=(const CCopyProgress&) = delete;
-
-    void Watch(HWND window, UINT message);
-    void SetStatus(const wchar_t* text);
-    // The files are listed; none reached yet.
-    void Count(int files);
-    // The worker has come to the reached-th file.
-    void Reach(int reached);
-    View Read();
-
-private:
-    void Changed();
-
-    CCriticalSection m_lock;
-    View m_view;
-    HWND m_window = nullptr;
-    UINT m_message = 0;
-    volatile LONG m_posted = 0;
-};
 
 // Set when a file copy of the current run failed or a job was cut short (cancelled, refused, not
 // packed): the run is not reported as complete. Cleared by the runner at the start of a run.
 extern volatile LONG CopyErrorFlag;
-
-// Engine error codes and their texts.
-enum : DWORD {
-    ERR_SAME_FOLDER = 0xF0000001,
-    ERR_EMPTY_SOURCE = 0xF0000002,
-    ERR_NO_SOURCE = 0xF0000003,
-    ERR_NO_HID_UTILITY = 0xF0000004,
-    ERR_NO_DEST_DRIVE = 0xF0000005,
-};
 
 // Results of copying one file.
 enum { COPY_FAILED_BOX = 0, COPY_DONE = 1, COPY_SKIPPED = 2, COPY_FAILED_REPORTED = 3 };
@@ -98,7 +57,7 @@ struct CCopyJob {
     // as equal. Set by the listing.
     bool fatTimes;
 
-    // 0 when the job can run, else an engine error code.
+    // 0 when the job can run, else an engine error code (ErrorBox.h).
     DWORD Check();
     // Lists the files below path (or the one file of a file job); returns their number.
     int f_traverse(wchar_t* path);
@@ -136,20 +95,7 @@ private:
     // Closes and shows the report, frees the lists and sets the done bit.
     void Finish();
 
-    // The job's own places, which it never copies or packs even where they lie inside its source: the folder
-    // it copies into (a backup's whole backup folder) and a backup's archive.
-    struct OwnPlaces {
-        std::wstring folder;
-        std::wstring archive;
-    };
     // Lists folder (ending in a backslash) and its subfolders; a folder that cannot be listed is reported.
-    // The program's own files and the job's own places are passed over.
-    int ListFolder(const std::wstring& folder, bool top, const OwnPlaces& own);
+    // What is never copied is passed over.
+    int ListFolder(const std::wstring& folder, bool top, const NeverCopied& neverCopied);
 };
-
-// The error box: "\n" and the text of code, captioned "Error Message".
-void ShowErrorBox(HWND owner, DWORD code);
-
-// The archiver (Rar.exe beside the program unless replaced); its parameters; true when it was started,
-// has ended and reported success.
-bool RunArchiver(const wchar_t* parameters);

@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 #include "CopyEngine.h"
+#include "CopyProgress.h"
 #include "Dialog.h"
 
 class CDialogCopy : public CDialog {

@@ -1,9 +1,10 @@
 #include "JobRunner.h"
 
+#include "Archiver.h"
 #include "BackupShell.h"
 #include "DialogCopy.h"
-
-#include <shellapi.h>
+#include "Files.h"
+#include "NeverCopied.h"
 
 #include <cstring>
 #include <cwctype>
@@ -146,10 +147,7 @@ bool UnpackWithArchiver(int index, wchar_t* outFolder)
         return false;
     }
     std::wcscpy(outFolder, into.c_str());
-    wchar_t parameters[400];
-    if (!Format(parameters, L" X \"%s\" \"%s\" ", archive, into.c_str()))
-        return false;
-    return RunArchiver(parameters);
+    return UnpackArchive(archive, into);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "JobTable.h"
 
-#include "Files.h"
+#include "NeverCopied.h"
 
 #include <cstring>
 #include <cwchar>

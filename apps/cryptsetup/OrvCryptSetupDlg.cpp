@@ -118,7 +118,7 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     m_editGuard = 0;
-    SetEmbeddedResourceIds({IDR_XML_CHT, IDR_XML_CHS, IDR_XML_ENGLISH, IDR_HEADER});
+    SetEmbeddedResources(kEmbeddedDocuments, IDR_HEADER);
     SetLanguageId(::GetSystemDefaultLangID());
 
     LoadLanguageStrings();
@@ -223,7 +223,7 @@ void COrvCryptSetupDlg::SetLabelFonts()
 void COrvCryptSetupDlg::FindLanguage()
 {
     m_languages = GetLanguageList();
-    SetLanguageCode(ChooseLanguageCode(::GetSystemDefaultLangID()));
+    SetLanguageCode(LanguageOf(::GetSystemDefaultLangID()).code);
     LoadLocalization();
     SetControlTexts();
 }

@@ -1,36 +1,83 @@
-// The set-up program's display texts, read from Language.ini in the folder that was the current
-// directory at start. Entry n is the value of the key "<name><n>" in the section of the system language.
+// The set-up program's display texts, read from Language.ini in the folder that was the current directory at
+// start: entry n is the value of the key "<name><n>" in the section of the system language (languages.h). The
+// program and its tests name each text by its SetupText below, never by its key; the test of the installed
+// Language.ini checks that every section holds exactly these keys. A new text: its line here, its line in each
+// language/*.ini.
 #pragma once
 #include <windows.h>
 
-enum SetupText {
-    TXT_APP_NAME = 0,
-    TXT_IDCANCEL,
-    TXT_IDOK,
-    TXT_IDYES,
-    TXT_IDNO,
-    TXT_PRODUCT,
-    TXT_COMPANY,
-    TXT_DEVICE,
-    TXT_HDD,
-    TXT_PUBLIC,
-    TXT_SECURITY,
-    TXT_BTN_SETUP,
-    TXT_AES_INIT_FAIL,
-    TXT_SCAN_DETECT_PSW_TOOL,
-    TXT_HDD_BEEN_ENCRYPTED,
-    TXT_PARTITION_SIZE_ERROR,
-    TXT_SIZE_ERROR,
-    TXT_SETUP_WARNING,
-    TXT_PARTITION_FAIL,
-    TXT_DOWNLOAD_ISO_FAIL,
-    TXT_SETUP_OK,
-    TXT_LOGO,
-    TXT_INTEGER_ERROR,
-    TXT_DEVICE_NO_ANSWER,  // the enclosure shown is attached but did not answer
-    TXT_DEVICE_GONE,       // the enclosure shown is gone; nothing was written
-    TXT_COUNT
-};
+#include <cstddef>
+
+#include "localize.h"
+#include "resource.h"
+
+// X(NAME, KEY) for each text, in the order of its number: TXT_NAME in the code, KEY in Language.ini.
+#define ORVCRYPTSETUP_TEXTS(X)                                                        \
+    X(TXT_APP_NAME, "APP_NAME0")                                                     \
+    X(TXT_IDCANCEL, "IDCANCEL1")                                                     \
+    X(TXT_IDOK, "IDOK2")                                                             \
+    X(TXT_IDYES, "IDYES3")                                                           \
+    X(TXT_IDNO, "IDNO4")                                                             \
+    X(TXT_PRODUCT, "ID_PRODUCT5")                                                    \
+    X(TXT_COMPANY, "ID_COMMANY6")                                                    \
+    X(TXT_DEVICE, "IDC_TXT_DEVICE7")                                                 \
+    X(TXT_HDD, "IDC_TXT_HDD8")                                                       \
+    X(TXT_PUBLIC, "IDC_TXT_PUBLIC9")                                                 \
+    X(TXT_SECURITY, "IDC_TXT_SECURITY10")                                            \
+    X(TXT_BTN_SETUP, "ID_BTN_SETUP11")                                               \
+    X(TXT_AES_INIT_FAIL, "AES_INIT_FAIL12")                                          \
+    X(TXT_SCAN_DETECT_PSW_TOOL, "SCAN_DETECT_PSW_TOOL13")                            \
+    X(TXT_HDD_BEEN_ENCRYPTED, "HDD_BEEN_ENCRYPTED14")                                \
+    X(TXT_PARTITION_SIZE_ERROR, "PARTITION_SIZE_ERROR15")                            \
+    X(TXT_SIZE_ERROR, "SIZE_ERROR16")                                                \
+    X(TXT_SETUP_WARNING, "SETUP_WARNNING17")                                         \
+    X(TXT_PARTITION_FAIL, "PARITION_FAIL18")                                         \
+    X(TXT_DOWNLOAD_ISO_FAIL, "DOWNLOAD_ISO_FAIL19")                                  \
+    X(TXT_SETUP_OK, "SETUP_OK20")                                                    \
+    X(TXT_LOGO, "ID_LOGO21")                                                         \
+    X(TXT_INTEGER_ERROR, "ID_INTERERROR22")                                          \
+    /* the enclosure shown is attached but did not answer */                         \
+    X(TXT_DEVICE_NO_ANSWER, "DEVICE_NO_ANSWER23")                                    \
+    /* the enclosure shown is gone; nothing was written */                           \
+    X(TXT_DEVICE_GONE, "DEVICE_GONE24")
+
+#define ORVCRYPTSETUP_TEXT(name, key) name,
+enum SetupText { ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT) TXT_COUNT };
+#undef ORVCRYPTSETUP_TEXT
+
+#define ORVCRYPTSETUP_TEXT(name, key) key,
+inline constexpr const char* kSetupTextKeys[TXT_COUNT] = {ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT)};
+#undef ORVCRYPTSETUP_TEXT
+
+// The key of a text: its name followed by its number ("APP_NAME0" ... "DEVICE_GONE24").
+constexpr const char* SetupTextKey(int n)
+{
+    return n >= 0 && n < TXT_COUNT ? kSetupTextKeys[n] : "";
+}
+
+namespace setup_texts_detail {
+constexpr bool EndsWithNumber(const char* key, int n)
+{
+    size_t length = 0;
+    while (key[length])
+        ++length;
+    do {
+        if (length == 0 || key[--length] != '0' + n % 10)
+            return false;
+        n /= 10;
+    } while (n);
+    return length > 0 && (key[length - 1] < '0' || key[length - 1] > '9');
+}
+constexpr bool EveryKeyEndsWithItsNumber()
+{
+    for (int n = 0; n < TXT_COUNT; ++n) {
+        if (!EndsWithNumber(kSetupTextKeys[n], n))
+            return false;
+    }
+    return true;
+}
+}  // namespace setup_texts_detail
+static_assert(setup_texts_detail::EveryKeyEndsWithItsNumber(), "the key of text n ends in n");
 
 constexpr int kSetupTextChars = 260;
 
@@ -38,9 +85,12 @@ struct SetupTexts {
     char text[TXT_COUNT][kSetupTextChars];
 };
 
-// "Trichinese" for 1028 and 3076, "Chinese" for 2052 and 4100, "English" for every other language.
-const char* LanguageSection(LANGID lang);
-// The key of entry n: its name followed by n ("APP_NAME0" ... "DEVICE_GONE24").
-const char* SetupTextKey(int n);
 // Empties every text, then reads each from folder\Language.ini; what is missing stays empty.
 void LoadSetupTexts(SetupTexts& texts, const char* folder, LANGID lang);
+
+// The localisation engine's documents (lang.rc), which only the "Find Language" command loads.
+inline constexpr EmbeddedDocument kEmbeddedDocuments[] = {
+    {Language::kEnglish, IDR_XML_ENGLISH},
+    {Language::kSimplifiedChinese, IDR_XML_CHS},
+    {Language::kTraditionalChinese, IDR_XML_CHT},
+};

@@ -34,16 +34,16 @@ BOOL CChangePasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     static const ControlText kTexts[] = {
-        {IDOK, "IDOK"},
-        {IDCANCEL, "IDCANCEL"},
-        {IDC_GBX_OLD_PSW, "IDC_GBX_OLD_PSW"},
-        {IDC_GBX_NEW_PSW, "IDC_GBX_CHANGE_NEWPSW"},
-        {IDC_GBX_CHANGE_CFMPSW, "IDC_GBX_CHANGE_CFMPSW"},
-        {IDC_GBX_NEW_HINT, "IDC_GBX_NEW_HINT"},
-        {IDC_CHK_SHOW_PSW, "IDC_CHK_SHOW_PSW"},
+        {IDOK, TXT_IDOK},
+        {IDCANCEL, TXT_IDCANCEL},
+        {IDC_GBX_OLD_PSW, TXT_IDC_GBX_OLD_PSW},
+        {IDC_GBX_NEW_PSW, TXT_IDC_GBX_CHANGE_NEWPSW},
+        {IDC_GBX_CHANGE_CFMPSW, TXT_IDC_GBX_CHANGE_CFMPSW},
+        {IDC_GBX_NEW_HINT, TXT_IDC_GBX_NEW_HINT},
+        {IDC_CHK_SHOW_PSW, TXT_IDC_CHK_SHOW_PSW},
     };
     SetControlTexts(*this, kTexts);
-    SetWindowText(LookupText("TITLE_DLG_CHANGE_PSW"));
+    SetWindowText(LookupText(TXT_TITLE_DLG_CHANGE_PSW));
     m_hint.ReadHint(m_source ? m_source->FindDevice(m_enclosure) : nullptr);
     return TRUE;
 }
@@ -74,17 +74,17 @@ void CChangePasswordDlg::OnOK()
     }
     // Characters the code page cannot hold would reach the bridge as '?': refused before the change.
     if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEWPSW)) || !TextFitsCodePage(GetDlgItem(IDC_EDIT_REPUT_PSW))) {
-        ShowMessage("TIP_PSW_CODEPAGE", MB_ICONQUESTION);
+        ShowMessage(TXT_TIP_PSW_CODEPAGE, MB_ICONQUESTION);
         Retry(IDC_EDIT_NEWPSW);
         return;
     }
     if (std::strcmp(reinput, m_newPassword) != 0) {
-        ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
+        ShowMessage(TXT_CHECK_CFM_FAIL, MB_ICONQUESTION);
         Retry(IDC_EDIT_NEWPSW);
         return;
     }
     if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEW_HINT))) {
-        ShowMessage("TIP_HINT_CODEPAGE", MB_ICONQUESTION);
+        ShowMessage(TXT_TIP_HINT_CODEPAGE, MB_ICONQUESTION);
         ::SetFocus(GetDlgItem(IDC_EDIT_NEW_HINT));
         return;
     }
@@ -105,11 +105,11 @@ void CChangePasswordDlg::OnOK()
         return;
     }
     if (!answers || ReadStatus(device) == kStatusUnknown) {
-        ShowMessage("CHANGE_PSW_NO_ANSWER", MB_ICONQUESTION);
+        ShowMessage(TXT_CHANGE_PSW_NO_ANSWER, MB_ICONQUESTION);
         EndDialog(IDCANCEL);
         return;
     }
-    ShowMessage("CHANGE_PSW_FAIL", MB_ICONQUESTION);
+    ShowMessage(TXT_CHANGE_PSW_FAIL, MB_ICONQUESTION);
     Retry(IDC_EDIT_OLDPSW);
 }
 
@@ -119,9 +119,9 @@ void CChangePasswordDlg::Changed(COrvaneDevice* device)
     // password is no longer the current one, and a hint that could not be written is reported after it.
     m_hint.Bind(device);
     const bool hintWritten = m_hint.WriteHint(m_newHint);
-    ShowMessage("CHANGE_PSW_OK", MB_ICONQUESTION);
+    ShowMessage(TXT_CHANGE_PSW_OK, MB_ICONQUESTION);
     if (!hintWritten)
-        ShowMessage("SET_PSW_HINT_FAIL", MB_ICONQUESTION);
+        ShowMessage(TXT_SET_PSW_HINT_FAIL, MB_ICONQUESTION);
     EndDialog(IDOK);
 }
 

@@ -1,13 +1,13 @@
 // The dialogs' texts come from the language files: each dialog has a table of its controls and their keys.
 #pragma once
+#include "TextKeys.h"
 #include "Wnd.h"
-#include "localize.h"
 
 #include <cstddef>
 
 struct ControlText {
     int id;
-    const char* key;  // the text's key in the language files
+    TextKey key;
 };
 
 // Sets each control of the table to its key's text in the current language.

@@ -17,29 +17,29 @@ CErasureDiskDlg::CErasureDiskDlg(CWnd* parent) : CDialog(IDD_DIALOG_WARNING, par
 BOOL CErasureDiskDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(LookupText("TITLE_DLG_CLEAR_PSW"));
+    SetWindowText(LookupText(TXT_TITLE_DLG_CLEAR_PSW));
     static const ControlText kTexts[] = {
-        {IDC_TXT_CLEAR_WARNNING, "IDC_TXT_CLEAR_WARNNING"},
-        {IDYES, "IDYES"},
-        {IDNO, "IDNO"},
+        {IDC_TXT_CLEAR_WARNNING, TXT_IDC_TXT_CLEAR_WARNNING},
+        {IDYES, TXT_IDYES},
+        {IDNO, TXT_IDNO},
     };
     SetControlTexts(*this, kTexts);
     return TRUE;
 }
 
 // This dialog's messages carry its own title as caption.
-int CErasureDiskDlg::Ask(const char* key, UINT style)
+int CErasureDiskDlg::Ask(TextKey key, UINT style)
 {
-    std::wstring caption = LookupText("TITLE_DLG_CLEAR_PSW");
+    std::wstring caption = LookupText(TXT_TITLE_DLG_CLEAR_PSW);
     std::wstring text = LookupText(key);
     return ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style);
 }
 
 void CErasureDiskDlg::OnErase()
 {
-    if (Ask("CLEAN_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES)
+    if (Ask(TXT_CLEAN_PSW_WARNNING, MB_ICONWARNING | MB_YESNO) != IDYES)
         return;
-    if (Ask("CLEAN_PSW_LAST_WARNNING", MB_ICONERROR | MB_YESNO) == IDNO) {
+    if (Ask(TXT_CLEAN_PSW_LAST_WARNNING, MB_ICONERROR | MB_YESNO) == IDNO) {
         EndDialog(IDOK);
         return;
     }
@@ -48,9 +48,9 @@ void CErasureDiskDlg::OnErase()
     if (!device)
         return;
     if (GenerateKey(device))
-        Ask("CLEAR_PSW_OK", MB_OK);
+        Ask(TXT_CLEAR_PSW_OK, MB_OK);
     else
-        Ask("CLEAR_PSW_FAIL", MB_ICONERROR);
+        Ask(TXT_CLEAR_PSW_FAIL, MB_ICONERROR);
     CWinApp* app = AfxGetApp();
     HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : HandleOf(m_parent);
     ::SendMessageA(main, WM_COMMAND, IDC_BUTTON_DESTORT, 0);

@@ -15,7 +15,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnErase();
     void OnClose();
-    int Ask(const char* key, UINT style);
+    int Ask(TextKey key, UINT style);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -29,7 +29,7 @@ const char kDebugExpanding[] = "CMyDialog1::OnDialogExpanding called.\n";
 // State-machine runs in a row that found no device; the program gives up at the tenth.
 int g_deviceMissingRetries = 0;
 
-void RelabelMenu(CMenu& menu, UINT command, const char* key)
+void RelabelMenu(CMenu& menu, UINT command, TextKey key)
 {
     menu.ModifyMenuW(command, MF_BYCOMMAND | MF_STRING, command, LookupText(key));
 }
@@ -145,9 +145,9 @@ BOOL COrvPasswordDlg::OnInitDialog()
         ::ExitProcess(0);
 
     m_langId = ::GetSystemDefaultLangID();
-    SetEmbeddedResourceIds({IDR_XMLFANTI, IDR_LANGUAGE, IDR_XMLENGLISH, IDR_HEADER});
+    SetEmbeddedResources(kEmbeddedDocuments, IDR_HEADER);
     SetLanguageId(m_langId);
-    SetLanguageCode(ChooseLanguageCode(m_langId));
+    SetLanguageCode(LanguageOf(m_langId).code);
     m_languages = GetLanguageList();
     LoadLocalization();
 
@@ -170,32 +170,32 @@ BOOL COrvPasswordDlg::OnInitDialog()
 
 void COrvPasswordDlg::LabelControls()
 {
-    SetWindowText(LookupText("TITLE_DLG_LOGIN"));
+    SetWindowText(LookupText(TXT_TITLE_DLG_LOGIN));
     static const ControlText kTexts[] = {
-        {IDC_BTN_UNLOCK, "IDC_BTN_UNLOCK"},
-        {IDC_BUTTON_CLOSE, "IDC_BUTTON_CLOSE"},
-        {IDC_BTN_CLEAR_PSW, "IDC_BTN_CLEAN_PSW"},
-        {IDC_BUTTON_DISABLEPSW, "IDC_BUTTON_DISABLEPSW"},
-        {IDC_BUTTON_CHANGEPSW, "IDC_BUTTON_CHANGEPSW"},
-        {IDC_BTN_LOCK, "IDC_BTN_LOCK"},
-        {IDC_TXT_LOGIN, "IDC_TXT_LOGIN"},
-        {IDC_GBX_ENTER_PSW, "IDC_GBX_ENTER_PSW"},
-        {IDC_TXT_PSW, "IDC_TXT_PSW"},
-        {IDC_GBX_HINT, "IDC_GBX_HINT"},
+        {IDC_BTN_UNLOCK, TXT_IDC_BTN_UNLOCK},
+        {IDC_BUTTON_CLOSE, TXT_IDC_BUTTON_CLOSE},
+        {IDC_BTN_CLEAR_PSW, TXT_IDC_BTN_CLEAN_PSW},
+        {IDC_BUTTON_DISABLEPSW, TXT_IDC_BUTTON_DISABLEPSW},
+        {IDC_BUTTON_CHANGEPSW, TXT_IDC_BUTTON_CHANGEPSW},
+        {IDC_BTN_LOCK, TXT_IDC_BTN_LOCK},
+        {IDC_TXT_LOGIN, TXT_IDC_TXT_LOGIN},
+        {IDC_GBX_ENTER_PSW, TXT_IDC_GBX_ENTER_PSW},
+        {IDC_TXT_PSW, TXT_IDC_TXT_PSW},
+        {IDC_GBX_HINT, TXT_IDC_GBX_HINT},
     };
     SetControlTexts(*this, kTexts);
-    SetToggleTexts(LookupText("IDC_ADVANCEDBUTTON"));
+    SetToggleTexts(LookupText(TXT_IDC_ADVANCEDBUTTON));
     SetDlgItemText(IDC_ADVANCEDBUTTON, m_collapsedCaption.c_str());
 
-    RelabelMenu(m_menuBar, IDC_BUTTON_SHOWMIAN, "IDM_INPUT_PSW");
-    RelabelMenu(m_menuBar, IDC_BUTTON_DESTORT, "IDM_CLOSE");
-    RelabelMenu(m_menuSetPsw, IDC_BUTTON_SETPASSWORD, "IDM_SET_PSW");
-    RelabelMenu(m_menuSetPsw, IDC_BUTTON_DESTORT, "IDM_CLOSE");
-    RelabelMenu(m_menuUnlock, IDC_BUTTON_SHOWMIAN, "IDM_SECUIRTY_MANAGER");
-    RelabelMenu(m_menuUnlock, IDM_LOCKDEVICE, "IDM_LOCK_DEVICE");
-    RelabelMenu(m_menuUnlock, IDC_BUTTON_DESTORT, "IDM_CLOSE");
-    RelabelMenu(m_menuUserLock, IDC_BUTTON_SHOWMIAN, "IDM_UNLOCK");
-    RelabelMenu(m_menuUserLock, IDC_BUTTON_DESTORT, "IDM_CLOSE");
+    RelabelMenu(m_menuBar, IDC_BUTTON_SHOWMIAN, TXT_IDM_INPUT_PSW);
+    RelabelMenu(m_menuBar, IDC_BUTTON_DESTORT, TXT_IDM_CLOSE);
+    RelabelMenu(m_menuSetPsw, IDC_BUTTON_SETPASSWORD, TXT_IDM_SET_PSW);
+    RelabelMenu(m_menuSetPsw, IDC_BUTTON_DESTORT, TXT_IDM_CLOSE);
+    RelabelMenu(m_menuUnlock, IDC_BUTTON_SHOWMIAN, TXT_IDM_SECUIRTY_MANAGER);
+    RelabelMenu(m_menuUnlock, IDM_LOCKDEVICE, TXT_IDM_LOCK_DEVICE);
+    RelabelMenu(m_menuUnlock, IDC_BUTTON_DESTORT, TXT_IDM_CLOSE);
+    RelabelMenu(m_menuUserLock, IDC_BUTTON_SHOWMIAN, TXT_IDM_UNLOCK);
+    RelabelMenu(m_menuUserLock, IDC_BUTTON_DESTORT, TXT_IDM_CLOSE);
 }
 
 void COrvPasswordDlg::Rescan()
@@ -337,7 +337,7 @@ void COrvPasswordDlg::RetryMissingDevice()
     if (m_unlockInProgress || g_deviceMissingRetries >= kMissingTries)
         return;
     if (++g_deviceMissingRetries == kMissingTries) {
-        ShowMessage("DEVICE_MISS", MB_ICONERROR);
+        ShowMessage(TXT_DEVICE_MISS, MB_ICONERROR);
         EndDialog(IDCANCEL);
         return;
     }
@@ -354,7 +354,7 @@ void COrvPasswordDlg::ShowState(int status)
         break;
     case SEC_UNLOCK_EXPIRED:
         AddIcon();
-        ShowMessage("AES_STATUS_EXPIRE", MB_ICONERROR);
+        ShowMessage(TXT_AES_STATUS_EXPIRE, MB_ICONERROR);
         SendMessage(WM_COMMAND, IDC_BUTTON_DESTORT);
         break;
     case SEC_UNLOCKED:
@@ -385,7 +385,7 @@ void COrvPasswordDlg::AskForPassword()
     }
     if (!m_askedToProtect) {
         m_modalBusy = 1;
-        int answer = ShowMessage("SET_PSW_TIP", MB_ICONQUESTION | MB_YESNO);
+        int answer = ShowMessage(TXT_SET_PSW_TIP, MB_ICONQUESTION | MB_YESNO);
         m_modalBusy = 0;
         if (answer == IDNO)
             PostMessage(WM_COMMAND, IDC_BUTTON_DESTORT);
@@ -417,14 +417,14 @@ void COrvPasswordDlg::OfferKey()
 {
     const EnclosureIdentity enclosure = IdentityOf(m_device);
     BeginOperation();
-    if (ShowMessage("AES_NO_INIT", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDNO) {
+    if (ShowMessage(TXT_AES_NO_INIT, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDNO) {
         // The enclosure the question was about, or none: never another that came in the meantime.
         if (COrvaneDevice* device = ReachEnclosure(this, enclosure)) {
             bool generated = device->SetDEK();
             m_startPromptDone = 1;
             m_keyGenerated = 1;
             if (!generated)
-                ShowMessage("AES_INIT_FAIL", MB_ICONERROR);
+                ShowMessage(TXT_AES_INIT_FAIL, MB_ICONERROR);
         }
     }
     EndOperation();
@@ -433,7 +433,7 @@ void COrvPasswordDlg::OfferKey()
 void COrvPasswordDlg::SetMode(bool login)
 {
     Expand(FALSE);
-    SetWindowText(LookupText(login ? "TITLE_DLG_LOGIN" : "TITLE_DLG_SECUIRYT_MANAGER"));
+    SetWindowText(LookupText(login ? TXT_TITLE_DLG_LOGIN : TXT_TITLE_DLG_SECUIRYT_MANAGER));
     const int manager = login ? SW_HIDE : SW_SHOW;
     const int loginShow = login ? SW_SHOW : SW_HIDE;
     for (int id : {IDC_BUTTON_CHANGEPSW, IDC_BUTTON_DISABLEPSW, IDC_BTN_LOCK})
@@ -487,7 +487,7 @@ void COrvPasswordDlg::OnUnlock()
     UpdateData(TRUE);
     // A bridge at work refuses every command, so the scan below would not find it and call it missing.
     if (m_device && ReadStatus(m_device) == kStatusUnknown && EnclosureStillThere(m_device)) {
-        ShowMessage("DEVICE_BUSY", MB_ICONERROR);
+        ShowMessage(TXT_DEVICE_BUSY, MB_ICONERROR);
         ClearPassword();
         return;
     }
@@ -502,7 +502,7 @@ void COrvPasswordDlg::OnUnlock()
     if (!m_device) {
         m_unlockFailures = 0;
         ClearPassword();
-        ShowMessage("DEVICE_MISS", MB_ICONERROR);
+        ShowMessage(TXT_DEVICE_MISS, MB_ICONERROR);
     } else if (!ValidatePasswordLength(m_password)) {
         ClearPassword();
     } else {
@@ -519,12 +519,12 @@ void COrvPasswordDlg::OnUnlock()
         if (outcome == UnlockOutcome::kUnlocked) {
             ShowWindow(SW_HIDE);
         } else if (outcome == UnlockOutcome::kNoAnswer) {
-            ShowMessage("DEVICE_BUSY", MB_ICONERROR);
+            ShowMessage(TXT_DEVICE_BUSY, MB_ICONERROR);
             ClearPassword();
         } else {
             ++m_unlockFailures;
             limit = m_unlockFailures >= 5 || outcome == UnlockOutcome::kLockedOut;
-            ShowMessage(limit ? "UNLOCK_LIMIT" : "UNLOCK_FAIL", MB_ICONERROR);
+            ShowMessage(limit ? TXT_UNLOCK_LIMIT : TXT_UNLOCK_FAIL, MB_ICONERROR);
             ClearPassword();
         }
         if (!limit)
@@ -541,7 +541,7 @@ void COrvPasswordDlg::OnLock()
         return;
     const EnclosureIdentity enclosure = IdentityOf(m_device);
     BeginOperation();
-    if (ShowMessage("LOCK_OPERATE", MB_ICONQUESTION | MB_YESNO) != IDYES) {
+    if (ShowMessage(TXT_LOCK_OPERATE, MB_ICONQUESTION | MB_YESNO) != IDYES) {
         EndOperation();
         return;
     }
@@ -558,7 +558,7 @@ void COrvPasswordDlg::OnLock()
     int status = SEC_LOCKED;
     if (!device->LockDrive() && (status = ReadStatus(device)) != SEC_LOCKED) {
         m_deviceMayVanish = 0;
-        ShowMessage(status == kStatusUnknown ? "DEVICE_BUSY" : "LOCK_DEVICE_FAIL", MB_ICONERROR);
+        ShowMessage(status == kStatusUnknown ? TXT_DEVICE_BUSY : TXT_LOCK_DEVICE_FAIL, MB_ICONERROR);
         PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
     }
     m_hideNextLogin = 1;
@@ -624,7 +624,7 @@ void COrvPasswordDlg::OnDisablePassword()
     const EnclosureIdentity enclosure = IdentityOf(m_device);
     BeginOperation();
     CPasswordDlg dialog(this);
-    if (dialog.DoModal() != IDOK || ShowMessage("DISABLE_PSW_WARNNING", MB_ICONWARNING | MB_YESNO) != IDYES) {
+    if (dialog.DoModal() != IDOK || ShowMessage(TXT_DISABLE_PSW_WARNNING, MB_ICONWARNING | MB_YESNO) != IDYES) {
         EndOperation();
         return;
     }
@@ -646,18 +646,18 @@ void COrvPasswordDlg::OnDisablePassword()
     switch (ReadStatus(device)) {
     case kStatusUnknown:
         if (accepted)
-            ShowMessage("DISABLE_PSW_OK", MB_OK);
+            ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
         else if (marked)
-            ShowMessage("DISABLE_PSW_FAIL", MB_ICONERROR);
+            ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
         else
-            ShowMessage("DISABLE_PSW_NO_ANSWER", MB_ICONWARNING);
+            ShowMessage(TXT_DISABLE_PSW_NO_ANSWER, MB_ICONWARNING);
         break;
     case SEC_NO_PASSWORD:
     case SEC_NO_DEK:
-        ShowMessage("DISABLE_PSW_OK", MB_OK);
+        ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
         break;
     default:
-        ShowMessage("DISABLE_PSW_FAIL", MB_ICONERROR);
+        ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
         break;
     }
     m_startPromptDone = 1;
@@ -753,7 +753,7 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
         if (wParam != IDI_ZEB_LOCK)
             return 0;
         if (click)
-            ShowMessage("DEVICE_MISS", MB_ICONQUESTION);
+            ShowMessage(TXT_DEVICE_MISS, MB_ICONQUESTION);
         else if (menuRequest)
             menu = &m_menuBar;
     }

@@ -21,11 +21,11 @@ void CPasswordDlg::DoDataExchange(CDataExchange* dx)
 BOOL CPasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(LookupText("TITLE_DLG_DISABLE_PSW"));
+    SetWindowText(LookupText(TXT_TITLE_DLG_DISABLE_PSW));
     static const ControlText kTexts[] = {
-        {IDOK, "IDOK"},
-        {IDCANCEL, "IDCANCEL"},
-        {IDC_GBX_INPUT_PSW, "IDC_GBX_OLD_PSW"},
+        {IDOK, TXT_IDOK},
+        {IDCANCEL, TXT_IDCANCEL},
+        {IDC_GBX_INPUT_PSW, TXT_IDC_GBX_OLD_PSW},
     };
     SetControlTexts(*this, kTexts);
     return TRUE;

@@ -92,7 +92,7 @@ COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& 
         *gone = reach == Reach::kGone;
     if (reach == Reach::kReady)
         return device;
-    ShowMessage(reach == Reach::kGone ? "DEVICE_MISS" : "DEVICE_BUSY", MB_ICONERROR);
+    ShowMessage(reach == Reach::kGone ? TXT_DEVICE_MISS : TXT_DEVICE_BUSY, MB_ICONERROR);
     return nullptr;
 }
 
@@ -157,28 +157,28 @@ bool WriteHiddenSector(COrvaneDevice* device, char* data512, int sector)
                            : device->WriteHiddenSectorRequest(data512, sector);
 }
 
-const char* PasswordLengthProblem(const CString& password)
+const TextKey* PasswordLengthProblem(const CString& password)
 {
     int length = password.GetLength();
     if (length == 0)
-        return "TIP_PSW_EMPTY";
+        return &TXT_TIP_PSW_EMPTY;
     if (length < 4)
-        return "TIP_PSW_MININUM";
+        return &TXT_TIP_PSW_MININUM;
     if (length > 32)
-        return "TIP_PSW_MAXINUM";
+        return &TXT_TIP_PSW_MAXINUM;
     return nullptr;
 }
 
 bool ValidatePasswordLength(const CString& password)
 {
-    const char* problem = PasswordLengthProblem(password);
+    const TextKey* problem = PasswordLengthProblem(password);
     if (!problem)
         return true;
-    ShowMessage(problem, MB_ICONQUESTION);
+    ShowMessage(*problem, MB_ICONQUESTION);
     return false;
 }
 
-int ShowMessage(const char* key, UINT style)
+int ShowMessage(TextKey key, UINT style)
 {
     return ::MessageBoxW(nullptr, LookupText(key), L"OrvPassword", style);
 }

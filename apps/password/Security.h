@@ -3,6 +3,7 @@
 #include "Dialog.h"
 #include "EnclosureIdentity.h"
 #include "OrvCommon.h"
+#include "TextKeys.h"
 
 // True when the user's token holds the local Administrators group. Administrators send the plain
 // commands; other users send the Request commands through the USB pass-through library.
@@ -70,9 +71,9 @@ bool WriteHiddenSector(COrvaneDevice* device, char* data512, int sector);
 
 // The key of the message for a password that is too short, too long or empty; null when 4 to 32
 // characters long.
-const char* PasswordLengthProblem(const CString& password);
+const TextKey* PasswordLengthProblem(const CString& password);
 // Shows the message of PasswordLengthProblem and returns false, or returns true silently.
 bool ValidatePasswordLength(const CString& password);
 
 // A message box without owner, captioned "OrvPassword", with the text of key.
-int ShowMessage(const char* key, UINT style);
+int ShowMessage(TextKey key, UINT style);

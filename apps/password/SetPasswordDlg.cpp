@@ -30,15 +30,15 @@ BOOL CSetPasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     static const ControlText kTexts[] = {
-        {IDOK, "IDOK"},
-        {IDCANCEL, "IDCANCEL"},
-        {IDC_GBX_NEW_PSW, "IDC_GBX_NEW_PSW"},
-        {IDC_GBX_CFM, "IDC_GBX_CFM"},
-        {IDC_GBX_HINT, "IDC_GBX_HINT"},
-        {IDC_CHK_SHOW_PSW, "IDC_CHK_SHOW_PSW"},
+        {IDOK, TXT_IDOK},
+        {IDCANCEL, TXT_IDCANCEL},
+        {IDC_GBX_NEW_PSW, TXT_IDC_GBX_NEW_PSW},
+        {IDC_GBX_CFM, TXT_IDC_GBX_CFM},
+        {IDC_GBX_HINT, TXT_IDC_GBX_HINT},
+        {IDC_CHK_SHOW_PSW, TXT_IDC_CHK_SHOW_PSW},
     };
     SetControlTexts(*this, kTexts);
-    SetWindowText(LookupText("TITLE_DLG_SET_PSW"));
+    SetWindowText(LookupText(TXT_TITLE_DLG_SET_PSW));
     m_hint.ReadHint(m_source ? m_source->FindDevice(m_enclosure) : nullptr);
     return TRUE;
 }
@@ -63,16 +63,16 @@ void CSetPasswordDlg::OnOK()
     // Characters the code page cannot hold would reach the bridge as '?': refused before anything is written.
     if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_NEWPSW)) || !TextFitsCodePage(GetDlgItem(IDC_EDIT_REPSW))) {
         ClearPasswords();
-        ShowMessage("TIP_PSW_CODEPAGE", MB_ICONQUESTION);
+        ShowMessage(TXT_TIP_PSW_CODEPAGE, MB_ICONQUESTION);
         return;
     }
     if (std::strcmp(m_confirm, m_newPassword) != 0) {
         ClearPasswords();
-        ShowMessage("CHECK_CFM_FAIL", MB_ICONQUESTION);
+        ShowMessage(TXT_CHECK_CFM_FAIL, MB_ICONQUESTION);
         return;
     }
     if (!TextFitsCodePage(GetDlgItem(IDC_EDIT_HINT))) {
-        ShowMessage("TIP_HINT_CODEPAGE", MB_ICONQUESTION);
+        ShowMessage(TXT_TIP_HINT_CODEPAGE, MB_ICONQUESTION);
         ::SetFocus(GetDlgItem(IDC_EDIT_HINT));
         return;
     }
@@ -82,31 +82,31 @@ void CSetPasswordDlg::OnOK()
         return;
     // A password set meanwhile (by another program) leaves nothing to set here.
     if (device->m_SecurityStatus[0] != SEC_NO_PASSWORD) {
-        ShowMessage("SET_PSW_FAIL", MB_ICONERROR);
+        ShowMessage(TXT_SET_PSW_FAIL, MB_ICONERROR);
         return;
     }
     m_hint.Bind(device);
     if (!m_hint.WriteHint(m_hintText)) {
-        ShowMessage(ReadStatus(device) == kStatusUnknown ? "DEVICE_BUSY" : "SET_PSW_HINT_FAIL", MB_ICONERROR);
+        ShowMessage(ReadStatus(device) == kStatusUnknown ? TXT_DEVICE_BUSY : TXT_SET_PSW_HINT_FAIL, MB_ICONERROR);
         return;
     }
     if (SetPassword(device, m_newPassword)) {
-        ShowMessage("SET_PSW_OK", MB_OK);
+        ShowMessage(TXT_SET_PSW_OK, MB_OK);
         EndDialog(IDOK);
         return;
     }
     // The command's answer may be lost with the password set all the same: the status tells.
     switch (ReadStatus(device)) {
     case kStatusUnknown:
-        ShowMessage("SET_PSW_NO_ANSWER", MB_ICONWARNING);
+        ShowMessage(TXT_SET_PSW_NO_ANSWER, MB_ICONWARNING);
         EndDialog(IDCANCEL);
         break;
     case SEC_NO_PASSWORD:
     case SEC_NO_DEK:
-        ShowMessage("SET_PSW_FAIL", MB_ICONERROR);
+        ShowMessage(TXT_SET_PSW_FAIL, MB_ICONERROR);
         break;
     default:
-        ShowMessage("SET_PSW_OK", MB_OK);
+        ShowMessage(TXT_SET_PSW_OK, MB_OK);
         EndDialog(IDOK);
         break;
     }

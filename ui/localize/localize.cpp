@@ -60,7 +60,9 @@ size_t g_arenaOffset = 0;
 
 char g_languageCode[kLanguageCodeChars + 1] = "zh-ft";
 LANGID g_languageId = 0;
-EmbeddedResourceIds g_resourceIds = {};
+// The program's embedded documents by language (0: none) and its header resource.
+WORD g_documentIds[kLanguageCount] = {};
+WORD g_headerId = 0;
 
 wchar_t g_fallback[kFallbackChars];
 
@@ -136,7 +138,7 @@ const char* SelectHeader(size_t* size)
             g_header = g_testHeader;
             g_headerSize = g_testHeaderSize;
         } else {
-            g_header = LockNamedResource(g_resourceIds.header, "Header", &g_headerSize);
+            g_header = LockNamedResource(g_headerId, "Header", &g_headerSize);
         }
     }
     *size = g_headerSize;
@@ -280,9 +282,12 @@ void StoreButtonText(int32_t id, const char* key)
 
 }  // namespace
 
-void SetEmbeddedResourceIds(const EmbeddedResourceIds& ids)
+void SetEmbeddedResources(const EmbeddedDocument* documents, size_t count, WORD header)
 {
-    g_resourceIds = ids;
+    std::memset(g_documentIds, 0, sizeof g_documentIds);
+    for (size_t i = 0; i < count; ++i)
+        g_documentIds[static_cast<size_t>(documents[i].language)] = documents[i].resource;
+    g_headerId = header;
 }
 
 void SetLanguageId(LANGID langId)
@@ -293,17 +298,6 @@ void SetLanguageId(LANGID langId)
 LANGID GetLanguageId()
 {
     return g_languageId;
-}
-
-const char* ChooseLanguageCode(LANGID langId)
-{
-    switch (langId) {
-    case 1028:
-    case 3076: return "zh-ft";
-    case 2052:
-    case 4100: return "zh-cn";
-    default: return "en";
-    }
 }
 
 void SetLanguageCode(const char* code)
@@ -380,14 +374,9 @@ const char* SelectEmbeddedXml(size_t* size)
             g_embeddedXml = g_testXml;
             g_embeddedXmlSize = g_testXmlSize;
         } else {
-            WORD id;
-            switch (g_languageId) {
-            case 1028:
-            case 3076: id = g_resourceIds.traditionalChinese; break;
-            case 2052:
-            case 4100: id = g_resourceIds.simplifiedChinese; break;
-            default: id = g_resourceIds.other; break;
-            }
+            WORD id = g_documentIds[static_cast<size_t>(LanguageOf(g_languageId).language)];
+            if (!id)
+                id = g_documentIds[static_cast<size_t>(Language::kEnglish)];
             g_embeddedXml = LockNamedResource(id, "Xml", &g_embeddedXmlSize);
         }
     }
@@ -516,7 +505,8 @@ void ResetLocalizationForTesting()
     ResetTable();
     std::strcpy(g_languageCode, "zh-ft");
     g_languageId = 0;
-    g_resourceIds = {};
+    std::memset(g_documentIds, 0, sizeof g_documentIds);
+    g_headerId = 0;
     g_embeddedXml = nullptr;
     g_embeddedXmlSize = 0;
     g_header = nullptr;

@@ -5,15 +5,16 @@
 // One engine state per program; every operation works on that global state.
 // Not thread-safe: call it from the user-interface thread only.
 //
-// A program embeds its documents and header through its lang.rc and, before
-// showing any text:
-//     SetEmbeddedResourceIds({IDR_XMLFANTI, IDR_LANGUAGE, IDR_XMLENGLISH, IDR_HEADER});
+// A program embeds its documents and header through its lang.rc, names the keys
+// of its texts in a header of its own (TextKey constants) and, before showing
+// any text:
+//     SetEmbeddedResources(kEmbeddedDocuments, IDR_HEADER);
 //     LANGID lang = GetSystemDefaultLangID();
 //     SetLanguageId(lang);
-//     SetLanguageCode(ChooseLanguageCode(lang));
+//     SetLanguageCode(LanguageOf(lang).code);
 //     languages = GetLanguageList();
 //     LoadLocalization();
-//     SetWindowTextW(hwnd, LookupText("TITLE_DLG_LOGIN"));
+//     SetWindowTextW(hwnd, LookupText(TXT_TITLE_DLG_LOGIN));
 #pragma once
 
 #include <windows.h>
@@ -25,6 +26,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "languages.h"
 
 // One row of the text table. Keyed rows carry id 0; identifier rows (from the
 // resource header and the standard button ids) have a null key.
@@ -49,26 +52,41 @@ struct FontSpec {
     int32_t size;
 };
 
-// Resource identifiers of a program's embedded documents and header.
-struct EmbeddedResourceIds {
-    WORD traditionalChinese;  // LANGID 1028 and 3076
-    WORD simplifiedChinese;   // LANGID 2052 and 4100
-    WORD other;               // any other LANGID
-    WORD header;              // the program's resource header ("Header" type)
+// One of a program's embedded documents: the "Xml" resource of a language.
+struct EmbeddedDocument {
+    Language language;
+    WORD resource;
+};
+
+// The key of a text, as a program names it in the header of its keys: a text is
+// looked up by a name the compiler knows, never by a string written at the call.
+class TextKey {
+public:
+    explicit constexpr TextKey(const char* name) : name_(name) {}
+    constexpr const char* Name() const { return name_; }
+
+private:
+    const char* name_;
 };
 
 // Display name -> language code, one pair per document that has a <language>.
 using LanguageList = std::map<std::wstring, std::string>;
 
 // --- configuration (each program, before the first load) ------------------
-// Which "Xml" and "Header" resources belong to this program.
-void SetEmbeddedResourceIds(const EmbeddedResourceIds& ids);
-// The system language that chooses the embedded document. Only the first
-// document lookup uses it: the choice is kept for the life of the program.
+// Which "Xml" resources and which "Header" resource belong to this program:
+// one document per language (the system language's, or else the English one,
+// is loaded), and the program's resource header.
+void SetEmbeddedResources(const EmbeddedDocument* documents, size_t count, WORD header);
+template <size_t N>
+void SetEmbeddedResources(const EmbeddedDocument (&documents)[N], WORD header)
+{
+    SetEmbeddedResources(documents, N, header);
+}
+// The system language that chooses the embedded document (languages.h). Only
+// the first document lookup uses it: the choice is kept for the life of the
+// program.
 void SetLanguageId(LANGID langId);
 LANGID GetLanguageId();
-// "zh-ft" for 1028/3076, "zh-cn" for 2052/4100, "en" for anything else.
-const char* ChooseLanguageCode(LANGID langId);
 // Copies at most five characters; an empty code loads as "en".
 void SetLanguageCode(const char* code);
 const char* GetLanguageCode();
@@ -81,6 +99,10 @@ int StoreText(const char* key, int32_t id, const wchar_t* text);
 const wchar_t* FindText(const char* key);
 // Text of the keyed row, or "[?]key[?]" in a buffer shared by all misses.
 const wchar_t* LookupText(const char* key);
+inline const wchar_t* LookupText(TextKey key)
+{
+    return LookupText(key.Name());
+}
 const TextTable& GetTextTable();
 
 // --- documents -----------------------------------------------------------------

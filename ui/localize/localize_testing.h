@@ -7,7 +7,7 @@
 #include <string>
 
 // Start-up state: empty table, no cached document, header or file search,
-// language code "zh-ft", language id 0, no resource ids, no replacements.
+// language code "zh-ft", language id 0, no embedded resources, no replacements.
 void ResetLocalizationForTesting();
 
 // Use this path instead of the running program's own (GetModuleFileNameW).

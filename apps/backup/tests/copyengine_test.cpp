@@ -1,6 +1,8 @@
 // The copy engine on real folders: listing, the Newer and Archive rules, failures and their report.
 #include "CopyEngine.h"
-#include "JobRunner.h"
+#include "CopyProgress.h"
+#include "Files.h"
+#include "NeverCopied.h"
 #include "testing.h"
 #include "unix_link.h"
 
@@ -411,6 +413,63 @@ TEST_F(CopyEngine, LeftoversOfAKilledRunAreNeitherCopiedNorPacked)
     EXPECT_FALSE(holds(OwnMark()));
 }
 
+// The one rule of what no job copies, as a listing asks it of the entries it finds below the source C:\data:
+// the system's folders, the program's own work by the user's mark, and the job's own places however they are
+// spelt - each of its kind only (a file named Recycled is data).
+TEST(NeverCopied, SystemFoldersOwnWorkAndTheJobsOwnPlaces)
+{
+    const std::wstring root = L"C:\\data\\bk\\Backup_Drive_C";
+    const NeverCopied copy(L"C:\\DATA\\x\\..\\mirror\\", L""), backup(root + L"\\data", root);
+    const struct {
+        const NeverCopied& rule;
+        std::wstring path;  // below C:\data
+        bool folder;
+        bool never;
+    } cases[] = {
+        {copy, L"Recycled", true, true},
+        {copy, L"sub\\system volume INFORMATION", true, true},
+        {copy, L"..", true, true},
+        {copy, L"Recycled", false, false},
+        {copy, L"half.txt." + OwnMark() + L"-1f-2", false, true},
+        {copy, L"sub\\" + OwnMark() + L"-1f-3", true, true},
+        {copy, L"notes.orvcopy~", false, false},
+        {copy, L"~orv12-3.tmp", false, false},
+        {copy, L"Mirror", true, true},
+        {copy, L"mirror2", true, false},
+        {copy, L"sub\\mirror", true, false},
+        {backup, L"bk\\BACKUP_DRIVE_C", true, true},
+        {backup, L"bk\\Backup_Drive_C.bac", false, true},
+        {backup, L"bk\\Backup_Drive_C.bac", true, false},
+        {backup, L"bk\\Backup_Drive_D.bac", false, false},
+        {backup, L"bk", true, false},
+    };
+    for (const auto& c : cases) {
+        WIN32_FIND_DATAW entry = {};
+        entry.dwFileAttributes = c.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+        lstrcpyW(entry.cFileName, c.path.substr(c.path.rfind(L'\\') + 1).c_str());
+        EXPECT_EQ(c.rule(L"C:\\data\\" + c.path, entry), c.never)
+            << std::string(c.path.begin(), c.path.end()) << (c.folder ? " (folder)" : " (file)");
+    }
+}
+
+// A destination given as a bare drive ("E:", as a restore's home is) is the drive's root, where its copies go:
+// never the drive's current folder, which may lie inside the source (a folder there would be left out).
+TEST(NeverCopied, ABareDriveIsItsRoot)
+{
+    ScratchFolder dir(L"bare");
+    const std::wstring inside = dir / L"src\\sub";
+    WriteFile(inside + L"\\x.txt", "x");
+    wchar_t before[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(::SetCurrentDirectoryW(inside.c_str()));
+    const NeverCopied rule(inside.substr(0, 2), L"");
+    ::SetCurrentDirectoryW(before);
+    WIN32_FIND_DATAW entry = {};
+    entry.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    lstrcpyW(entry.cFileName, L"sub");
+    EXPECT_FALSE(rule(inside, entry));
+}
+
 // Against a FAT volume, whose times go in 2-second steps, a Newer job takes times no more than 2 seconds apart
 // as the same; elsewhere a second counts. (Wine shows no FAT volume: the test stands in for one.)
 TEST_F(CopyEngine, NewerOnFatTakesTimesTwoSecondsApartAsTheSame)
@@ -486,13 +545,6 @@ TEST_F(CopyEngine, ReportThatCannotBeOpenedIsNamed)
     OpenReportWithShell(report.c_str());
     ASSERT_EQ(shell_.boxes.size(), 1u);
     EXPECT_NE(shell_.boxes[0].text.find(report), std::wstring::npos) << shell_.TextsOfBoxes().c_str();
-}
-
-TEST(RunnerHelpers, StripAndFind)
-{
-    wchar_t path[16] = L"E:\\\\";
-    StripTrailingBackslashes(path);
-    EXPECT_STREQ(path, L"E:");
 }
 
 }  // namespace

@@ -222,6 +222,19 @@ protected:
     void TearDown() override { BackupLanguage = 0; }
     std::wstring LastBox() const { return shell_.boxes.empty() ? L"" : shell_.boxes.back().text; }
 
+    // The edit-task dialog opened as the main dialog opens it for a job of these attributes (Add: the new
+    // job's template), all files and active; run modally here while drive works it. DoModal's result.
+    static INT_PTR OpenEditTask(taskDlg& dialog, const wchar_t* attributes, const std::function<void(HWND)>& drive)
+    {
+        lstrcpyW(EditAttributes, attributes);
+        const wchar_t d = attributes[0];
+        dialog.m_direction = d == L'R' ? 1 : d == L'C' ? 2 : d == L'A' || d == L'Y' ? 3 : 0;
+        dialog.m_allFiles = 1;
+        dialog.m_active = 1;
+        dialog.m_attributes = EditAttributes;
+        return RunDriven(dialog, drive);
+    }
+
     ScratchFolder dir_{L"dialogs"};
     RecordingShell shell_{dir_.Path()};
 };
@@ -229,13 +242,9 @@ protected:
 // A new job as Add opens it: the option boxes take turns, Restore empties what does not fit it.
 TEST_F(Dialogs, EditTaskLettersFollowTheClicks)
 {
-    lstrcpyW(EditAttributes, kTemplateNewJob);
     taskDlg dialog;
-    dialog.m_allFiles = 1;
-    dialog.m_active = 1;
-    dialog.m_attributes = EditAttributes;
     std::vector<std::wstring> steps;
-    INT_PTR result = RunDriven(dialog, [&](HWND d) {
+    INT_PTR result = OpenEditTask(dialog, kTemplateNewJob, [&](HWND d) {
         EXPECT_EQ(ItemTextOf(d, IDC_TASK_ADVANCE), L"Advance - Backup and Compress the Source direction to target direction.");
         Press(d, IDC_TASK_NEWER);
         steps.push_back(EditAttributes);
@@ -270,15 +279,10 @@ TEST_F(Dialogs, EditTaskLettersFollowTheClicks)
 TEST_F(Dialogs, EditTaskChecksBeforeItCloses)
 {
     // A synchronise job keeps its letter unless a direction is clicked.
-    lstrcpyW(EditAttributes, L"YS   ED");
     taskDlg sync;
-    sync.m_direction = 3;
-    sync.m_allFiles = 1;
-    sync.m_active = 1;
-    sync.m_attributes = EditAttributes;
     sync.m_source = L"C:\\a";
     sync.m_destination = L"C:\\b";
-    EXPECT_EQ(RunDriven(sync, [&](HWND d) {
+    EXPECT_EQ(OpenEditTask(sync, L"YS   ED", [&](HWND d) {
                   EXPECT_TRUE(Checked(d, IDC_TASK_ADVANCE));
                   Press(d, IDOK);
               }),
@@ -286,11 +290,8 @@ TEST_F(Dialogs, EditTaskChecksBeforeItCloses)
     EXPECT_STREQ(sync.m_attributes, L"YS   ED");
 
     // No option left: refused; a missing destination: refused, in Chinese for 0x0804.
-    lstrcpyW(EditAttributes, kTemplateNewJob);
     taskDlg bare;
-    bare.m_allFiles = 1;
-    bare.m_active = 1;
-    EXPECT_EQ(RunDriven(bare, [&](HWND d) {
+    EXPECT_EQ(OpenEditTask(bare, kTemplateNewJob, [&](HWND d) {
                   SetText(d, IDC_TASK_SOURCE, L"C:\\a");
                   SetText(d, IDC_TASK_DEST, L"C:\\b");
                   Press(d, IDC_TASK_ALL_FILES);
@@ -318,13 +319,9 @@ TEST_F(Dialogs, EditTaskRefusesAPathTooLongForAJobWhileItIsOpen)
         {L"C:\\a", longPath},
     };
     for (const Case& c : cases) {
-        lstrcpyW(EditAttributes, kTemplateNewJob);
         taskDlg dialog;
-        dialog.m_allFiles = 1;
-        dialog.m_active = 1;
-        dialog.m_attributes = EditAttributes;
         const size_t before = shell_.boxes.size();
-        EXPECT_EQ(RunDriven(dialog, [&](HWND d) {
+        EXPECT_EQ(OpenEditTask(dialog, kTemplateNewJob, [&](HWND d) {
                       SetText(d, IDC_TASK_SOURCE, c.source.c_str());
                       SetText(d, IDC_TASK_DEST, c.destination.c_str());
                       Press(d, IDOK);
@@ -383,15 +380,10 @@ TEST_F(Dialogs, EditTaskBrowseControlsWarnAboutWhatAJobCannotUse)
     };
     for (const Case& c : cases) {
         type = c.driveType;
-        lstrcpyW(EditAttributes, c.attributes);
         taskDlg dialog;
-        dialog.m_direction = c.attributes[0] == L'R' ? 1 : 0;
-        dialog.m_allFiles = 1;
-        dialog.m_active = 1;
-        dialog.m_attributes = EditAttributes;
         const size_t before = shell_.boxes.size();
         std::wstring source, destination;
-        RunDriven(dialog, [&](HWND d) {
+        OpenEditTask(dialog, c.attributes, [&](HWND d) {
             if (c.control == kSourceFolder) {
                 HWND kind = ::GetDlgItem(d, IDC_TASK_BROWSE_KIND);
                 ::SendMessageW(kind, CB_SETCURSEL, 0, 0);  // "Browse Direction"
@@ -476,6 +468,11 @@ TEST_F(Dialogs, ScheduleSetThenRunsWhenDue)
             wrong = ::FindWindowW(L"#32770", L"Wrong Set");
         ASSERT_TRUE(wrong);
         Press(wrong, IDOK);
+        // The box is taken down after the click: only once it is gone is the handler over. A click meanwhile
+        // could lose its capture to the box's going and never reach OK.
+        for (DWORD start = ::GetTickCount(); ::IsWindow(wrong) && ::GetTickCount() - start < 5000;)
+            ::Sleep(10);
+        ::SendMessageW(d, WM_NULL, 0, 0);
 
         SetText(d, IDC_HOUR, L"7");
         SetText(d, IDC_MINUTE, L"5");

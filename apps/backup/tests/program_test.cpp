@@ -2,6 +2,7 @@
 #include "Files.h"
 #include "JobRunner.h"
 #include "JobTable.h"
+#include "NeverCopied.h"
 #include "resource.h"
 #include "screenshot.h"
 #include "testing.h"
@@ -29,6 +30,12 @@ public:
     bool Start(const char* arguments = nullptr) { return ProgramDriver::Start(nullptr, nullptr, arguments); }
     // Started without arguments: its main dialog once it shows, or null.
     HWND StartMain() { return Start() ? WaitDialog(kTitle) : nullptr; }
+    // The edit-task dialog opened with the main dialog's Add (or Modify) button, or null.
+    HWND OpenEditTask(HWND main, int button = IDC_ADD)
+    {
+        Click(main, button);
+        return WaitDialog(L"Edit Task");
+    }
 };
 const wchar_t kKey[] = L"SOFTWARE\\Orvane\\BackupAP";
 const wchar_t kValue[] = L"DefaultTaskFile";
@@ -203,8 +210,7 @@ TEST_F(OrvBackupRun, AddedJobRunsFromTheDialog)
     HWND main = program.StartMain();
     ASSERT_TRUE(main);
 
-    Click(main, IDC_ADD);
-    HWND task = program.WaitDialog(L"Edit Task");
+    HWND task = program.OpenEditTask(main);
     ASSERT_TRUE(task);
     Click(task, IDOK);
     EXPECT_EQ(program.Answer(IDOK), L"The source directory is empty.");
@@ -247,8 +253,7 @@ TEST_F(OrvBackupRun, RestoreTypedAfterABrowsedFileIsStoredAsARestore)
     HWND main = program.StartMain();
     ASSERT_TRUE(main);
 
-    Click(main, IDC_ADD);
-    HWND task = program.WaitDialog(L"Edit Task");
+    HWND task = program.OpenEditTask(main);
     ASSERT_TRUE(task);
     // "Browse File" (selected when the dialog opens), then the file dialog cancelled.
     ::PostMessageW(task, WM_COMMAND, MAKEWPARAM(IDC_TASK_BROWSE_KIND, CBN_SELCHANGE),
@@ -260,8 +265,7 @@ TEST_F(OrvBackupRun, RestoreTypedAfterABrowsedFileIsStoredAsARestore)
     Click(task, IDCANCEL);
     ASSERT_TRUE(program.WaitGone(L"Edit Task"));
 
-    Click(main, IDC_ADD);
-    task = program.WaitDialog(L"Edit Task");
+    task = program.OpenEditTask(main);
     ASSERT_TRUE(task);
     const std::wstring archive = dir_ / L"Backup_Drive_C.bac";
     Type(task, IDC_TASK_SOURCE, archive.c_str());
@@ -302,8 +306,7 @@ TEST_F(OrvBackupRun, OpenModifyDeleteSave)
     EXPECT_TRUE(WaitFor([&] { return registry_.Current() == opened; }));  // the opened file is the default
 
     SelectListRow(list, 1);
-    Click(main, IDC_MODIFY);
-    HWND task = program.WaitDialog(L"Edit Task");
+    HWND task = program.OpenEditTask(main, IDC_MODIFY);
     ASSERT_TRUE(task);
     EXPECT_EQ(ItemText(task, IDC_TASK_SOURCE), other);
     EXPECT_EQ(::IsDlgButtonChecked(task, IDC_TASK_NEWER), BST_CHECKED);
@@ -548,11 +551,15 @@ TEST_F(OrvBackupRun, WhatKilledRunsLeftIsRemovedByTheNextRunAndNeverCopied)
                         return true;
             return false;
         };
-        for (DWORD start = ::GetTickCount(); !packing() && ::GetTickCount() - start < 60000;)
+        // Killed as soon as it is seen (a second look may come after the archive is done), the program first:
+        // it would remove its work folder once it saw its archiver end.
+        bool seen = false;
+        for (DWORD start = ::GetTickCount(); !(seen = packing()) && ::GetTickCount() - start < 60000;)
             ::Sleep(1);
-        ASSERT_TRUE(packing());
-        Kill(ArchiverOf(program.Id()));
+        ASSERT_TRUE(seen);
+        const DWORD archiver = ArchiverOf(program.Id());
         Kill(program.Id());
+        Kill(archiver);
     }
     ASSERT_EQ(WorkFilesIn(bigDst).size(), 1u);
 

@@ -485,4 +485,25 @@ TEST(RunnerHelpers, FindBackupFolderTakesOnlyItsExactName)
     EXPECT_FALSE(FindBackupFolder((dir / L"a\\Backup_Drive_Cfiles\\b\\Backup_Drive_D").c_str(), found));
 }
 
+// The table's paths lose every trailing backslash, and nothing more.
+TEST(RunnerHelpers, StripTrailingBackslashes)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* stripped;
+    } cases[] = {
+        {L"E:\\\\", L"E:"},
+        {L"C:\\Data\\", L"C:\\Data"},
+        {L"C:\\Data", L"C:\\Data"},
+        {L"\\\\server\\share\\", L"\\\\server\\share"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        wchar_t path[32];
+        lstrcpyW(path, c.path);
+        StripTrailingBackslashes(path);
+        EXPECT_STREQ(path, c.stripped) << c.path;
+    }
+}
+
 }  // namespace

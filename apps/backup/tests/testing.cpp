@@ -1,6 +1,7 @@
 #include "testing.h"
 
-#include "CopyEngine.h"
+#include "Files.h"
+#include "NeverCopied.h"
 #include "unix_link.h"
 
 #include <algorithm>

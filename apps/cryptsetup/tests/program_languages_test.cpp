@@ -1,12 +1,14 @@
 // OrvCryptSetup.exe: the installed Language.ini, each section in the code page of its systems, and the
 // program and its dialogs in the language of the system.
 #include "SetupTexts.h"
+#include "languages.h"
 #include "program_run.h"
 #include "screenshot.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,26 +79,23 @@ std::string SuiteFile(const char* name)
     return std::string(suite) + "\\" + name;
 }
 
-const struct {
-    const char* section;
-    UINT codePage;  // the ANSI code page of the systems that choose it
-} kLanguages[] = {
-    {"English", 1252},
-    {"Chinese", 936},
-    {"Trichinese", 950},
-};
-
 TEST(OrvCryptSetupLanguageIni, EachSectionHoldsEveryTextInTheCodePageOfItsSystems)
 {
     const std::string installed = ReadFile(SuiteFile("Language.ini"));
     ASSERT_FALSE(installed.empty());
     for (size_t at = installed.find('\n'); at != std::string::npos; at = installed.find('\n', at + 1))
         ASSERT_TRUE(at > 0 && installed[at - 1] == '\r') << "a line without CR LF at byte " << at;
-    for (const auto& l : kLanguages) {
-        SCOPED_TRACE(l.section);
-        const std::map<std::string, std::wstring> intended = IntendedTexts(l.section);
-        EXPECT_EQ(intended.size(), size_t(TXT_COUNT));
-        const auto lines = SectionLines(installed, l.section);
+    std::set<std::string> keys;
+    for (int n = 0; n < TXT_COUNT; ++n)
+        keys.insert(SetupTextKey(n));
+    for (const LanguageInfo& l : kLanguages) {
+        SCOPED_TRACE(l.iniSection);
+        const std::map<std::string, std::wstring> intended = IntendedTexts(l.iniSection);
+        for (const std::string& key : keys)
+            EXPECT_EQ(intended.count(key), 1u) << "no text for " << key;
+        for (const auto& kv : intended)
+            EXPECT_EQ(keys.count(kv.first), 1u) << "a text for " << kv.first << ", which SetupTexts.h lacks";
+        const auto lines = SectionLines(installed, l.iniSection);
         EXPECT_EQ(lines.size(), size_t(TXT_COUNT));
         for (const auto& kv : lines) {
             ASSERT_EQ(intended.count(kv.first), 1u) << kv.first;
@@ -114,15 +113,10 @@ TEST_F(OrvCryptSetupRun, TheInstalledTextsShowInTheLanguageOfTheSystem)
     char expected[32] = "English";
     ::GetEnvironmentVariableA("ORV_LANGUAGE_SECTION", expected, sizeof expected);
     const LANGID system = ::GetSystemDefaultLangID();
-    const char* section = system == 1028 || system == 3076 ? "Trichinese"
-                          : system == 2052 || system == 4100 ? "Chinese"
-                                                             : "English";
+    const LanguageInfo& language = LanguageOf(system);
+    const char* section = language.iniSection;
     ASSERT_STREQ(section, expected) << "system language " << system << ": is the locale installed?";
-    for (const auto& l : kLanguages) {
-        if (std::strcmp(l.section, section) == 0) {
-            EXPECT_EQ(::GetACP(), l.codePage);
-        }
-    }
+    EXPECT_EQ(::GetACP(), language.codePage);
     std::map<std::string, std::wstring> intended = IntendedTexts(section);
     ASSERT_EQ(intended.size(), size_t(TXT_COUNT));
 
@@ -130,17 +124,17 @@ TEST_F(OrvCryptSetupRun, TheInstalledTextsShowInTheLanguageOfTheSystem)
     ASSERT_TRUE(Start(nullptr));
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(TextOf(main), intended["ID_PRODUCT5"]);
+    EXPECT_EQ(TextOf(main), intended[SetupTextKey(TXT_PRODUCT)]);
     const struct {
         int id;
-        const char* key;
+        SetupText text;
     } shown[] = {
-        {IDC_LB_PRODUCT, "ID_PRODUCT5"},       {IDC_LB_COMMANY, "ID_COMMANY6"},  {IDC_TXT_DEVICE, "IDC_TXT_DEVICE7"},
-        {IDC_TXT_HDD, "IDC_TXT_HDD8"},         {IDC_TXT_PUBLIC, "IDC_TXT_PUBLIC9"},
-        {IDC_TXT_SECURITY, "IDC_TXT_SECURITY10"}, {IDC_BTN_SETUP_, "ID_BTN_SETUP11"}, {IDC_LB_LOGO, "ID_LOGO21"},
+        {IDC_LB_PRODUCT, TXT_PRODUCT}, {IDC_LB_COMMANY, TXT_COMPANY},   {IDC_TXT_DEVICE, TXT_DEVICE},
+        {IDC_TXT_HDD, TXT_HDD},        {IDC_TXT_PUBLIC, TXT_PUBLIC},    {IDC_TXT_SECURITY, TXT_SECURITY},
+        {IDC_BTN_SETUP_, TXT_BTN_SETUP}, {IDC_LB_LOGO, TXT_LOGO},
     };
     for (const auto& s : shown)
-        EXPECT_EQ(ItemText(main, s.id), intended[s.key]) << s.key;
+        EXPECT_EQ(ItemText(main, s.id), intended[SetupTextKey(s.text)]) << SetupTextKey(s.text);
     Pump(300);
     testkit::Screenshot((std::string("orvcryptsetup-main-") + section).c_str());
 
@@ -148,8 +142,8 @@ TEST_F(OrvCryptSetupRun, TheInstalledTextsShowInTheLanguageOfTheSystem)
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"400");
     Click(main, IDC_BTN_SETUP_);
     std::wstring caption;
-    EXPECT_EQ(program_->Answer(IDNO, 15000, &caption), intended["SETUP_WARNNING17"]);
-    EXPECT_EQ(caption, intended["APP_NAME0"]);
+    EXPECT_EQ(program_->Answer(IDNO, 15000, &caption), intended[SetupTextKey(TXT_SETUP_WARNING)]);
+    EXPECT_EQ(caption, intended[SetupTextKey(TXT_APP_NAME)]);
     ExitByButton(main);
 }
 

@@ -3,14 +3,25 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace setuptest {
 
-namespace {
-
-const char kCaption[] = "Orvane Setup";
-
-}  // namespace
+const wchar_t* Text(SetupText text)
+{
+    static const std::vector<std::wstring> texts = [] {
+        std::vector<std::wstring> all;
+        for (int n = 0; n < TXT_COUNT; ++n) {
+            const char* key = SetupTextKey(n);
+            all.emplace_back(key, key + std::strlen(key));
+        }
+        all[TXT_APP_NAME] = L"Orvane Setup";
+        all[TXT_PRODUCT] = L"Orvane AES Crypt Setup";
+        all[TXT_COMPANY] = L"Orvane Technology";
+        return all;
+    }();
+    return texts[text].c_str();
+}
 
 testkit::Thread Type(HWND dialog, int id, const std::wstring& text)
 {
@@ -74,18 +85,13 @@ StandIn::~StandIn()
 void OrvCryptSetupRun::SetUp()
 {
     bench::BenchTest::SetUp();
-    // Language.ini in the folder the program starts from: each text is its key, except the names.
+    // Language.ini in the folder the program starts from, with the texts of Text().
     folder_ = TempFolder("run");
     std::string ini = "[English]\r\n";
-    const char* keys[] = {"APP_NAME0", "IDC_TXT_DEVICE7", "IDC_TXT_HDD8",
-                          "IDC_TXT_PUBLIC9", "IDC_TXT_SECURITY10", "ID_BTN_SETUP11",
-                          "SCAN_DETECT_PSW_TOOL13", "HDD_BEEN_ENCRYPTED14", "PARTITION_SIZE_ERROR15",
-                          "AES_INIT_FAIL12", "SIZE_ERROR16", "SETUP_WARNNING17", "PARITION_FAIL18",
-                          "DOWNLOAD_ISO_FAIL19", "SETUP_OK20", "ID_INTERERROR22", "DEVICE_NO_ANSWER23",
-                          "DEVICE_GONE24"};
-    for (const char* key : keys)
-        ini += std::string(key) + "=" + (std::strcmp(key, "APP_NAME0") == 0 ? kCaption : key) + "\r\n";
-    ini += "ID_PRODUCT5=Orvane AES Crypt Setup\r\nID_COMMANY6=Orvane Technology\r\n";
+    for (int n = 0; n < TXT_COUNT; ++n) {
+        const std::wstring text = Text(SetupText(n));
+        ini += std::string(SetupTextKey(n)) + "=" + std::string(text.begin(), text.end()) + "\r\n";
+    }
     FILE* f = std::fopen((folder_ + "\\Language.ini").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(ini.data(), 1, ini.size(), f);

@@ -1,6 +1,7 @@
 // OrvCryptSetup.exe against a bench enclosure, driven through its windows as a user would: the fixture and
 // helpers that its tests share (one file of tests per job of the program: program_*_test.cpp).
 #pragma once
+#include "SetupTexts.h"
 #include "resource.h"
 #include "testing.h"
 #include "thread.h"
@@ -62,8 +63,12 @@ private:
     PROCESS_INFORMATION info_ = {};
 };
 
+// The texts of the tests' Language.ini: each text is its key, so that the tests see which message is shown;
+// the names of the program, the product and the maker are names.
+const wchar_t* Text(SetupText text);
+
 // A fresh bench, and OrvCryptSetup.exe started and driven on it. The program starts from a folder whose
-// Language.ini gives each text as its key (the names aside), so that the tests see which message is shown.
+// Language.ini gives the texts of Text().
 class OrvCryptSetupRun : public bench::BenchTest {
 protected:
     void SetUp() override;
@@ -114,14 +119,14 @@ protected:
 
     // Types text into a field whose change handler answers with a message box; presses button there.
     std::wstring TypeAndAnswer(HWND dialog, int id, const wchar_t* text, int button, DWORD ms = 15000,
-                               const wchar_t* caption = L"Orvane Setup")
+                               const wchar_t* caption = Text(TXT_APP_NAME))
     {
         testkit::Thread typing = Type(dialog, id, text);
         return Answer(button, ms, caption);
     }
 
     // Waits for a message box, checks its caption, presses button and returns its text.
-    std::wstring Answer(int button, DWORD ms = 15000, const wchar_t* caption = L"Orvane Setup")
+    std::wstring Answer(int button, DWORD ms = 15000, const wchar_t* caption = Text(TXT_APP_NAME))
     {
         std::wstring shown;
         std::wstring text = program_->Answer(button, ms, &shown);
@@ -133,7 +138,7 @@ protected:
     std::wstring SetUpAnsweringYes(HWND main, DWORD ms = 60000)
     {
         Click(main, IDC_BTN_SETUP_);
-        EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+        EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
         return Answer(IDOK, ms);
     }
 
@@ -148,7 +153,7 @@ protected:
         for (const RefusedSize& c : sizes) {
             TypeNow(main, IDC_EDIT_SECURITY_SIZE, c.secure);
             Click(main, IDC_BTN_SETUP_);
-            EXPECT_EQ(Answer(IDOK), L"PARTITION_SIZE_ERROR15") << c.what;
+            EXPECT_EQ(Answer(IDOK), Text(TXT_PARTITION_SIZE_ERROR)) << c.what;
         }
     }
 

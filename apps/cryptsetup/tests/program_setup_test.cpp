@@ -74,7 +74,7 @@ TEST_F(OrvCryptSetupRun, SetupLaysOutTheAreasWritesTheMbrsAndTheToolsImage)
     // The last warning; the device then runs at its own pace so the set-up is seen at work.
     HWND warning = WaitMessageBox();
     ASSERT_NE(warning, nullptr);
-    EXPECT_EQ(ItemText(warning, kMessageBoxText), L"SETUP_WARNNING17");
+    EXPECT_EQ(ItemText(warning, kMessageBoxText), Text(TXT_SETUP_WARNING));
     EXPECT_EQ(::GetDlgItem(warning, IDOK), nullptr);
     SetTimeScale(1);
     Click(warning, IDYES);
@@ -107,7 +107,7 @@ TEST_F(OrvCryptSetupRun, SetupLaysOutTheAreasWritesTheMbrsAndTheToolsImage)
     testkit::Screenshot("orvcryptsetup-progress");
     SetTimeScale(1000);
 
-    EXPECT_EQ(Answer(IDOK, 60000), L"SETUP_OK20");
+    EXPECT_EQ(Answer(IDOK, 60000), Text(TXT_SETUP_OK));
     EXPECT_EQ(WaitExit(10000), 0);
 
     {
@@ -182,13 +182,13 @@ TEST_F(OrvCryptSetupRun, TheProgressStaysWhileTheSetupRunsAndASecondOneAfterAFai
     Click(main, IDC_BTN_SETUP_);
     EXPECT_TRUE(NoMessageBox(700));
     SetTimeScale(1000);
-    EXPECT_EQ(Answer(IDOK, 60000), L"DOWNLOAD_ISO_FAIL19");
+    EXPECT_EQ(Answer(IDOK, 60000), Text(TXT_DOWNLOAD_ISO_FAIL));
     EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
 
     // With no device change since, a second set-up acts on the enclosure as it shows itself now.
     FailCommands(0);
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"300");
-    EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
+    EXPECT_EQ(SetUpAnsweringYes(main), Text(TXT_SETUP_OK));
     EXPECT_EQ(WaitExit(10000), 0);
     Bench::Lock s(B());
     EXPECT_EQ(bench::AreaSize(s->enc[0], 0), 300u * 2048);
@@ -202,7 +202,7 @@ TEST_F(OrvCryptSetupRun, ARefusedPartitionWriteIsToldAndLeavesTheDialogUsable)
     ASSERT_NE(main, nullptr);
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
     FailCommands(kWritePartition);
-    EXPECT_EQ(SetUpAnsweringYes(main, 15000), L"PARTITION_SIZE_ERROR15");
+    EXPECT_EQ(SetUpAnsweringYes(main, 15000), Text(TXT_PARTITION_SIZE_ERROR));
     EXPECT_EQ(WaitProgress(300), nullptr);
     EXPECT_EQ(::OpenMutexA(SYNCHRONIZE, FALSE, "Orvane_AES_Password_Single"), nullptr);
     FailCommands(0);
@@ -211,7 +211,7 @@ TEST_F(OrvCryptSetupRun, ARefusedPartitionWriteIsToldAndLeavesTheDialogUsable)
     const uint32_t mark = B().Mark();
     testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
     EXPECT_GT(CountCommands(mark, 0x7E070000), 0);  // the security status read of the scan
-    EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
+    EXPECT_EQ(SetUpAnsweringYes(main), Text(TXT_SETUP_OK));
     EXPECT_EQ(WaitExit(10000), 0);
 }
 
@@ -267,7 +267,7 @@ TEST_F(OrvCryptSetupRun, SetupWritesOnlyTheEnclosureItShows)
         ASSERT_NE(main, nullptr);
         ASSERT_EQ(ItemText(main, IDC_ET_CP), L"924");
         TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"400");
-        EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
+        EXPECT_EQ(SetUpAnsweringYes(main), Text(TXT_SETUP_OK));
         EXPECT_EQ(WaitExit(10000), 0);
         {
             Bench::Lock s(B());
@@ -304,8 +304,8 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
             testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
         Pump(300);
 
-        EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
-        EXPECT_EQ(Answer(IDOK), L"DEVICE_GONE24");
+        EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
+        EXPECT_EQ(Answer(IDOK), Text(TXT_DEVICE_GONE));
         EXPECT_TRUE(NoMessageBox(500));
         EXPECT_EQ(WaitProgress(0), nullptr);
         EXPECT_TRUE(Contents(B(), 1, Fingerprint(1)) == before);
@@ -323,13 +323,13 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
         Fault fault;
         const wchar_t* message;
     } cases[] = {
-        {"the enclosure is gone once its layout is cleaned", kGoneAfterClean, L"PARITION_FAIL18"},
-        {"hidden sector 0 not wiped", kHiddenSector0, L"PARITION_FAIL18"},
-        {"hidden sector 99 not wiped", kHiddenSector99, L"PARITION_FAIL18"},
-        {"the drives never come back", kDrivesGone, L"PARITION_FAIL18"},
-        {"only one disk comes back", kOneDisk, L"PARITION_FAIL18"},
-        {"the MBRs cannot be written", kMbr, L"PARITION_FAIL18"},
-        {"the bridge refuses VCD done", kVcdDone, L"DOWNLOAD_ISO_FAIL19"},
+        {"the enclosure is gone once its layout is cleaned", kGoneAfterClean, Text(TXT_PARTITION_FAIL)},
+        {"hidden sector 0 not wiped", kHiddenSector0, Text(TXT_PARTITION_FAIL)},
+        {"hidden sector 99 not wiped", kHiddenSector99, Text(TXT_PARTITION_FAIL)},
+        {"the drives never come back", kDrivesGone, Text(TXT_PARTITION_FAIL)},
+        {"only one disk comes back", kOneDisk, Text(TXT_PARTITION_FAIL)},
+        {"the MBRs cannot be written", kMbr, Text(TXT_PARTITION_FAIL)},
+        {"the bridge refuses VCD done", kVcdDone, Text(TXT_DOWNLOAD_ISO_FAIL)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,7 +372,7 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
                 s->enc[0].faults.loseCode = kWritePartition;
                 s->enc[0].faults.loseUnplugs = 1;
             }
-            EXPECT_EQ(Answer(IDYES), L"SETUP_WARNNING17");
+            EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
         }
         EXPECT_EQ(Answer(IDOK, 90000), c.message);
         EXPECT_TRUE(NoMessageBox(700));
@@ -402,7 +402,7 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
         if (c.fault == kDrivesGone || c.fault == kGoneAfterClean)
             B().Replug(0);
         Click(main, IDC_BTN_SETUP_);
-        EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+        EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
         ExitByButton(main);
     }
 }

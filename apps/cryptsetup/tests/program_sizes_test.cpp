@@ -33,15 +33,15 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
          nullptr},
         {"an emptied field counts as 0 while the user types anew", IDC_EDIT_SECURITY_SIZE, L"", nullptr, nullptr,
          L"924", nullptr, nullptr},
-        {"more than there is: refused, public takes everything", IDC_EDIT_SECURITY_SIZE, L"925", L"SIZE_ERROR16",
+        {"more than there is: refused, public takes everything", IDC_EDIT_SECURITY_SIZE, L"925", Text(TXT_SIZE_ERROR),
          L"0", L"924", nullptr, nullptr},
         {"more than a number holds: refused, secure takes everything", IDC_EDIT_PUBLIC_SIZE,
-         L"99999999999999999999999", L"SIZE_ERROR16", L"924", L"0", nullptr, nullptr},
+         L"99999999999999999999999", Text(TXT_SIZE_ERROR), L"924", L"0", nullptr, nullptr},
         {"one digit", IDC_EDIT_SECURITY_SIZE, L"1", nullptr, nullptr, nullptr, nullptr, nullptr},
         {"two digits", IDC_EDIT_SECURITY_SIZE, L"12", nullptr, nullptr, nullptr, nullptr, nullptr},
         {"then a letter: one message, secure 0 and public everything", IDC_EDIT_SECURITY_SIZE, L"12a",
-         L"ID_INTERERROR22", L"0", L"924", nullptr, nullptr},
-        {"a minus sign: public 0 and secure everything", IDC_EDIT_PUBLIC_SIZE, L"-5", L"ID_INTERERROR22", L"924",
+         Text(TXT_INTEGER_ERROR), L"0", L"924", nullptr, nullptr},
+        {"a minus sign: public 0 and secure everything", IDC_EDIT_PUBLIC_SIZE, L"-5", Text(TXT_INTEGER_ERROR), L"924",
          L"0", nullptr, nullptr},
         {"a VCD size that fits empties both areas", IDC_EDIT_VCD_SIZE, L"50", nullptr, L"0", L"0", L"974", nullptr},
         {"a VCD size that does not fit is refused", IDC_EDIT_VCD_SIZE, L"975", L"VCD Size Error !", nullptr, nullptr,
@@ -50,7 +50,7 @@ TEST_F(OrvCryptSetupRun, TheTwoAreasShareWhatTheVcdLeaves)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.message) {
-            const wchar_t* caption = step.field == IDC_EDIT_VCD_SIZE ? L"OrvCryptSetup" : L"Orvane Setup";
+            const wchar_t* caption = step.field == IDC_EDIT_VCD_SIZE ? L"OrvCryptSetup" : Text(TXT_APP_NAME);
             EXPECT_EQ(TypeAndAnswer(main, step.field, step.typed, IDOK, 15000, caption), step.message);
         } else {
             TypeNow(main, step.field, step.typed);
@@ -87,7 +87,7 @@ TEST_F(OrvCryptSetupRun, AreasOf8MbOrLessAreRefusedAndNoAtTheWarningWritesNothin
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"9");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"915");
     Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+    EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
     EXPECT_TRUE(NoMessageBox(300));
     EXPECT_EQ(CountCommands(mark, kWritePartition), 0);
     for (const bench::LogEntry& e : Commands(mark))
@@ -114,7 +114,7 @@ TEST_F(OrvCryptSetupRun, AnAreaThatNoPartitionTableCanHoldIsRefusedBeforeAnythin
     // The largest area that fits gets its partition.
     TypeNow(main, IDC_EDIT_SECURITY_SIZE, L"2097151");
     EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"1048477");
-    EXPECT_EQ(SetUpAnsweringYes(main), L"SETUP_OK20");
+    EXPECT_EQ(SetUpAnsweringYes(main), Text(TXT_SETUP_OK));
     EXPECT_EQ(WaitExit(10000), 0);
     uint8_t mbr[512];
     ASSERT_TRUE(B().ReadDisk(0, 1048477ull * 2048, 1, mbr));

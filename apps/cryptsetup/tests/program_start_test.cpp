@@ -39,10 +39,10 @@ TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
     HWND main = StartWithEnclosure();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
-    EXPECT_EQ(TextOf(main), L"Orvane AES Crypt Setup");
-    EXPECT_EQ(ItemText(main, IDC_LB_PRODUCT), L"Orvane AES Crypt Setup");
-    EXPECT_EQ(ItemText(main, IDC_LB_COMMANY), L"Orvane Technology");
-    EXPECT_EQ(ItemText(main, IDC_BTN_SETUP_), L"ID_BTN_SETUP11");
+    EXPECT_EQ(TextOf(main), Text(TXT_PRODUCT));
+    EXPECT_EQ(ItemText(main, IDC_LB_PRODUCT), Text(TXT_PRODUCT));
+    EXPECT_EQ(ItemText(main, IDC_LB_COMMANY), Text(TXT_COMPANY));
+    EXPECT_EQ(ItemText(main, IDC_BTN_SETUP_), Text(TXT_BTN_SETUP));
     // 1 GiB: 1024 MB in all, 924 MB beside the VCD.
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
     EXPECT_EQ(ItemText(main, IDC_EDIT_VCD_SIZE), L"100");
@@ -57,8 +57,8 @@ TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
     // The language command loads the engine's texts; the labels keep those of Language.ini.
     Click(main, IDC_BTN_FIND_LANG);
     Pump(300);
-    EXPECT_EQ(ItemText(main, IDC_LB_PRODUCT), L"Orvane AES Crypt Setup");
-    EXPECT_EQ(ItemText(main, IDC_TXT_DEVICE), L"IDC_TXT_DEVICE7");
+    EXPECT_EQ(ItemText(main, IDC_LB_PRODUCT), Text(TXT_PRODUCT));
+    EXPECT_EQ(ItemText(main, IDC_TXT_DEVICE), Text(TXT_DEVICE));
     // Enter does not close the dialog; the exit button does.
     ::PostMessageW(main, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(NoMessageBox(500));
@@ -74,7 +74,7 @@ TEST_F(OrvCryptSetupRun, AnEncryptedDriveEndsTheProgram)
         bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
         AddEnclosure(status, "secret");
         ASSERT_TRUE(Start());
-        EXPECT_EQ(Answer(IDOK), L"HDD_BEEN_ENCRYPTED14");
+        EXPECT_EQ(Answer(IDOK), Text(TXT_HDD_BEEN_ENCRYPTED));
         EXPECT_EQ(WaitExit(10000), 0);
     }
 }
@@ -110,7 +110,7 @@ TEST_F(OrvCryptSetupRun, SetupOnAnEnclosureThatDoesNotAnswerSaysSoAndLooksAgainN
     SetBusy(true);
     const uint32_t mark = B().Mark();
     Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDOK), L"DEVICE_NO_ANSWER23");
+    EXPECT_EQ(Answer(IDOK), Text(TXT_DEVICE_NO_ANSWER));
     EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Device did not answer");
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
@@ -120,7 +120,7 @@ TEST_F(OrvCryptSetupRun, SetupOnAnEnclosureThatDoesNotAnswerSaysSoAndLooksAgainN
 
     SetBusy(false);
     Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+    EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
     EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
     ExitByButton(main);
@@ -162,7 +162,7 @@ TEST_F(OrvCryptSetupRun, ADriveThatCannotMakeItsKeyIsToldAndTheDialogStaysUsable
     FailCommands(0x7E030000);  // the key command
     const uint32_t mark = B().Mark();
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Answer(IDOK), L"AES_INIT_FAIL12");
+    EXPECT_EQ(Answer(IDOK), Text(TXT_AES_INIT_FAIL));
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
@@ -170,7 +170,7 @@ TEST_F(OrvCryptSetupRun, ADriveThatCannotMakeItsKeyIsToldAndTheDialogStaysUsable
     EXPECT_EQ(CountCommands(mark, 0x7E030000), 3);
     // Setup looks again, and is told again.
     Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDOK), L"AES_INIT_FAIL12");
+    EXPECT_EQ(Answer(IDOK), Text(TXT_AES_INIT_FAIL));
     EXPECT_TRUE(NoMessageBox(500));
 
     // Plugged in again, the drive makes its key.
@@ -186,12 +186,12 @@ TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
     StandIn password("OrvPassword.exe");
     ASSERT_TRUE(password.Started());
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Answer(IDNO), L"SCAN_DETECT_PSW_TOOL13");
+    EXPECT_EQ(Answer(IDNO), Text(TXT_SCAN_DETECT_PSW_TOOL));
     EXPECT_EQ(WaitExit(10000), 0);
     EXPECT_TRUE(password.Running());
 
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Answer(IDYES), L"SCAN_DETECT_PSW_TOOL13");
+    EXPECT_EQ(Answer(IDYES), Text(TXT_SCAN_DETECT_PSW_TOOL));
     EXPECT_TRUE(password.WaitEnd(5000));
     EXPECT_NE(WaitMain(), nullptr);
 }

@@ -38,7 +38,7 @@ TEST_F(OrvCryptSetupRun, AMissingOrInvalidToolsImageEndsTheSetupWithItsMessage)
         HWND main = WaitMain();
         ASSERT_NE(main, nullptr);
         TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-        EXPECT_EQ(SetUpAnsweringYes(main), L"DOWNLOAD_ISO_FAIL19");
+        EXPECT_EQ(SetUpAnsweringYes(main), Text(TXT_DOWNLOAD_ISO_FAIL));
         EXPECT_EQ(WaitExit(10000), 0);
         Bench::Lock s(B());
         EXPECT_FALSE(s->enc[0].vcdDone);
@@ -63,7 +63,7 @@ TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
         s->enc[0].faults.failCode = 0x80000000;
         s->enc[0].faults.failMask = 0xFF000000;
     }
-    EXPECT_EQ(SetUpAnsweringYes(main), L"DOWNLOAD_ISO_FAIL19");
+    EXPECT_EQ(SetUpAnsweringYes(main), Text(TXT_DOWNLOAD_ISO_FAIL));
     EXPECT_TRUE(WaitFor(5000, [&] { return WaitProgress(0) == nullptr; }));
     EXPECT_TRUE(::IsWindowVisible(main));
     {
@@ -85,7 +85,7 @@ TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)
     // And Setup can be pressed again.
     TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
     Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDNO), L"SETUP_WARNNING17");
+    EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
     ExitByButton(main);
 }
 

@@ -9,29 +9,25 @@ namespace {
 
 using bench::Bench;
 
-const wchar_t kPasswordRefused[] =
-    L"The password has characters that this system cannot keep. Please use other characters!";
-const wchar_t kHintRefused[] = L"The hint has characters that this system cannot keep. Please use other characters!";
-
 TEST_F(OrvPasswordRun, SetRefusesPasswordsAndHintsOutsideTheCodePage)
 {
     HWND set = StartAndAgreeToSetAPassword();
     ASSERT_NE(set, nullptr);
     const struct {
         SetPasswordForm form;
-        const wchar_t* answer;
+        TextKey answer;
     } refused[] = {
-        {{L"ЖЖЖЖЖЖ", L"ЖЖЖЖЖЖ", L"hint"}, kPasswordRefused},
-        {{L"ЖЖЖЖЖЖ", L"ДДДДДД", L"hint"}, kPasswordRefused},  // not the same password, though both are "??????"
-        {{L"good-pw1", L"good-pw1", L"ключ"}, kHintRefused},
-        {{L"M\u0101ori-pw", L"M\u0101ori-pw", L"hint"}, kPasswordRefused},  // ā: no character of code page 1252
+        {{L"ЖЖЖЖЖЖ", L"ЖЖЖЖЖЖ", L"hint"}, TXT_TIP_PSW_CODEPAGE},
+        {{L"ЖЖЖЖЖЖ", L"ДДДДДД", L"hint"}, TXT_TIP_PSW_CODEPAGE},  // not the same password, though both are "??????"
+        {{L"good-pw1", L"good-pw1", L"ключ"}, TXT_TIP_HINT_CODEPAGE},
+        {{L"M\u0101ori-pw", L"M\u0101ori-pw", L"hint"}, TXT_TIP_PSW_CODEPAGE},  // ā: no character of code page 1252
     };
     const uint32_t mark = B().Mark();
     for (const auto& r : refused) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(r.form.password)) + " / " +
                      testing::PrintToString(std::wstring(r.form.hint)));
         SubmitSet(set, r.form);
-        EXPECT_EQ(app.Answer(IDOK), r.answer);
+        EXPECT_EQ(app.Answer(IDOK), Text(r.answer));
         EXPECT_TRUE(IsWindowVisible(set));
     }
     EXPECT_TRUE(Commands(mark).empty()) << "neither hint nor password written";
@@ -39,7 +35,7 @@ TEST_F(OrvPasswordRun, SetRefusesPasswordsAndHintsOutsideTheCodePage)
 
     // Letters the code page holds are taken.
     SubmitSet(set, {L"J\u00fcrgen-pw", L"J\u00fcrgen-pw", L"Gr\u00fc\u00dfe"});
-    EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_SET_PSW_OK));
     EXPECT_TRUE(HasDigestOf("J\xfcrgen-pw"));
     EXPECT_EQ(HiddenText(16), "Gr\xfc\xdf" "e");
 }
@@ -53,10 +49,10 @@ TEST_F(OrvPasswordRun, ChangeRefusesANewPasswordOrHintOutsideTheCodePage)
     const struct {
         const wchar_t* next;
         const wchar_t* hint;
-        const wchar_t* answer;
+        TextKey answer;
     } refused[] = {
-        {L"ЖЖЖЖЖЖ", L"hint", kPasswordRefused},
-        {L"new-pw1", L"ключ", kHintRefused},
+        {L"ЖЖЖЖЖЖ", L"hint", TXT_TIP_PSW_CODEPAGE},
+        {L"new-pw1", L"ключ", TXT_TIP_HINT_CODEPAGE},
     };
     const uint32_t mark = B().Mark();
     for (const auto& r : refused) {
@@ -65,7 +61,7 @@ TEST_F(OrvPasswordRun, ChangeRefusesANewPasswordOrHintOutsideTheCodePage)
         Type(change, IDC_EDIT_REPUT_PSW, r.next);
         Type(change, IDC_EDIT_NEW_HINT, r.hint);
         Click(change, IDOK);
-        EXPECT_EQ(app.Answer(IDOK), r.answer);
+        EXPECT_EQ(app.Answer(IDOK), Text(r.answer));
         EXPECT_TRUE(IsWindowVisible(change));
     }
     EXPECT_TRUE(CommandsWithCode(mark, 0x7E000000).empty());

@@ -102,13 +102,13 @@ protected:
     {
         switch (c.dialog) {
         case Dialog::kSet: {
-            HWND set = app.WaitDialog(L"Set Password:");
+            HWND set = app.WaitDialog(Text(TXT_TITLE_DLG_SET_PSW));
             ASSERT_NE(set, nullptr);
             SubmitSet(set, {L"secret1", L"secret1", L"a hint"});
             break;
         }
         case Dialog::kChange: {
-            HWND change = app.WaitDialog(L"Change Password:");
+            HWND change = app.WaitDialog(Text(TXT_TITLE_DLG_CHANGE_PSW));
             ASSERT_NE(change, nullptr);
             Type(change, IDC_EDIT_OLDPSW, L"old-pw");
             Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
@@ -118,21 +118,21 @@ protected:
             break;
         }
         case Dialog::kDisable:
-            EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
+            EXPECT_EQ(app.Answer(IDYES), Text(TXT_DISABLE_PSW_WARNNING));
             break;
         case Dialog::kLock:
-            EXPECT_EQ(app.Answer(IDYES), L"Do you want to Lock the deivce.");
+            EXPECT_EQ(app.Answer(IDYES), Text(TXT_LOCK_OPERATE));
             break;
         case Dialog::kErase: {
-            HWND warning = app.WaitDialog(L"Clear Password Warnning!");
+            HWND warning = app.WaitDialog(Text(TXT_TITLE_DLG_CLEAR_PSW));
             ASSERT_NE(warning, nullptr);
             Click(warning, IDYES);
-            EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
-            EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"You are about to dest");
+            EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_WARNNING));
+            EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_LAST_WARNNING));
             break;
         }
         case Dialog::kKey:
-            EXPECT_EQ(app.Answer(IDYES), kNoKey);
+            EXPECT_EQ(app.Answer(IDYES), Text(TXT_AES_NO_INIT));
             break;
         }
     }
@@ -159,7 +159,7 @@ TEST_P(EnclosureReplaced, TheCommandReachesNoOtherEnclosure)
     Finish(c);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(app.Answer(IDOK), kDeviceMiss);
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_DEVICE_MISS));
     Quiet();
     EXPECT_TRUE(Fingerprint(1) == before);
     EXPECT_TRUE(app.Running());
@@ -176,26 +176,21 @@ struct LostAnswer {
     Op op;
     bool standardUser;
     bool unplugged;
-    const wchar_t* told;
+    TextKey told;
 };
 // A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
 void PrintTo(const LostAnswer& row, std::ostream* os) { *os << row.name; }
 
-const wchar_t kSetNoAnswer[] = L"The device did not answer. The password may have been set.";
-const wchar_t kChangeNoAnswer[] =
-    L"The device did not answer. The password may have been changed: try the new password first.";
-const wchar_t kDisableNoAnswer[] = L"The device did not answer. Password protection may have been disabled.";
-
 const LostAnswer kLostAnswers[] = {
-    {"set_unplugged", Op::kSet, false, true, kSetNoAnswer},
-    {"change_unplugged", Op::kChange, false, true, kChangeNoAnswer},
-    {"disable_unplugged", Op::kDisable, false, true, kDisableNoAnswer},
-    {"set_unplugged_standard_user", Op::kSet, true, true, kSetNoAnswer},
-    {"change_unplugged_standard_user", Op::kChange, true, true, kChangeNoAnswer},
-    {"disable_unplugged_standard_user", Op::kDisable, true, true, kDisableNoAnswer},
-    {"set_still_there", Op::kSet, false, false, L"Completed to set the password."},
-    {"change_still_there", Op::kChange, false, false, L"Change Password OK."},
-    {"disable_still_there", Op::kDisable, false, false, L"Disable Password OK!"},
+    {"set_unplugged", Op::kSet, false, true, TXT_SET_PSW_NO_ANSWER},
+    {"change_unplugged", Op::kChange, false, true, TXT_CHANGE_PSW_NO_ANSWER},
+    {"disable_unplugged", Op::kDisable, false, true, TXT_DISABLE_PSW_NO_ANSWER},
+    {"set_unplugged_standard_user", Op::kSet, true, true, TXT_SET_PSW_NO_ANSWER},
+    {"change_unplugged_standard_user", Op::kChange, true, true, TXT_CHANGE_PSW_NO_ANSWER},
+    {"disable_unplugged_standard_user", Op::kDisable, true, true, TXT_DISABLE_PSW_NO_ANSWER},
+    {"set_still_there", Op::kSet, false, false, TXT_SET_PSW_OK},
+    {"change_still_there", Op::kChange, false, false, TXT_CHANGE_PSW_OK},
+    {"disable_still_there", Op::kDisable, false, false, TXT_DISABLE_PSW_OK},
 };
 
 class AnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<LostAnswer> {};
@@ -222,8 +217,8 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
     if (c.op == Op::kSet) {
         AddEnclosure(bench::kNoPassword);
         ASSERT_TRUE(app.Start());
-        EXPECT_EQ(app.Answer(IDYES, wait), kSetTip);
-        HWND set = app.WaitDialog(L"Set Password:", wait);
+        EXPECT_EQ(app.Answer(IDYES, wait), Text(TXT_SET_PSW_TIP));
+        HWND set = app.WaitDialog(Text(TXT_TITLE_DLG_SET_PSW), wait);
         ASSERT_NE(set, nullptr);
         loseTheAnswer();
         SubmitSet(set, {L"secret1", L"secret1", L"a hint"});
@@ -234,11 +229,11 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         HWND main = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (main = app.MainWindow()) && NotifyIconShown(main, IDI_ZEB_LOCK); }, wait));
         IconMouse(main, WM_LBUTTONUP);
-        HWND manager = app.WaitDialog(L"Security Manager", wait);
+        HWND manager = app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER), wait);
         ASSERT_NE(manager, nullptr);
         if (c.op == Op::kChange) {
             Click(manager, IDC_BUTTON_CHANGEPSW);
-            HWND change = app.WaitDialog(L"Change Password:", wait);
+            HWND change = app.WaitDialog(Text(TXT_TITLE_DLG_CHANGE_PSW), wait);
             ASSERT_NE(change, nullptr);
             Type(change, IDC_EDIT_OLDPSW, L"old-pw");
             Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
@@ -248,19 +243,19 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
             Click(change, IDOK);
         } else {
             Click(manager, IDC_BUTTON_DISABLEPSW);
-            HWND disable = app.WaitDialog(L"Disable Password:", wait);
+            HWND disable = app.WaitDialog(Text(TXT_TITLE_DLG_DISABLE_PSW), wait);
             ASSERT_NE(disable, nullptr);
             Type(disable, IDC_EDIT_INPUT_PSW, L"old-pw");
             Click(disable, IDOK);
             ASSERT_NE(app.WaitMessageBox(wait), nullptr);
             loseTheAnswer();
-            EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
+            EXPECT_EQ(app.Answer(IDYES), Text(TXT_DISABLE_PSW_WARNNING));
         }
     }
 
     HWND told = app.WaitMessageBox(wait);
     ASSERT_NE(told, nullptr);
-    EXPECT_EQ(ItemText(told, 0xFFFF), c.told);
+    EXPECT_EQ(ItemText(told, 0xFFFF), Text(c.told));
     if (c.unplugged) {
         // Windows tells of the pulled cable while the box is open: the box stays until it is read.
         SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);

@@ -14,13 +14,13 @@ using bench::Bench;
 // Disable with a wrong, then the right password: the box each gives and the status it leaves.
 struct DisableAttempt {
     const wchar_t* password;
-    const wchar_t* outcome;
+    TextKey outcome;
     uint8_t status;
 };
 
 const DisableAttempt kDisableAttempts[] = {
-    {L"wrong-pw", L"Disable Password FAIL!", bench::kUnlocked},
-    {L"old-pw", L"Disable Password OK!", bench::kNoPassword},
+    {L"wrong-pw", TXT_DISABLE_PSW_FAIL, bench::kUnlocked},
+    {L"old-pw", TXT_DISABLE_PSW_OK, bench::kNoPassword},
 };
 
 TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
@@ -32,8 +32,8 @@ TEST_F(OrvPasswordRun, DisableWritesTheMarkerEvenWhenThePasswordIsWrong)
         char zeros[512] = {};
         B().WriteHidden(0, 2, zeros);
         EnterDisable(main, a.password);
-        EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
-        EXPECT_EQ(app.Answer(IDOK), a.outcome);
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_DISABLE_PSW_WARNNING));
+        EXPECT_EQ(app.Answer(IDOK), Text(a.outcome));
         EXPECT_EQ(Status(), a.status);
         char marker[512];
         B().ReadHidden(0, 2, marker);
@@ -55,10 +55,10 @@ TEST_F(OrvPasswordRun, AStatusReadThatFailsAfterDisableClaimsNoSuccess)
         EnterDisable(main, a.password);
         ASSERT_NE(app.WaitMessageBox(), nullptr);  // the warning
         FailCommand(0x7E070000);                   // status reads
-        EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_DISABLE_PSW_WARNNING));
         HWND outcome = app.WaitMessageBox();
         FailCommand(0);
-        EXPECT_EQ(ItemText(outcome, 0xFFFF), a.outcome);
+        EXPECT_EQ(ItemText(outcome, 0xFFFF), Text(a.outcome));
         app.Answer(IDOK);
         EXPECT_EQ(Status(), a.status);
         app.WaitMainVisible(false);
@@ -80,18 +80,15 @@ TEST_F(OrvPasswordRun, ForgottenPasswordErasesAfterTwoWarningsAndEnds)
     // No to the first warning keeps the dialog open.
     Click(warning, IDYES);
     std::wstring caption;
-    EXPECT_EQ(app.Answer(IDNO, 10000, &caption),
-              L"Resetting your external hard drive will destroy the contents of your external drive.\r\n"
-              L"Click Yes to continue.");
-    EXPECT_EQ(caption, L"Clear Password Warnning!");
+    EXPECT_EQ(app.Answer(IDNO, 10000, &caption), Text(TXT_CLEAN_PSW_WARNNING));
+    EXPECT_EQ(caption, Text(TXT_TITLE_DLG_CLEAR_PSW));
     EXPECT_TRUE(IsWindowVisible(warning));
 
     uint32_t mark = B().Mark();
     Click(warning, IDYES);
-    EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
-    EXPECT_EQ(app.Answer(IDYES), L"You are about to destroy the contents of your external hard drive.Are you sure "
-                                 L"you want to continue?");
-    EXPECT_EQ(app.Answer(IDOK), L"Clean Password succuss!You need format disk with DiskManage!");
+    EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_WARNNING));
+    EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_LAST_WARNNING));
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_CLEAR_PSW_OK));
     EXPECT_EQ(app.WaitExit(10000), 0);
     EXPECT_EQ(Status(), bench::kNoPassword);
     Bench::Lock s(B());
@@ -116,12 +113,11 @@ TEST_F(OrvPasswordRun, AKeyThatCannotBeMadeAfterTheErasureWarningsSaysSoAndEnds)
         uint32_t mark = B().Mark();
 
         Click(warning, IDYES);
-        EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"Resetting your extern");
-        EXPECT_EQ(app.Answer(IDYES).substr(0, 21), L"You are about to dest");
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_WARNNING));
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_LAST_WARNNING));
         std::wstring caption;
-        EXPECT_EQ(app.Answer(IDOK, 10000, &caption),
-                  L"Erase Hdd FAIL!You can try with [power off] then [power on device].");
-        EXPECT_EQ(caption, L"Clear Password Warnning!");
+        EXPECT_EQ(app.Answer(IDOK, 10000, &caption), Text(TXT_CLEAR_PSW_FAIL));
+        EXPECT_EQ(caption, Text(TXT_TITLE_DLG_CLEAR_PSW));
         EXPECT_EQ(app.WaitExit(10000), 0);
         EXPECT_EQ(CommandsWithCode(mark, 0x7E030000).size(), generatorFails ? 0u : 1u);
         EXPECT_EQ(Status(), bench::kLocked);

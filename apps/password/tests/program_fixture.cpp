@@ -1,11 +1,33 @@
 // The password program's test fixture (program_fixture.h).
 #include "program_fixture.h"
 
+#include "localize_testing.h"
 #include "passhash.h"
 
 #include <cstring>
+#include <string>
 
 using bench::Bench;
+
+const wchar_t* Text(TextKey key)
+{
+    static const bool loaded = [] {
+        // Only the embedded documents: the program's folder holds no Lang\*.xml.
+        SetProgramPathForTesting(L"C:\\orv-no-language-files\\OrvPassword.exe");
+        SetEmbeddedResources(kEmbeddedDocuments, IDR_HEADER);
+        const LANGID system = ::GetSystemDefaultLangID();
+        SetLanguageId(system);
+        SetLanguageCode(LanguageOf(system).code);
+        return LoadLocalization() != 0;
+    }();
+    EXPECT_TRUE(loaded) << "the program's documents do not load";
+    const wchar_t* text = FindText(key.Name());
+    if (!text) {
+        ADD_FAILURE() << "no text for " << key.Name();
+        return L"<no text>";
+    }
+    return text;
+}
 
 uint8_t OrvPasswordRun::Status(int enclosure)
 {
@@ -70,8 +92,8 @@ HWND OrvPasswordRun::StartAndAgreeToSetAPassword()
 {
     AddEnclosure(bench::kNoPassword);
     EXPECT_TRUE(app.Start());
-    EXPECT_EQ(app.Answer(IDYES), kSetTip);
-    return app.WaitDialog(L"Set Password:");
+    EXPECT_EQ(app.Answer(IDYES), Text(TXT_SET_PSW_TIP));
+    return app.WaitDialog(Text(TXT_TITLE_DLG_SET_PSW));
 }
 
 HWND OrvPasswordRun::StartInTray(const char* password)
@@ -84,17 +106,17 @@ HWND OrvPasswordRun::StartInTray(const char* password)
 HWND OrvPasswordRun::OpenManager(HWND main)
 {
     IconMouse(main, WM_LBUTTONUP);
-    return app.WaitDialog(L"Security Manager");
+    return app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER));
 }
 
 HWND OrvPasswordRun::OpenClearWarning()
 {
-    HWND login = app.WaitDialog(L"Login");
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     EXPECT_NE(login, nullptr);
     if (!login)
         return nullptr;
     Click(login, IDC_BTN_CLEAR_PSW);
-    return app.WaitDialog(L"Clear Password Warnning!");
+    return app.WaitDialog(Text(TXT_TITLE_DLG_CLEAR_PSW));
 }
 
 void OrvPasswordRun::EnterDisable(HWND main, const wchar_t* password)
@@ -102,7 +124,7 @@ void OrvPasswordRun::EnterDisable(HWND main, const wchar_t* password)
     HWND manager = OpenManager(main);
     ASSERT_NE(manager, nullptr);
     Click(manager, IDC_BUTTON_DISABLEPSW);
-    HWND disable = app.WaitDialog(L"Disable Password:");
+    HWND disable = app.WaitDialog(Text(TXT_TITLE_DLG_DISABLE_PSW));
     ASSERT_NE(disable, nullptr);
     Type(disable, IDC_EDIT_INPUT_PSW, password);
     Click(disable, IDOK);
@@ -138,7 +160,7 @@ HWND OrvPasswordRun::OpenChange(HWND main)
     if (!manager)
         return nullptr;
     Click(manager, IDC_BUTTON_CHANGEPSW);
-    return app.WaitDialog(L"Change Password:");
+    return app.WaitDialog(Text(TXT_TITLE_DLG_CHANGE_PSW));
 }
 
 void OrvPasswordRun::SubmitChange(HWND change, const ChangeCase& c)
@@ -150,9 +172,9 @@ void OrvPasswordRun::SubmitChange(HWND change, const ChangeCase& c)
     if (c.failing)
         FailCommand(c.failing);
     Click(change, IDOK);
-    for (const wchar_t* box : c.boxes) {
+    for (const TextKey* box : c.boxes) {
         if (box) {
-            EXPECT_EQ(app.Answer(IDOK), box);
+            EXPECT_EQ(app.Answer(IDOK), Text(*box));
         }
     }
     if (c.failing)
@@ -162,7 +184,7 @@ void OrvPasswordRun::SubmitChange(HWND change, const ChangeCase& c)
 
 void OrvPasswordRun::TryUnlock(const wchar_t* password)
 {
-    HWND login = app.WaitDialog(L"Login");
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     // After a refused password the program empties the field once its message box is closed:
     // type only after that, or the program may clear what was typed.
@@ -174,9 +196,9 @@ void OrvPasswordRun::TryUnlock(const wchar_t* password)
 
 void OrvPasswordRun::LoginShownAgain()
 {
-    HWND login = app.WaitDialog(L"Login");
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     for (DWORD start = GetTickCount(); IsWindowVisible(login) && GetTickCount() - start < 1000;)
         Sleep(5);
-    ASSERT_NE(app.WaitDialog(L"Login"), nullptr);
+    ASSERT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN)), nullptr);
 }

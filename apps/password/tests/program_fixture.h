@@ -1,6 +1,7 @@
-// What the password program's tests share: the program's own messages, the forms a user fills in, and the
+// What the password program's tests share: the program's own texts, the forms a user fills in, and the
 // fixture that starts OrvPassword.exe against a bench enclosure and drives its windows as a user would.
 #pragma once
+#include "TextKeys.h"
 #include "program_driver.h"
 #include "testing.h"
 
@@ -8,15 +9,11 @@
 #include <string>
 #include <vector>
 
-// The program's own messages, as the tests expect them.
-inline constexpr wchar_t kDeviceMiss[] = L"Can not find Device.";
-inline constexpr wchar_t kSetTip[] = L"Would you like to password protect security drive?";
-inline constexpr wchar_t kExpired[] =
-    L"Hard disk is be locked.You can not unLocked! You must power off then power on device!";
-inline constexpr wchar_t kNoKey[] = L"This HDD May be not  init AES KEY,do you want to Init AES KEY for this device.";
-inline constexpr wchar_t kUnlockFail[] = L"Password is incorrect!Please re-input Password.";
-inline constexpr wchar_t kUnlockLimit[] = L"The number of input errors reach the limit. You can`t unlock hard disk";
-inline constexpr wchar_t kDeviceBusy[] = L"The device is busy or did not answer. Please try again in a moment.";
+// The program's text of a key, as the program shows it on this system: from the program's own documents (embedded
+// in the tests as in the program, program_texts.rc), in the language the system's language chooses. Valid for the
+// life of the test process.
+const wchar_t* Text(TextKey key);
+
 inline constexpr UINT kTrayMessage = 10;  // the notification icon's callback message
 
 // What the user types into the Set Password dialog (hint: null leaves the field as it is).
@@ -32,7 +29,7 @@ struct SetPasswordForm {
 struct ChangeCase {
     const wchar_t* current;
     uint32_t failing;
-    const wchar_t* boxes[2];  // the second may be null
+    const TextKey* boxes[2];  // the second may be null
     const char* passwordAfter;
 };
 

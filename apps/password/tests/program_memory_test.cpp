@@ -42,7 +42,7 @@ protected:
         AddEnclosure(bench::kLocked, password);
         Bench::Lock(B())->standardUser = standardUser;
         ASSERT_TRUE(app.Start());
-        HWND login = app.WaitDialog(L"Login");
+        HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
         ASSERT_NE(login, nullptr);
         TypeKeys(login, IDC_EDIT_PASSWORD, password);
         Click(login, IDC_BTN_UNLOCK);
@@ -69,8 +69,8 @@ TEST_F(PasswordMemory, AfterAPasswordIsSetNothingOfItIsLeft)
     TypeKeys(set, IDC_EDIT_NEWPSW, password);
     TypeKeys(set, IDC_EDIT_REPSW, password);
     Click(set, IDOK);
-    EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
-    EXPECT_TRUE(app.WaitGone(L"Set Password:"));
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_SET_PSW_OK));
+    EXPECT_TRUE(app.WaitGone(Text(TXT_TITLE_DLG_SET_PSW)));
     ExpectNoTraceOf({password});
 }
 
@@ -85,19 +85,19 @@ TEST_F(PasswordMemory, AfterAChangeAndADisableNothingOfEitherPasswordIsLeft)
     TypeKeys(change, IDC_EDIT_NEWPSW, next);
     TypeKeys(change, IDC_EDIT_REPUT_PSW, next);
     Click(change, IDOK);
-    EXPECT_EQ(app.Answer(IDOK), L"Change Password OK.");
-    EXPECT_TRUE(app.WaitGone(L"Change Password:"));
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_CHANGE_PSW_OK));
+    EXPECT_TRUE(app.WaitGone(Text(TXT_TITLE_DLG_CHANGE_PSW)));
     ExpectNoTraceOf({current, next});
 
     HWND manager = OpenManager(main);
     ASSERT_NE(manager, nullptr);
     Click(manager, IDC_BUTTON_DISABLEPSW);
-    HWND disable = app.WaitDialog(L"Disable Password:");
+    HWND disable = app.WaitDialog(Text(TXT_TITLE_DLG_DISABLE_PSW));
     ASSERT_NE(disable, nullptr);
     TypeKeys(disable, IDC_EDIT_INPUT_PSW, next);
     Click(disable, IDOK);
-    EXPECT_EQ(app.Answer(IDYES), L"Password protection will be disabled\r\nDo you want to continue?");
-    EXPECT_EQ(app.Answer(IDOK), L"Disable Password OK!");
+    EXPECT_EQ(app.Answer(IDYES), Text(TXT_DISABLE_PSW_WARNNING));
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_DISABLE_PSW_OK));
     ExpectNoTraceOf({current, next});
 }
 
@@ -108,7 +108,7 @@ TEST_F(PasswordMemory, APasswordTypedButNotSentIsGoneOnceTheLoginHides)
     const char password[] = "Osprey3-Toffee^Perth";
     AddEnclosure(bench::kLocked, "other-pw");
     ASSERT_TRUE(app.Start());
-    HWND login = app.WaitDialog(L"Login");
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     TypeKeys(login, IDC_EDIT_PASSWORD, password);
     B().SetStatus(0, bench::kUnlocked);

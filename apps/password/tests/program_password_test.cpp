@@ -27,7 +27,7 @@ TEST_F(OrvPasswordRun, StatusZeroQuestionAnsweredNoEndsTheProgram)
 {
     AddEnclosure(bench::kNoPassword);
     ASSERT_TRUE(app.Start());
-    EXPECT_EQ(app.Answer(IDNO), kSetTip);
+    EXPECT_EQ(app.Answer(IDNO), Text(TXT_SET_PSW_TIP));
     EXPECT_EQ(app.WaitExit(10000), 0);
     EXPECT_EQ(Status(), bench::kNoPassword);
 }
@@ -43,8 +43,8 @@ TEST_F(OrvPasswordRun, StatusZeroSetsThePasswordAndTheHint)
         SetPasswordForm form;
         const wchar_t* message;
     } refused[] = {
-        {"too short", {L"abc", L"abc"}, L"The minimum password size is 4 characters!"},
-        {"confirmation differs", {L"secret1", L"secret2"}, L"Please check you new password again!"},
+        {"too short", {L"abc", L"abc"}, Text(TXT_TIP_PSW_MININUM)},
+        {"confirmation differs", {L"secret1", L"secret2"}, Text(TXT_CHECK_CFM_FAIL)},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
@@ -56,7 +56,7 @@ TEST_F(OrvPasswordRun, StatusZeroSetsThePasswordAndTheHint)
     }
 
     SubmitSet(set, {L"secret1", L"secret1", L"my cat"});
-    EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_SET_PSW_OK));
 
     EXPECT_TRUE(WaitStatus(bench::kUnlocked));
     EXPECT_TRUE(HasDigestOf("secret1"));
@@ -75,7 +75,7 @@ TEST_F(OrvPasswordRun, StatusZeroAfterADeviceChangeWithoutMarkerOpensTheSetDialo
     // Protection switched off elsewhere (no Disable marker on the disk).
     B().SetStatus(0, bench::kNoPassword);
     SendVolumeChange(main, DBT_DEVICEARRIVAL);
-    EXPECT_NE(app.WaitDialog(L"Set Password:"), nullptr);
+    EXPECT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_SET_PSW)), nullptr);
     EXPECT_EQ(app.WaitMessageBox(0), nullptr);  // no question first
 }
 
@@ -87,7 +87,7 @@ TEST_F(OrvPasswordRun, AHintTooLongForItsRecordSetsNoPassword)
     uint32_t mark = B().Mark();
     const std::wstring hint(500, L'h');
     SubmitSet(set, {L"secret1", L"secret1", hint.c_str()});
-    EXPECT_EQ(app.Answer(IDOK), L"Set password hint fail.");
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_SET_PSW_HINT_FAIL));
     EXPECT_TRUE(IsWindowVisible(set));
     EXPECT_EQ(Status(), bench::kNoPassword);
     EXPECT_TRUE(CommandsWithCode(mark, 0x7E050000).empty());
@@ -96,16 +96,16 @@ TEST_F(OrvPasswordRun, AHintTooLongForItsRecordSetsNoPassword)
     // One character less fits.
     Type(set, IDC_EDIT_HINT, hint.substr(1).c_str());
     Click(set, IDOK);
-    EXPECT_EQ(app.Answer(IDOK), L"Completed to set the password.");
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_SET_PSW_OK));
     EXPECT_TRUE(WaitStatus(bench::kUnlocked));
     EXPECT_EQ(HiddenText(16), std::string(499, 'h'));
 }
 
 // A change of the password, as each test below makes it.
-const ChangeCase kChangeAccepted = {L"old-pw", 0, {L"Change Password OK."}, "new-pw1"},
-                 kChangeRefused = {L"not-the-pw", 0, {L"Change password FAIL!"}, "old-pw"},
+const ChangeCase kChangeAccepted = {L"old-pw", 0, {&TXT_CHANGE_PSW_OK}, "new-pw1"},
+                 kChangeRefused = {L"not-the-pw", 0, {&TXT_CHANGE_PSW_FAIL}, "old-pw"},
                  kChangeHintNotWritten = {L"old-pw", 0x7D010010,  // hidden sector 16
-                                          {L"Change Password OK.", L"Set password hint fail."}, "new-pw1"};
+                                          {&TXT_CHANGE_PSW_OK, &TXT_SET_PSW_HINT_FAIL}, "new-pw1"};
 
 TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
 {
@@ -118,14 +118,14 @@ TEST_F(OrvPasswordRun, StatusTwoStaysInTheTrayAndChangesThePasswordFromItsMenu)
     Sleep(300);
     testkit::Screenshot("orvpassword-tray-menu");
     ChooseMenuItem(menu, 0);  // Security Manager
-    HWND manager = app.WaitDialog(L"Security Manager");
+    HWND manager = app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER));
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(ItemVisible(manager, IDC_BUTTON_CHANGEPSW));
     EXPECT_TRUE(ItemVisible(manager, IDC_BTN_LOCK));
     EXPECT_FALSE(ItemVisible(manager, IDC_BTN_UNLOCK));
 
     Click(manager, IDC_BUTTON_CHANGEPSW);
-    HWND change = app.WaitDialog(L"Change Password:");
+    HWND change = app.WaitDialog(Text(TXT_TITLE_DLG_CHANGE_PSW));
     ASSERT_NE(change, nullptr);
     uint32_t mark = B().Mark();
     SubmitChange(change, kChangeAccepted);

@@ -37,7 +37,7 @@ TEST_F(OrvPasswordRun, NoEnclosureGivesUpAtTheTenthTryWithDeviceMiss)
 {
     DWORD start = GetTickCount();
     ASSERT_TRUE(app.Start());
-    EXPECT_EQ(app.Answer(IDOK, 30000), kDeviceMiss);
+    EXPECT_EQ(app.Answer(IDOK, 30000), Text(TXT_DEVICE_MISS));
     DWORD elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 9u * 600u);  // nine rescans, each after 600 ms
     EXPECT_EQ(app.WaitExit(10000), 0);
@@ -47,7 +47,7 @@ TEST_F(OrvPasswordRun, StatusOneAtStartEndsAfterTheMessage)
 {
     AddEnclosure(bench::kUnlockExpired, "pw12");
     ASSERT_TRUE(app.Start());
-    EXPECT_EQ(app.Answer(IDOK), kExpired);
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_AES_STATUS_EXPIRE));
     EXPECT_EQ(app.WaitExit(10000), 0);
 }
 
@@ -55,7 +55,7 @@ TEST_F(OrvPasswordRun, StatusFourAsksForAKeyAgainAfterNoAndMakesOneAfterYes)
 {
     AddEnclosure(bench::kNoDek);
     ASSERT_TRUE(app.Start());
-    EXPECT_EQ(app.Answer(IDNO), kNoKey);
+    EXPECT_EQ(app.Answer(IDNO), Text(TXT_AES_NO_INIT));
     EXPECT_TRUE(app.NoMessageBox(1000));
     EXPECT_EQ(Status(), bench::kNoDek);
 
@@ -63,7 +63,7 @@ TEST_F(OrvPasswordRun, StatusFourAsksForAKeyAgainAfterNoAndMakesOneAfterYes)
     ASSERT_NE(main, nullptr);
     uint32_t mark = B().Mark();
     SendVolumeChange(main, DBT_DEVICEARRIVAL);
-    EXPECT_EQ(app.Answer(IDYES), kNoKey);
+    EXPECT_EQ(app.Answer(IDYES), Text(TXT_AES_NO_INIT));
     EXPECT_TRUE(WaitStatus(bench::kNoPassword));
     auto keys = CommandsWithCode(mark, 0x7E030000);
     ASSERT_EQ(keys.size(), 1u);
@@ -78,8 +78,8 @@ TEST_F(OrvPasswordRun, StatusFourWithoutTheGeneratorSendsNoKeyAndSaysSo)
     bench::Bench::Lock(B())->generatorFails = 1;
     uint32_t mark = B().Mark();
     ASSERT_TRUE(app.Start());
-    EXPECT_EQ(app.Answer(IDYES), kNoKey);
-    EXPECT_EQ(app.Answer(IDOK), L"Init AES Fail!");
+    EXPECT_EQ(app.Answer(IDYES), Text(TXT_AES_NO_INIT));
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_AES_INIT_FAIL));
     EXPECT_TRUE(CommandsWithCode(mark, 0x7E030000).empty());
     EXPECT_EQ(Status(), bench::kNoDek);
     EXPECT_TRUE(app.Running());
@@ -165,7 +165,7 @@ TEST_F(OrvPasswordRun, TheProgramOnTheToolsCdShowsItsLoginAndUnlocks)
     DllPathWithoutSuite path;
     ASSERT_TRUE(app.Start(cd, cd));
     path.Restore();
-    HWND login = app.WaitDialog(L"Login");
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     Sleep(300);  // painted
     testkit::Screenshot("orvpassword-from-cd");

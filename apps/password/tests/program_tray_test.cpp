@@ -60,7 +60,7 @@ TEST_F(OrvPasswordRun, WithoutADeviceTheMenuOffersOnlyCloseAndAClickSaysTheDevic
 
     IconMouse(main, WM_LBUTTONUP);
     std::wstring caption;
-    EXPECT_EQ(app.Answer(IDOK, 10000, &caption), kDeviceMiss);
+    EXPECT_EQ(app.Answer(IDOK, 10000, &caption), Text(TXT_DEVICE_MISS));
     EXPECT_EQ(caption, L"OrvPassword");
 
     IconMouse(main, WM_RBUTTONUP);
@@ -137,7 +137,7 @@ TEST_F(OrvPasswordRun, ADeviceChangeWhileTheBridgeIsBusyKeepsTheProgramAndFollow
         s->enc[0].status = bench::kLocked;
         s->enc[0].faults.busy = 0;
     }
-    EXPECT_NE(app.WaitDialog(L"Login"), nullptr);
+    EXPECT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN)), nullptr);
     EXPECT_TRUE(app.Running());
 }
 
@@ -148,7 +148,7 @@ TEST_F(OrvPasswordRun, ATrayClickWhileTheBridgeIsBusyOpensNoSetPasswordDialog)
 
     SetBusy(true);
     IconMouse(main, WM_LBUTTONUP);
-    EXPECT_EQ(app.WaitDialog(L"Set Password:", 2000), nullptr);
+    EXPECT_EQ(app.WaitDialog(Text(TXT_TITLE_DLG_SET_PSW), 2000), nullptr);
     EXPECT_TRUE(app.NoMessageBox(500));
 
     SetBusy(false);
@@ -156,7 +156,7 @@ TEST_F(OrvPasswordRun, ATrayClickWhileTheBridgeIsBusyOpensNoSetPasswordDialog)
     ASSERT_NE(manager, nullptr);
     // Lock still answers: no dialog was left open behind the window.
     Click(manager, IDC_BTN_LOCK);
-    EXPECT_EQ(app.Answer(IDNO), L"Do you want to Lock the deivce.");
+    EXPECT_EQ(app.Answer(IDNO), Text(TXT_LOCK_OPERATE));
 }
 
 // While the bridge is busy its state is unknown: the icon's menu offers what is safe anyway, Close.

@@ -19,7 +19,7 @@ TEST_F(OrvPasswordRun, LoginShowsTheHintAndUnlocksAfterFourWrongPasswords)
     B().WriteHidden(0, 16, hint);
     ASSERT_TRUE(app.Start());
 
-    HWND login = app.WaitDialog(L"Login");
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(login, IDC_EDIT_HINT)));  // collapsed
     Sleep(300);  // painted
@@ -29,7 +29,7 @@ TEST_F(OrvPasswordRun, LoginShowsTheHintAndUnlocksAfterFourWrongPasswords)
     for (DWORD start = GetTickCount(); ItemText(login, IDC_EDIT_HINT) != L"blue door" && GetTickCount() - start < 5000;)
         Sleep(40);
     EXPECT_EQ(ItemText(login, IDC_EDIT_HINT), L"blue door");
-    EXPECT_EQ(ItemText(login, IDC_ADVANCEDBUTTON), L"Hint<<");
+    EXPECT_EQ(ItemText(login, IDC_ADVANCEDBUTTON), std::wstring(Text(TXT_IDC_ADVANCEDBUTTON)) + L"<<");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(login, IDC_EDIT_HINT)));
     Sleep(300);
     testkit::Screenshot("orvpassword-hint");
@@ -37,12 +37,12 @@ TEST_F(OrvPasswordRun, LoginShowsTheHintAndUnlocksAfterFourWrongPasswords)
     // An empty password reaches no device.
     uint32_t mark = B().Mark();
     TryUnlock(L"");
-    EXPECT_EQ(app.Answer(IDOK), L"Please input a password!");
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_TIP_PSW_EMPTY));
     EXPECT_TRUE(CommandsWithCode(mark, 0x7E060000).empty());
 
     for (int i = 0; i < 4; ++i) {
         TryUnlock(L"wrong-pw");
-        EXPECT_EQ(app.Answer(IDOK), kUnlockFail) << "attempt " << i + 1;
+        EXPECT_EQ(app.Answer(IDOK), Text(TXT_UNLOCK_FAIL)) << "attempt " << i + 1;
         LoginShownAgain();
     }
     TryUnlock(L"right-pw");
@@ -57,14 +57,14 @@ TEST_F(OrvPasswordRun, FifthWrongPasswordReachesTheLimitAndTheLockedOutBridgeEnd
     ASSERT_TRUE(app.Start());
     for (int i = 0; i < 4; ++i) {
         TryUnlock(L"wrong-pw");
-        EXPECT_EQ(app.Answer(IDOK), kUnlockFail) << "attempt " << i + 1;
+        EXPECT_EQ(app.Answer(IDOK), Text(TXT_UNLOCK_FAIL)) << "attempt " << i + 1;
         LoginShownAgain();
     }
     TryUnlock(L"wrong-pw");
-    EXPECT_EQ(app.Answer(IDOK), kUnlockLimit);
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_UNLOCK_LIMIT));
     EXPECT_EQ(Status(), bench::kUnlockExpired);
     // The next state-machine run finds status 1.
-    EXPECT_EQ(app.Answer(IDOK), kExpired);
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_AES_STATUS_EXPIRE));
     EXPECT_EQ(app.WaitExit(10000), 0);
 }
 
@@ -72,12 +72,12 @@ TEST_F(OrvPasswordRun, UnlockAfterTheEnclosureWentAwayReportsItMissing)
 {
     AddEnclosure(bench::kLocked, "pw-away");
     ASSERT_TRUE(app.Start());
-    HWND login = app.WaitDialog(L"Login");
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     // The scan of the unlock finds nothing: the device of the earlier scan is gone with it.
     B().Unplug(0);
     TryUnlock(L"pw-away");
-    EXPECT_EQ(app.Answer(IDOK), kDeviceMiss);
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_DEVICE_MISS));
     EXPECT_TRUE(app.Running());
 }
 
@@ -91,11 +91,11 @@ TEST_F(OrvPasswordRun, OnlyTheBridgesRefusalIsAWrongPasswordAndATry)
     ASSERT_TRUE(app.Start());
 
     // A refused password; and K: the unlock is the Kth vendor command of a press.
-    ASSERT_NE(app.WaitDialog(L"Login"), nullptr);
+    ASSERT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN)), nullptr);
     Quiet();
     uint32_t mark = B().Mark();
     TryUnlock(L"wrong-pw");
-    EXPECT_EQ(app.Answer(IDOK), kUnlockFail);
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_UNLOCK_FAIL));
     LoginShownAgain();
     const std::vector<bench::LogEntry> press = Commands(mark);
     uint32_t k = 0;
@@ -123,7 +123,7 @@ TEST_F(OrvPasswordRun, OnlyTheBridgesRefusalIsAWrongPasswordAndATry)
         }
         mark = B().Mark();
         TryUnlock(L"right-pw");
-        EXPECT_EQ(app.Answer(IDOK), kDeviceBusy);
+        EXPECT_EQ(app.Answer(IDOK), Text(TXT_DEVICE_BUSY));
         {
             Bench::Lock s(B());
             s->enc[0].faults = bench::Faults();
@@ -137,7 +137,7 @@ TEST_F(OrvPasswordRun, OnlyTheBridgesRefusalIsAWrongPasswordAndATry)
     // Three more refusals are the second to fourth tries: none reaches the limit of five.
     for (int i = 0; i < 3; ++i) {
         TryUnlock(L"wrong-pw");
-        EXPECT_EQ(app.Answer(IDOK), kUnlockFail) << "try " << i + 2;
+        EXPECT_EQ(app.Answer(IDOK), Text(TXT_UNLOCK_FAIL)) << "try " << i + 2;
         LoginShownAgain();
     }
 
@@ -156,17 +156,17 @@ TEST_F(OrvPasswordRun, LockIsPlainAndTheLoginAfterItWaitsForTheIcon)
     HWND main = StartInTray("pw-lock");
     ASSERT_NE(main, nullptr);
     IconMouse(main, WM_LBUTTONUP);
-    HWND manager = app.WaitDialog(L"Security Manager");
+    HWND manager = app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER));
     ASSERT_NE(manager, nullptr);
 
     // No changes nothing.
     Click(manager, IDC_BTN_LOCK);
-    EXPECT_EQ(app.Answer(IDNO), L"Do you want to Lock the deivce.");
+    EXPECT_EQ(app.Answer(IDNO), Text(TXT_LOCK_OPERATE));
     EXPECT_EQ(Status(), bench::kUnlocked);
 
     uint32_t mark = B().Mark();
     Click(manager, IDC_BTN_LOCK);
-    EXPECT_EQ(app.Answer(IDYES), L"Do you want to Lock the deivce.");
+    EXPECT_EQ(app.Answer(IDYES), Text(TXT_LOCK_OPERATE));
     EXPECT_TRUE(WaitStatus(bench::kLocked));
     auto locks = CommandsWithCode(mark, 0x7E080000);
     ASSERT_EQ(locks.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F(OrvPasswordRun, LockIsPlainAndTheLoginAfterItWaitsForTheIcon)
     HWND menu = app.WaitPopupMenu();
     ASSERT_NE(menu, nullptr);
     ChooseMenuItem(menu, 0);  // Unlock Device
-    EXPECT_NE(app.WaitDialog(L"Login"), nullptr);
+    EXPECT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN)), nullptr);
 }
 
 // A lock, failed at each step: the status after it decides what the user is told.
@@ -196,8 +196,8 @@ TEST_F(OrvPasswordRun, ALockIsJudgedByTheStatusAfterIt)
         uint8_t status;
     } cases[] = {
         {"restart fails", kRestartFails, nullptr, bench::kLocked},
-        {"lock refused", kLockFails, L"Lock the device fail!", bench::kUnlocked},
-        {"busy from the restart on", kBusyFromTheRestart, kDeviceBusy, bench::kLocked},
+        {"lock refused", kLockFails, Text(TXT_LOCK_DEVICE_FAIL), bench::kUnlocked},
+        {"busy from the restart on", kBusyFromTheRestart, Text(TXT_DEVICE_BUSY), bench::kLocked},
     };
     uint32_t restart = 0;  // K: the restart is the Kth vendor command after the Yes (from the first case)
     for (const Case& c : cases) {
@@ -220,7 +220,7 @@ TEST_F(OrvPasswordRun, ALockIsJudgedByTheStatusAfterIt)
                 f.failMask = 0xFFFFFFFF;
             }
         }
-        EXPECT_EQ(app.Answer(IDYES), L"Do you want to Lock the deivce.");
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_LOCK_OPERATE));
         if (c.message)
             EXPECT_EQ(app.Answer(IDOK), c.message);
         else
@@ -254,7 +254,7 @@ TEST_F(OrvPasswordRun, StandardUserWorksThroughTheUsbTunnelButLocksOnlyThePlainW
     uint32_t mark = B().Mark();
     ASSERT_TRUE(app.Start());
 
-    HWND login = app.WaitDialog(L"Login", 20000);
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN), 20000);
     ASSERT_NE(login, nullptr);
     Click(login, IDC_ADVANCEDBUTTON);
     for (DWORD start = GetTickCount(); ItemText(login, IDC_EDIT_HINT).empty() && GetTickCount() - start < 10000;)
@@ -272,12 +272,12 @@ TEST_F(OrvPasswordRun, StandardUserWorksThroughTheUsbTunnelButLocksOnlyThePlainW
 
     // The lock has no Request form: the device found over USB has no path for the plain command.
     IconMouse(main, WM_LBUTTONUP);
-    HWND manager = app.WaitDialog(L"Security Manager", 20000);
+    HWND manager = app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER), 20000);
     ASSERT_NE(manager, nullptr);
     mark = B().Mark();
     Click(manager, IDC_BTN_LOCK);
-    EXPECT_EQ(app.Answer(IDYES), L"Do you want to Lock the deivce.");
-    EXPECT_EQ(app.Answer(IDOK, 20000), L"Lock the device fail!");
+    EXPECT_EQ(app.Answer(IDYES), Text(TXT_LOCK_OPERATE));
+    EXPECT_EQ(app.Answer(IDOK, 20000), Text(TXT_LOCK_DEVICE_FAIL));
     EXPECT_TRUE(CommandsWithCode(mark, 0x7E080000).empty());
     EXPECT_EQ(Status(), bench::kUnlocked);
 }

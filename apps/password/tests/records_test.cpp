@@ -110,14 +110,14 @@ TEST(PasswordLength, FourToThirtyTwoCharactersPass)
 {
     struct Case {
         int length;
-        const char* problem;
+        const TextKey* problem;
     } cases[] = {
-        {0, "TIP_PSW_EMPTY"},   {1, "TIP_PSW_MININUM"}, {3, "TIP_PSW_MININUM"}, {4, nullptr},
-        {32, nullptr},          {33, "TIP_PSW_MAXINUM"}, {200, "TIP_PSW_MAXINUM"},
+        {0, &TXT_TIP_PSW_EMPTY},   {1, &TXT_TIP_PSW_MININUM},  {3, &TXT_TIP_PSW_MININUM}, {4, nullptr},
+        {32, nullptr},             {33, &TXT_TIP_PSW_MAXINUM}, {200, &TXT_TIP_PSW_MAXINUM},
     };
     for (const Case& c : cases) {
-        const char* problem = PasswordLengthProblem(CString(std::string(c.length, 'p').c_str()));
-        EXPECT_STREQ(problem, c.problem) << c.length;
+        const TextKey* problem = PasswordLengthProblem(CString(std::string(c.length, 'p').c_str()));
+        EXPECT_STREQ(problem ? problem->Name() : nullptr, c.problem ? c.problem->Name() : nullptr) << c.length;
     }
 }
 

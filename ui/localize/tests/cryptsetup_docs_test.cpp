@@ -2,12 +2,16 @@
 // each language, and the header gives the dialog's controls their texts.
 #include <gtest/gtest.h>
 
+#include "SetupTexts.h"
 #include "program_docs.h"
 #include "resource.h"
 
 namespace {
 
-const EmbeddedResourceIds kIds = {IDR_XML_CHT, IDR_XML_CHS, IDR_XML_ENGLISH, IDR_HEADER};
+int Load(LANGID lang, std::unique_ptr<LanguageList>* list = nullptr)
+{
+    return LoadAsProgram(kEmbeddedDocuments, IDR_HEADER, lang, list);
+}
 
 // The keys the load itself looks up, and the dialog's labels, with English texts.
 const ExpectedText kEnglish[] = {
@@ -49,11 +53,11 @@ const struct {
 
 TEST(SetupDocuments, EachLanguageLoadsWithEveryKey)
 {
-    ASSERT_EQ(LoadAsProgram(kIds, 1033), 1);
+    ASSERT_EQ(Load(1033), 1);
     const auto englishKeys = LoadedKeys();
     for (const auto& l : kLanguages) {
         std::unique_ptr<LanguageList> list;
-        ASSERT_EQ(LoadAsProgram(kIds, l.lang, &list), 1) << l.lang;
+        ASSERT_EQ(Load(l.lang, &list), 1) << l.lang;
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(*list, (LanguageList{{l.name, l.code}})) << l.lang;
         EXPECT_EQ(LoadedKeys(), englishKeys) << l.lang;
@@ -65,7 +69,7 @@ TEST(SetupDocuments, EachLanguageLoadsWithEveryKey)
 
 TEST(SetupDocuments, EnglishTexts)
 {
-    ASSERT_EQ(LoadAsProgram(kIds, 1033), 1);
+    ASSERT_EQ(Load(1033), 1);
     for (const auto& t : kEnglish)
         EXPECT_EQ(std::wstring(LookupText(t.key)), FromUtf8(t.utf8)) << t.key;
 }
@@ -73,7 +77,7 @@ TEST(SetupDocuments, EnglishTexts)
 TEST(SetupDocuments, HeaderGivesControlsTheirTexts)
 {
     for (LANGID lang : {1033, 2052, 1028}) {
-        ASSERT_EQ(LoadAsProgram(kIds, lang), 1);
+        ASSERT_EQ(Load(lang), 1);
         for (int id : {IDC_TXT_DEVICE, IDC_TXT_HDD, IDC_TXT_PUBLIC, IDC_TXT_SECURITY, IDC_ST_VCD, IDC_BTN_SETUP_,
                        IDC_BTN_DL_ISO, IDC_BTN_FORMAT_DISK, IDC_BTN_FIND_LANG, IDC_ST_F, IDOK, IDCANCEL}) {
             const wchar_t* text = IdentifierText(id);

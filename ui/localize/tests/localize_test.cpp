@@ -508,15 +508,25 @@ TEST_F(Localize, WellFormedDocumentsLoadIntoExactlyTheseRows)
               "#1140 = Open\n");
 }
 
-TEST(LocalizeChoice, LanguageCodeFromSystemLanguage)
+TEST(LocalizeChoice, SystemLanguageChoosesTheLanguage)
 {
     const struct {
         LANGID id;
         const char* code;
-    } cases[] = {{1028, "zh-ft"}, {3076, "zh-ft"}, {2052, "zh-cn"}, {4100, "zh-cn"},
-                 {1033, "en"},    {0, "en"},       {1041, "en"},    {5124, "en"}};
-    for (const auto& c : cases)
-        EXPECT_STREQ(ChooseLanguageCode(c.id), c.code) << c.id;
+        const char* section;
+        UINT codePage;
+    } cases[] = {
+        {1028, "zh-ft", "Trichinese", 950}, {3076, "zh-ft", "Trichinese", 950}, {2052, "zh-cn", "Chinese", 936},
+        {4100, "zh-cn", "Chinese", 936},    {1033, "en", "English", 1252},      {0, "en", "English", 1252},
+        {1041, "en", "English", 1252},      {5124, "en", "English", 1252},
+    };
+    for (const auto& c : cases) {
+        const LanguageInfo& l = LanguageOf(c.id);
+        EXPECT_STREQ(l.code, c.code) << c.id;
+        EXPECT_STREQ(l.iniSection, c.section) << c.id;
+        EXPECT_EQ(l.codePage, c.codePage) << c.id;
+        EXPECT_EQ(&InfoOf(l.language), &l) << c.id;
+    }
 }
 
 TEST(LocalizeChoice, ProgramFolderEndsInABackslash)

@@ -25,15 +25,16 @@ inline std::wstring FromUtf8(const char* utf8)
 }
 
 // Returns LoadLocalization's result; the language list comes back in *list.
-inline int LoadAsProgram(const EmbeddedResourceIds& ids, LANGID systemLanguage,
-                         std::unique_ptr<LanguageList>* list = nullptr)
+template <size_t N>
+int LoadAsProgram(const EmbeddedDocument (&documents)[N], WORD header, LANGID systemLanguage,
+                  std::unique_ptr<LanguageList>* list = nullptr)
 {
     ResetLocalizationForTesting();
     // A folder without Lang\*.xml: only the embedded documents count here.
     SetProgramPathForTesting(L"C:\\orv-localize-no-such-folder\\program.exe");
-    SetEmbeddedResourceIds(ids);
+    SetEmbeddedResources(documents, header);
     SetLanguageId(systemLanguage);
-    SetLanguageCode(ChooseLanguageCode(systemLanguage));
+    SetLanguageCode(LanguageOf(systemLanguage).code);
     auto languages = GetLanguageList();
     if (list)
         *list = std::move(languages);

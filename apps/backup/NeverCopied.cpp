@@ -1,0 +1,185 @@
+#include "NeverCopied.h"
+
+#include "Archiver.h"
+#include "Files.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+namespace {
+
+const wchar_t kMarkKey[] = L"Software\\Orvane\\BackupAP";
+const wchar_t kMarkValue[] = L"WorkMark";
+const size_t kMarkDigits = 16;
+// The longest file name the file systems take.
+const size_t kNameUnits = 255;
+
+// Numbers that make the program's names unique within the process; the process id makes them unique among
+// processes.
+volatile LONG g_serial = 0;
+
+bool IsMarkDigits(const wchar_t* text)
+{
+    for (size_t i = 0; i < kMarkDigits; ++i)
+        if (!std::iswxdigit(text[i]))
+            return false;
+    return text[kMarkDigits] == 0;
+}
+
+// 16 hex digits from a new random GUID.
+std::wstring RandomDigits()
+{
+    GUID guid = {};
+    if (FAILED(::CoCreateGuid(&guid))) {
+        // Without a GUID the mark holds this process and this moment: still a name nobody else makes.
+        LARGE_INTEGER now = {};
+        ::QueryPerformanceCounter(&now);
+        guid.Data1 = ::GetCurrentProcessId() ^ now.LowPart;
+        guid.Data4[2] = BYTE(now.HighPart);
+        guid.Data4[3] = BYTE(::GetTickCount());
+    }
+    wchar_t digits[kMarkDigits + 1];
+    std::swprintf(digits, kMarkDigits + 1, L"%08lX%02X%02X%02X%02X", static_cast<unsigned long>(guid.Data1),
+                  guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5]);
+    return digits;
+}
+
+// The user's mark digits as the registry keeps them, made and stored the first time.
+std::wstring MarkDigits()
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kMarkKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS)
+        return RandomDigits();  // this process's own, for want of a place to keep one
+    wchar_t stored[kMarkDigits + 2] = {};
+    DWORD bytes = sizeof stored - sizeof(wchar_t);
+    DWORD type = 0;
+    std::wstring digits;
+    if (::RegQueryValueExW(key, kMarkValue, nullptr, &type, reinterpret_cast<BYTE*>(stored), &bytes) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ && IsMarkDigits(stored)) {
+        digits = stored;
+    } else {
+        digits = RandomDigits();
+        ::RegSetValueExW(key, kMarkValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(digits.c_str()),
+                         DWORD(digits.size() + 1) * sizeof(wchar_t));
+    }
+    ::RegCloseKey(key);
+    return digits;
+}
+
+// What follows the mark in the names this process makes: its id in hex between hyphens.
+std::wstring ProcessPart()
+{
+    wchar_t part[16];
+    std::swprintf(part, 16, L"-%lx-", ::GetCurrentProcessId());
+    return part;
+}
+
+// A number for a new name: the process's part and a serial, in hex.
+std::wstring UniqueNumber()
+{
+    wchar_t serial[12];
+    std::swprintf(serial, 12, L"%lx", static_cast<unsigned long>(::InterlockedIncrement(&g_serial)));
+    return ProcessPart() + serial;
+}
+
+// Whether name holds part, without regard to case.
+bool Holds(const wchar_t* name, const std::wstring& part)
+{
+    const size_t n = std::wcslen(name);
+    for (size_t i = 0; i + part.size() <= n; ++i)
+        if (_wcsnicmp(name + i, part.c_str(), part.size()) == 0)
+            return true;
+    return false;
+}
+
+// Folders no job enters, in any letter case: the listing's own entries and the system's.
+bool SystemFolder(const wchar_t* name)
+{
+    return !lstrcmpiW(name, L".") || !lstrcmpiW(name, L"..") || !lstrcmpiW(name, L"Recycled") ||
+           !lstrcmpiW(name, L"System Volume Information");
+}
+
+}  // namespace
+
+// The folder is taken as the engine joins it with what it copies ("<folder>\<path>"): a bare drive, "E:", is
+// the drive's root and not its current folder.
+NeverCopied::NeverCopied(const std::wstring& destination, const std::wstring& backupRoot)
+    : m_folder(ComparablePath((backupRoot.empty() ? destination : backupRoot) + L"\\")),
+      m_archive(backupRoot.empty() ? std::wstring() : ComparablePath(ArchiveOf(backupRoot)))
+{
+}
+
+bool NeverCopied::operator()(const std::wstring& path, const WIN32_FIND_DATAW& entry) const
+{
+    if (IsOwnName(entry.cFileName))
+        return true;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return SystemFolder(entry.cFileName) || !lstrcmpiW(ComparablePath(path).c_str(), m_folder.c_str());
+    return !m_archive.empty() && !lstrcmpiW(ComparablePath(path).c_str(), m_archive.c_str());
+}
+
+const std::wstring& OwnMark()
+{
+    static const std::wstring mark = L"~orv" + MarkDigits();
+    return mark;
+}
+
+bool IsOwnName(const wchar_t* name)
+{
+    return Holds(name, OwnMark());
+}
+
+std::wstring PartialName(const std::wstring& destination)
+{
+    const std::wstring suffix = L"." + OwnMark() + UniqueNumber();
+    const size_t slash = destination.find_last_of(L"\\/");
+    const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    std::wstring out = destination;
+    if (out.size() - start + suffix.size() > kNameUnits) {
+        out.resize(start + kNameUnits - suffix.size());
+        if (!out.empty() && out.back() >= 0xD800 && out.back() <= 0xDBFF)
+            out.pop_back();  // never half a surrogate pair
+    }
+    return out + suffix;
+}
+
+std::wstring NewWorkFolder(const std::wstring& parent)
+{
+    const std::wstring base = WithoutTrailingBackslashes(parent);
+    if (base.empty())
+        return std::wstring();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring folder = base + L"\\" + OwnMark() + UniqueNumber();
+        if (::CreateDirectoryW(LongPath(folder).c_str(), nullptr))
+            return folder;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return std::wstring();
+}
+
+void RemoveLeftovers(const std::wstring& folder, bool subfolders)
+{
+    const std::wstring base = WithoutTrailingBackslashes(folder);
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(base + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!std::wcscmp(find.cFileName, L".") || !std::wcscmp(find.cFileName, L".."))
+            continue;
+        const std::wstring path = base + L"\\" + find.cFileName;
+        // This process's own names belong to the run under way (what the unpack of this restore made, say).
+        if (IsOwnName(find.cFileName) && !Holds(find.cFileName, OwnMark() + ProcessPart()))
+            RemoveTree(path);
+        else if (subfolders && (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 !(find.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            RemoveLeftovers(path, true);
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+}

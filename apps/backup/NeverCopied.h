@@ -1,0 +1,50 @@
+// What no job copies, in one place: the listing asks the rule of every entry it finds, so what it names is
+// neither copied, nor packed (an Advance job packs what it copied), nor restored (a restore copies from what
+// it unpacked). Never copied are
+// - the folders "." and "..", and the system's folders "Recycled" and "System Volume Information", in any
+//   letter case (files of those names are data);
+// - the program's own work files and folders: each name that carries the user's mark (passing copies, the
+//   work folder an archive is made in, the folder a restore unpacks into, a task file being saved). The mark
+//   is a value made at random for this user's OrvBackup: no file of the user's has it, so the program never
+//   takes one of its own for data, and a later run knows what a killed one left and removes it where it
+//   writes, packs and unpacks;
+// - the job's own places, where they lie inside its source: the folder it copies into (a backup's whole
+//   backup folder) and a backup's archive. Else a copy would copy itself into itself, and an Advance job would
+//   pack its earlier archives into each new one.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+class NeverCopied {
+public:
+    // The rule of a job that copies into destination; backupRoot: a backup's backup folder, which an Advance
+    // job packs into its archive (empty for the other jobs).
+    NeverCopied(const std::wstring& destination, const std::wstring& backupRoot);
+
+    // Whether the entry a listing found at path is never copied.
+    bool operator()(const std::wstring& path, const WIN32_FIND_DATAW& entry) const;
+
+private:
+    std::wstring m_folder;   // the folder the job copies into, comparable
+    std::wstring m_archive;  // a backup's archive, comparable; empty for the other jobs
+};
+
+// The user's mark: "~orv" and 16 hex digits, made once at random and kept in the user's part of the registry.
+const std::wstring& OwnMark();
+// Whether a file or folder name carries the mark: the program made it.
+bool IsOwnName(const wchar_t* name);
+
+// The name a file is written under beside destination until it is whole: destination's name (cut where it
+// must be, so that the result fits wherever destination's own name fits) and the mark with a number that no
+// other passing name of any process has.
+std::wstring PartialName(const std::wstring& destination);
+
+// Creates a new, empty folder of the program's own in parent; its path, or empty when none could be made.
+std::wstring NewWorkFolder(const std::wstring& parent);
+
+// Removes what earlier runs left in folder, and in its subfolders when asked (links are not entered): every
+// file and folder whose name carries the mark, except those this process made. Only a run calls it, and only
+// one run of the user's is under way at a time (RunJobs): what another process marked then belongs to no run
+// that is still going. (What an earlier process of the same id left stays until a later one.)
+void RemoveLeftovers(const std::wstring& folder, bool subfolders);

@@ -6,12 +6,14 @@
 #include "model.h"
 
 #include "passhash.h"
+#include "process_memory.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +160,20 @@ inline std::vector<uint8_t> PasswordBlock(const char* first, const char* second 
     }
     PutBe(&b[134], BlockSum(b.data(), 134), 2);
     return b;
+}
+
+// Every place of a process's memory that still holds one of these typed passwords, in any form it takes there,
+// or its digest, which unlocks the drive by itself (testkit::PasswordPieces).
+inline std::vector<std::string> PlacesHoldingPasswords(DWORD pid, std::initializer_list<const char*> passwords)
+{
+    std::vector<testkit::MemoryNeedle> needles;
+    for (const char* p : passwords) {
+        uint8_t digest[32];
+        PasswordDigest(p, std::strlen(p), digest);
+        for (testkit::MemoryNeedle& n : testkit::PasswordPieces(p, digest))
+            needles.push_back(n);
+    }
+    return testkit::PlacesHolding(pid, needles);
 }
 
 }  // namespace bench

@@ -1,9 +1,6 @@
 // OrvHid.exe: setting, changing and disabling the password, and what its memory keeps of it.
 #include "program_fixture.h"
 
-#include "passhash.h"
-#include "process_memory.h"
-
 #include <cstring>
 #include <vector>
 
@@ -138,14 +135,7 @@ TEST_F(OrvHidRun, AfterAnUnlockAndAChangeItsMemoryHoldsNeitherPassword)
     EXPECT_TRUE(HasDigestOf(next));
     Sleep(500);
 
-    std::vector<testkit::MemoryNeedle> needles;
-    for (const char* p : {current, next}) {
-        uint8_t digest[32];
-        PasswordDigest(p, std::strlen(p), digest);
-        for (testkit::MemoryNeedle& n : testkit::PasswordPieces(p, digest))
-            needles.push_back(n);
-    }
-    for (const std::string& place : testkit::PlacesHolding(app.Id(), needles))
+    for (const std::string& place : bench::PlacesHoldingPasswords(app.Id(), {current, next}))
         ADD_FAILURE() << place;
 }
 

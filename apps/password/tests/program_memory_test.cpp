@@ -2,13 +2,9 @@
 // typed (as 8-bit text, as UTF-16 either way round) and none of its digest, which unlocks the drive by itself.
 #include "program_fixture.h"
 
-#include "passhash.h"
-#include "process_memory.h"
-
 #include <dbt.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -24,14 +20,7 @@ protected:
     {
         SettledInTray();
         Quiet();
-        std::vector<testkit::MemoryNeedle> needles;
-        for (const char* p : passwords) {
-            uint8_t digest[32];
-            PasswordDigest(p, std::strlen(p), digest);
-            for (testkit::MemoryNeedle& n : testkit::PasswordPieces(p, digest))
-                needles.push_back(n);
-        }
-        for (const std::string& place : testkit::PlacesHolding(app.Id(), needles))
+        for (const std::string& place : bench::PlacesHoldingPasswords(app.Id(), passwords))
             ADD_FAILURE() << place;
     }
 
@@ -116,9 +105,7 @@ TEST_F(PasswordMemory, APasswordTypedButNotSentIsGoneOnceTheLoginHides)
     SettledInTray();
     EXPECT_EQ(SendMessageW(GetDlgItem(login, IDC_EDIT_PASSWORD), WM_GETTEXTLENGTH, 0, 0), 0);
     Quiet();
-    uint8_t digest[32];
-    PasswordDigest(password, std::strlen(password), digest);
-    for (const std::string& place : testkit::PlacesHolding(app.Id(), testkit::PasswordPieces(password, digest)))
+    for (const std::string& place : bench::PlacesHoldingPasswords(app.Id(), {password}))
         ADD_FAILURE() << place;
 }
 

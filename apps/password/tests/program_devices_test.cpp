@@ -264,6 +264,8 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         EXPECT_TRUE(app.Running());
     }
     Click(told, IDOK);
+    // Gone before anything after it is looked for: the click is only posted.
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(told) || !IsWindowVisible(told); }));
 
     {
         Bench::Lock s(B());

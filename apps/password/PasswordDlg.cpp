@@ -6,7 +6,7 @@
 #include "Security.h"
 #include "resource.h"
 
-CPasswordDlg::CPasswordDlg(CWnd* parent) : CDialog(IDD_DIALOG_PSW, parent), m_device(nullptr)
+CPasswordDlg::CPasswordDlg(CWnd* parent) : CDialog(IDD_DIALOG_PSW, parent)
 {
     m_wipeEditsOnClose = true;
 }

@@ -1,13 +1,11 @@
 // CPasswordDlg: asks for the current password before protection is disabled.
 #pragma once
 #include "Dialog.h"
-#include "OrvCommon.h"
 
 class CPasswordDlg : public CDialog {
 public:
     explicit CPasswordDlg(CWnd* parent = nullptr);
 
-    COrvaneDevice* m_device;
     CString m_password;
 
 protected:

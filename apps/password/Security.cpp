@@ -32,19 +32,24 @@ bool IsAdministrator()
     return found;
 }
 
+namespace {
+
+// The status bytes of a fresh read into out (room for 6); false when the bridge did not tell.
+bool ReadStatusBytes(COrvaneDevice* device, char* out)
+{
+    if (g_administrator)
+        return device->ReadSecurityStatus(out);
+    // Byte 5 bit 7 of the answer: the bridge is busy (or the exchange went wrong).
+    return device->ReadSecurityStatusRequest(out) != 0 && !(out[5] & 0x80);
+}
+
+}  // namespace
+
 int ReadStatus(COrvaneDevice* device, int* triesLeft)
 {
     char status[10] = {};
-    if (!device)
+    if (!device || !ReadStatusBytes(device, status))
         return kStatusUnknown;
-    if (g_administrator) {
-        if (!device->ReadSecurityStatus(status))
-            return kStatusUnknown;
-    } else {
-        // Byte 5 bit 7 of the answer: the bridge is busy (or the exchange went wrong).
-        if (device->ReadSecurityStatusRequest(status) == 0 || (status[5] & 0x80))
-            return kStatusUnknown;
-    }
     if (triesLeft)
         *triesLeft = static_cast<unsigned char>(status[1]);
     return static_cast<signed char>(status[0]);
@@ -76,12 +81,8 @@ bool StoreStatus(COrvaneDevice* device)
 {
     if (!device)
         return false;
-    char* stored = reinterpret_cast<char*>(device->m_SecurityStatus);
-    std::memset(stored, 0, sizeof device->m_SecurityStatus);
-    if (g_administrator)
-        return device->ReadSecurityStatus(stored);
-    // Over the USB transport the busy bit comes with it (byte 5): a busy bridge told nothing.
-    return device->ReadSecurityStatusRequest(stored) == 1;
+    std::memset(device->m_SecurityStatus, 0, sizeof device->m_SecurityStatus);
+    return ReadStatusBytes(device, reinterpret_cast<char*>(device->m_SecurityStatus));
 }
 
 COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& enclosure, bool* gone)

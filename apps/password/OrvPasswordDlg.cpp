@@ -497,8 +497,6 @@ void COrvPasswordDlg::OnUnlock()
     Rescan();
     if (shown.known)
         m_device = FindEnclosure(m_list, shown);
-    // Its own status: the scan stores one only in the last device.
-    StoreStatus(m_device);
     if (!m_device) {
         m_unlockFailures = 0;
         ClearPassword();
@@ -508,10 +506,11 @@ void COrvPasswordDlg::OnUnlock()
     } else {
         m_deviceMayVanish = 1;
         m_unlockInProgress = 1;
-        // The bridge's tries left before and after tell its refusal of the password from a command that
-        // never reached it.
-        int triesBefore = 0, triesAfter = 0;
-        const bool answered = ReadStatus(m_device, &triesBefore) != kStatusUnknown;
+        // Its own status, stored in it for the unlock: the scan stores one only in the last device. The bridge's
+        // tries left before and after tell its refusal of the password from a command that never reached it.
+        const bool answered = StoreStatus(m_device);
+        const int triesBefore = m_device->m_SecurityStatus[1];
+        int triesAfter = 0;
         const bool accepted = answered && UnlockDevice(m_device, m_password);
         const int status = accepted ? SEC_UNLOCKED : ReadStatus(m_device, &triesAfter);
         const UnlockOutcome outcome = JudgeUnlock(accepted, status, answered ? triesBefore : 0, triesAfter);

@@ -81,11 +81,13 @@ void CChangePasWd::OnOK()
     bool ok = hid::PlainPasswordBlock(block, 0, m_new) &&
               hid::Aspi().WriteTo(m_target, hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
     ::SecureZeroMemory(block, sizeof block);
-    if (!ok)
-        hid::PlainBox(m_hWnd, "Set password fail!");
-    hid::PlainPasswordBlock(block, 1, hid::kMasterPassword);
-    ok = hid::Aspi().WriteTo(m_target, hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
-    ::SecureZeroMemory(block, sizeof block);
+    // The master password only after the user's: written after a refused one, its success would be told as the
+    // success of a password that was never set.
+    if (ok) {
+        hid::PlainPasswordBlock(block, 1, hid::kMasterPassword);
+        ok = hid::Aspi().WriteTo(m_target, hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
+        ::SecureZeroMemory(block, sizeof block);
+    }
     hid::PlainBox(m_hWnd, ok ? "Set password OK!" : "Set password fail!");
     EndDialog(IDOK);
 }

@@ -157,6 +157,44 @@ TEST_F(OrvHidWin9x, UnlockAndSetPasswordWritePlainBlocks)
     EXPECT_EQ(Enclosure(0).status, bench::kUnlocked);
 }
 
+// The user's own block refused: the set is told as failed, and no master password written after it can turn that
+// into "OK" for a password that was never set.
+TEST_F(OrvHidWin9x, ASetPasswordWhoseOwnBlockIsRefusedIsToldAsFailed)
+{
+    AddEnclosure(bench::kUnlocked, "pw9x");
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    Event(main, 0x5000, 0);
+    EXPECT_EQ(app.Answer(IDOK), L"20480");
+    HWND set = app.WaitDialog(L"Set Password");
+    ASSERT_NE(set, nullptr);
+    Type(set, IDC_CURRENT_PASSWORD, L"pw9x");
+    Type(set, IDC_NEW_PASSWORD, L"new9x");
+    Type(set, IDC_REPEAT_PASSWORD, L"new9x");
+    // Right after a button poll has been acknowledged, so that the next one is a second away: OK reads the
+    // identification, then writes the user's block, the second command, which fails.
+    const uint32_t mark = B().Mark();
+    ASSERT_TRUE(WaitFor([&] {
+        for (const bench::LogEntry& e : Since(mark))
+            if (e.code == 0x020024)
+                return true;
+        return false;
+    }));
+    {
+        Bench::Lock s(B());
+        s->enc[0].faults.failNth = 2;
+    }
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), L"Set password fail!");
+    EXPECT_TRUE(app.NoMessageBox(1000));
+    EXPECT_TRUE(HasDigestOf("pw9x"));
+    // The command that failed was the user's block.
+    bool userBlockRefused = false;
+    for (const bench::LogEntry& e : Commands(mark))
+        userBlockRefused = userBlockRefused || (e.code == 0x010040 && !e.ok);
+    EXPECT_TRUE(userBlockRefused);
+}
+
 // A Windows 9x dialog is for the enclosure it was opened for: with that one gone, the rescan makes the other the
 // current one, but what the user typed never reaches it.
 TEST_F(OrvHidWin9x, ADialogOfAnEnclosureThatWentReachesNoOther)

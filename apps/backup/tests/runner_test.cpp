@@ -422,6 +422,29 @@ TEST_F(Runner, EmptySourceGivesAnEmptyBackup)
     EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
 }
 
+// A source that cannot be listed is not an empty one: an Advance whose file job now names a folder packs
+// nothing, its earlier archive stays as it was, and the run is not complete.
+TEST_F(Runner, AdvanceOfASourceThatCannotBeListedKeepsItsArchive)
+{
+    WriteFile(src_ + L"\\a.txt", "A");
+    Add(src_ + L"\\a.txt", dst_, L"A    EF");
+    RunJobs();
+    const std::wstring archive = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1) + L".bac";
+    const std::string before = ReadFile(archive);
+    ASSERT_NE(before, "<missing>") << shell_.TextsOfBoxes().c_str();
+    ASSERT_EQ(shell_.finished, std::vector<int>{1});
+
+    shell_.finished.clear();
+    ::DeleteFileW((src_ + L"\\a.txt").c_str());
+    WriteFile(src_ + L"\\a.txt\\inner.txt", "a folder where the file was");
+    RunJobs();
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"Error Message: file name is Error|");
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
+    EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
+}
+
 // One run at a time: while Execute runs the table, a due schedule tick starts nothing and keeps its minute,
 // and neither does a second Execute; the tick after the run starts the scheduled run.
 TEST_F(Runner, ScheduleTickDuringARunWaitsForIt)

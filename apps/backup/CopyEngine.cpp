@@ -117,6 +117,9 @@ int CCopyJob::ListFolder(const std::wstring& folder, bool top, const NeverCopied
     HANDLE h = ::FindFirstFileW(LongPath(folder + L"*").c_str(), &find);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
+        // A folder the check found, with no entry at all: an empty drive root (roots list no "." and "..").
+        if (top && error == ERROR_FILE_NOT_FOUND)
+            return 0;
         if (top) {
             ShowErrorBox(OwnerWindow(), error);
         } else {

@@ -391,6 +391,8 @@ bool CCopyJob::CopyFiles(int& copied, int& failed)
             ::InterlockedExchange(&CopyErrorFlag, 1);
             break;
         } else if (result == COPY_FAILED_BOX) {
+            // Ended by its error box: the files after it are not copied, and the run is not complete.
+            ::InterlockedExchange(&CopyErrorFlag, 1);
             aborted = true;
             break;
         }

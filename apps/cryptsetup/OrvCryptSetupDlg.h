@@ -89,15 +89,15 @@ protected:
     void ShowValues();
     // A message box of text n, caption the program's name; owner none.
     int Message(int n, UINT flags);
-    // Clears the device pointers and counts, then lists the devices (mode 1).
-    void Rescan(ApiScanList& list);
-    // Selects from a list the device of the enclosure the dialog shows while it is listed, else, with no set-up
-    // under way, the last of the list (whose enclosure the dialog shows from then on); notes that enclosure's
-    // disks and CD-ROMs, at most limit of each. False when none is selected.
-    bool NoteDevices(const ApiScanList& list, int limit);
+    // Clears the device pointers and counts, then lists the devices (mode 1) into the latest look.
+    void Rescan();
+    // Selects from the latest look the device of the enclosure the dialog shows while it is listed, else, with
+    // no set-up under way, the last of the list (whose enclosure the dialog shows from then on); notes that
+    // enclosure's disks and CD-ROMs, at most limit of each. False when none is selected.
+    bool NoteDevices(int limit);
     // The selected device's own status and partition block (its sizes, the template of its partition
-    // information), when it is not the last of the list, where the look stores them.
-    void LoadState(const ApiScanList& list);
+    // information), when it is not the last of the latest look, where the look stores them.
+    void LoadState();
     // No device selected or noted, and no enclosure shown.
     void ForgetDevices();
     // The enclosure the user saw, not selected by the last look: attached but not answering (a bridge at work is

@@ -310,6 +310,9 @@ bool COrvCryptSetupDlg::TargetStill(const EnclosureIdentity& seen)
         return m_device != nullptr;
     if (IsEnclosure(m_device, seen))
         return true;
+    // Still listed, but set aside by the look (no key could be made, no usable size), which told what it tells.
+    if (FindEnclosure(m_list, seen))
+        return false;
     // What the dialog shows now (another enclosure, or none) is what another press would set up.
     Message(DoesNotAnswer(seen) ? TXT_DEVICE_NO_ANSWER : TXT_DEVICE_GONE, MB_ICONERROR);
     return false;

@@ -104,7 +104,7 @@ protected:
     // found by no look), rather than gone.
     bool DoesNotAnswer(const EnclosureIdentity& enclosure);
     // Whether the dialog still shows the enclosure the user saw (none when nothing was shown); when not, the user
-    // is told that it did not answer or is gone.
+    // is told that it did not answer or is gone - unless the latest look still lists it and set it aside itself.
     bool TargetStill(const EnclosureIdentity& seen);
     void EnableSizeFields(BOOL enable);
     void SetStatusText(const char* text);

@@ -84,10 +84,14 @@ int CCopyJob::f_traverse(wchar_t* path)
             return 0;
         WIN32_FIND_DATAW find;
         HANDLE h = ::FindFirstFileW(LongPath(path).c_str(), &find);
-        if (h == INVALID_HANDLE_VALUE)
+        if (h == INVALID_HANDLE_VALUE) {
+            ++listingFailures;
+            ShowErrorBox(OwnerWindow(), ::GetLastError());
             return 0;
+        }
         ::FindClose(h);
         if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ++listingFailures;
             ShowMessage(OwnerWindow(), L"file name is Error", L"Error Message", MB_ICONWARNING);
             return 0;
         }
@@ -113,13 +117,16 @@ int CCopyJob::ListFolder(const std::wstring& folder, bool top, const NeverCopied
     HANDLE h = ::FindFirstFileW(LongPath(folder + L"*").c_str(), &find);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
+        // A folder the check found, with no entry at all: an empty drive root (roots list no "." and "..").
+        if (top && error == ERROR_FILE_NOT_FOUND)
+            return 0;
         if (top) {
             ShowErrorBox(OwnerWindow(), error);
         } else {
             // Its files can be neither copied nor named: the folder itself goes into the report.
             Report(folder.c_str(), error);
-            ++listingFailures;
         }
+        ++listingFailures;
         return 0;
     }
     int count = 0;
@@ -324,8 +331,8 @@ int CCopyJob::ListSource()
         if (wchar_t* slash = std::wcsrchr(source, L'\\'))
             *slash = 0;
     }
-    // Folders that could not be listed are failures of the run (each is in the report); what was listed is
-    // still copied.
+    // What could not be listed is a failure of the run (the source itself in a box, a folder below it in the
+    // report), never an empty source: what was listed is still copied, but nothing is packed.
     if (listingFailures)
         ::InterlockedExchange(&CopyErrorFlag, 1);
     fatTimes = ShellSeam.fatVolume(source) || ShellSeam.fatVolume(destination);
@@ -384,6 +391,8 @@ bool CCopyJob::CopyFiles(int& copied, int& failed)
             ::InterlockedExchange(&CopyErrorFlag, 1);
             break;
         } else if (result == COPY_FAILED_BOX) {
+            // Ended by its error box: the files after it are not copied, and the run is not complete.
+            ::InterlockedExchange(&CopyErrorFlag, 1);
             aborted = true;
             break;
         }

@@ -48,7 +48,7 @@ struct CCopyJob {
     CFileNode* folderHead;
     CFileNode* folderTail;
     int fileCount;
-    int listingFailures;  // folders below the source that could not be listed (each reported)
+    int listingFailures;  // the source, or folders below it, that could not be listed (each boxed or reported)
     wchar_t source[kPathUnits];
     wchar_t destination[kPathUnits];
     wchar_t backupRoot[kBackupRootUnits];
@@ -75,7 +75,7 @@ struct CCopyJob {
 
 private:
     // The steps of f_xcopy.
-    // Lists the source, readies the destination and the bar; returns the folders that could not be listed.
+    // Lists the source, readies the destination and the bar; returns the places that could not be listed.
     int ListSource();
     // Removes what an earlier run cut short left where this one writes or packs.
     void RemoveLeftoversOfEarlierRuns(bool fileJob);
@@ -95,7 +95,8 @@ private:
     // Closes and shows the report, frees the lists and sets the done bit.
     void Finish();
 
-    // Lists folder (ending in a backslash) and its subfolders; a folder that cannot be listed is reported.
+    // Lists folder (ending in a backslash) and its subfolders; a folder that cannot be listed is counted in
+    // listingFailures and shown (the top one in a box, the others in the report).
     // What is never copied is passed over.
     int ListFolder(const std::wstring& folder, bool top, const NeverCopied& neverCopied);
 };

@@ -1,5 +1,6 @@
 #include "JobTable.h"
 
+#include "Files.h"
 #include "NeverCopied.h"
 
 #include <cstring>
@@ -117,8 +118,9 @@ bool ReadTaskFile(const wchar_t* path)
 bool WriteTaskFile(const wchar_t* path)
 {
     // Written under a passing name of the program's own beside the file, which takes the real name only when
-    // the whole table is in it: a full disk never leaves half a task file.
-    const std::wstring passing = PartialName(path);
+    // the whole table is in it: a full disk never leaves half a task file. The passing name is longer than the
+    // file's: taken as a long path, it is written wherever the file can be.
+    const std::wstring passing = LongPath(PartialName(path));
     FILE* file = _wfopen(passing.c_str(), L"wb+");
     if (!file)
         return false;

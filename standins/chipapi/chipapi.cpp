@@ -160,16 +160,19 @@ int ChangePassword(int i, const ChipChangePassword* p)
     Digest(p->current, current);
     Digest(p->newPassword, fresh);
     PasswordBlock(block, current, fresh, true);
+    // The one refusal the library tells apart is the bridge's of a current password not its own, so it is judged
+    // by the password the bridge holds as it takes the command: a change whose answer is lost on the way back has
+    // taken effect, and is no wrong password.
+    bool currentWrong;
+    {
+        bench::Bench::Lock s(*Bench());
+        currentWrong = std::memcmp(s->enc[i].digest, current, 32) != 0;
+    }
     const bool changed = Command(i, kChangePassword, block, sizeof block);
+    SecureZero(current, sizeof current);
     SecureZero(fresh, sizeof fresh);
     SecureZero(block, sizeof block);
-    int result = CHIP_OK;
-    if (!changed) {
-        bench::Bench::Lock s(*Bench());
-        result = std::memcmp(s->enc[i].digest, current, 32) != 0 ? CHIP_CURRENT_WRONG : CHIP_FAILED;
-    }
-    SecureZero(current, sizeof current);
-    return result;
+    return changed ? CHIP_OK : currentWrong ? CHIP_CURRENT_WRONG : CHIP_FAILED;
 }
 
 int Unlock(int i, const ChipPassword* p)

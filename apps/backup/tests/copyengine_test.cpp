@@ -268,6 +268,19 @@ TEST_F(CopyEngine, RefusedJobsShowTheirError)
     }
 }
 
+// A Newer job that cannot read what stands at a file's destination ends in that error's box, and the run
+// is not complete: nothing after that file was copied.
+TEST_F(CopyEngine, JobEndedByAnErrorBoxLeavesTheRunIncomplete)
+{
+    WriteFile(src_ + L"\\a.txt", "a");
+    WriteFile(src_ + L"\\b.txt", "b");
+    auto job = Job(src_, dst_ + L"?", L"BS N E");
+    Run(job.get());
+    ASSERT_EQ(shell_.boxes.size(), 1u) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(shell_.boxes[0].caption, L"Error Message");
+    EXPECT_EQ(CopyErrorFlag, 1);
+}
+
 TEST_F(CopyEngine, FileJobsCopyOneFileAndRefuseOtherDirections)
 {
     WriteFile(src_ + L"\\one.txt", "1");

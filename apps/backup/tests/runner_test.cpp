@@ -1,4 +1,5 @@
 // The job runner on real folders with the real copy dialogs and the suite's archiver.
+#include "Archiver.h"
 #include "CopyEngine.h"
 #include "JobRunner.h"
 #include "Schedule.h"
@@ -16,19 +17,6 @@
 namespace {
 
 using namespace backup_test;
-
-// Packs folder into archive with the suite's archiver.
-void Pack(const std::wstring& archive, const std::wstring& folder)
-{
-    std::wstring line = L"\"" + std::wstring(ShellSeam.archiver) + L"\" A \"" + archive + L"\" \"" + folder + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(::CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
-    ::WaitForSingleObject(pi.hProcess, 10000);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-}
 
 class Runner : public ::testing::Test {
 protected:
@@ -195,7 +183,7 @@ TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)
     // An archive without a Backup_Drive_ folder.
     shell_.boxes.clear();
     WriteFile(src_ + L"\\x.txt", "x");
-    Pack(dir_ / L"plain.bac", src_);
+    ASSERT_TRUE(PackFolder(dir_ / L"plain.bac", src_));
     ClearJobTable();
     Add(dir_ / L"plain.bac", L"", L"RS   E");
     RunJobs();
@@ -244,11 +232,11 @@ TEST_F(Runner, FailedRestoreLeavesNothingAndIsNotComplete)
     WriteFile(src_ + L"\\x.txt", "x");
     const std::wstring damaged = dir_ / L"bk\\damaged.bac", plain = dir_ / L"bk\\plain.bac";
     ::CreateDirectoryW((dir_ / L"bk").c_str(), nullptr);
-    Pack(damaged, src_);
+    ASSERT_TRUE(PackFolder(damaged, src_));
     const std::string whole = ReadFile(damaged);
     ASSERT_GT(whole.size(), 20u);
     WriteFile(damaged, whole.substr(0, whole.size() - 1));
-    Pack(plain, src_);
+    ASSERT_TRUE(PackFolder(plain, src_));
     const std::vector<std::wstring> before = TreeOf(dir_ / L"bk");
 
     const struct {
@@ -419,6 +407,29 @@ TEST_F(Runner, EmptySourceGivesAnEmptyBackup)
     RunRestoreOf(archive);
     EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
+    EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
+}
+
+// A source that cannot be listed is not an empty one: an Advance whose file job now names a folder packs
+// nothing, its earlier archive stays as it was, and the run is not complete.
+TEST_F(Runner, AdvanceOfASourceThatCannotBeListedKeepsItsArchive)
+{
+    WriteFile(src_ + L"\\a.txt", "A");
+    Add(src_ + L"\\a.txt", dst_, L"A    EF");
+    RunJobs();
+    const std::wstring archive = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1) + L".bac";
+    const std::string before = ReadFile(archive);
+    ASSERT_NE(before, "<missing>") << shell_.TextsOfBoxes().c_str();
+    ASSERT_EQ(shell_.finished, std::vector<int>{1});
+
+    shell_.finished.clear();
+    ::DeleteFileW((src_ + L"\\a.txt").c_str());
+    WriteFile(src_ + L"\\a.txt\\inner.txt", "a folder where the file was");
+    RunJobs();
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"Error Message: file name is Error|");
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
     EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
 }
 

@@ -108,4 +108,48 @@ TEST_F(ChipButtons, EraseKeysComeFromTheSystemsGenerator)
     FreeLibrary(chip);
 }
 
+// A change's verdict is what the bridge did with it: "current wrong" only when the bridge refused the current
+// password, never when the change took effect and only its answer was lost (with the cable pulled after it or not).
+TEST_F(ChipButtons, ChangeIsCurrentWrongOnlyWhenTheBridgeRefusedTheCurrentPassword)
+{
+    HMODULE chip = LoadLibraryA("Orvchipapi_XP.DLL");
+    ASSERT_NE(chip, nullptr);
+    auto run = reinterpret_cast<OrvchipApiRun>(reinterpret_cast<void*>(GetProcAddress(chip, "OrvchipAPI_Run")));
+    ASSERT_NE(run, nullptr);
+    const int device = 0x4F520100;
+    const struct {
+        const char* name;
+        const char* current;
+        void (*knob)(bench::Faults& f);
+        int result;
+        bool changed;
+    } cases[] = {
+        {"changed", "pw", [](bench::Faults&) {}, CHIP_OK, true},
+        {"wrong current password", "nope", [](bench::Faults&) {}, CHIP_CURRENT_WRONG, false},
+        {"refused", "pw", [](bench::Faults& f) { f.failNth = 1; }, CHIP_FAILED, false},
+        {"answer lost", "pw", [](bench::Faults& f) { f.loseNth = 1; }, CHIP_FAILED, true},
+        {"answer lost, unplugged", "pw", [](bench::Faults& f) { f.loseNth = 1, f.loseUnplugs = 1; }, CHIP_FAILED,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t before[32], fresh[32];
+        PasswordDigest("pw", 2, before);
+        PasswordDigest("next", 4, fresh);
+        {
+            bench::Bench::Lock s(B());
+            std::memcpy(s->enc[0].digest, before, 32);
+            s->enc[0].status = bench::kUnlocked;
+            s->enc[0].plugged = 1;
+            s->enc[0].faults = bench::Faults();
+            c.knob(s->enc[0].faults);
+        }
+        ChipChangePassword change = {const_cast<char*>(c.current), const_cast<char*>("next")};
+        EXPECT_EQ(run(device, RUN_CHANGE_PASSWORD, &change), c.result);
+        bench::Bench::Lock s(B());
+        EXPECT_EQ(std::memcmp(s->enc[0].digest, c.changed ? fresh : before, 32), 0);
+    }
+    FreeLibrary(chip);
+}
+
 }  // namespace

@@ -230,14 +230,13 @@ void COrvCryptSetupDlg::FindLanguage()
 
 // ---- The device check ----
 
-void COrvCryptSetupDlg::Rescan(ApiScanList& list)
+void COrvCryptSetupDlg::Rescan()
 {
     m_device = nullptr;
     m_firstDisk = nullptr;
-    std::memset(&list, 0, sizeof list);
-    list.mode = 1;
-    API_ORVCOMMON(API_SCAN, &list);
-    m_list = list;
+    std::memset(&m_list, 0, sizeof m_list);
+    m_list.mode = 1;
+    API_ORVCOMMON(API_SCAN, &m_list);
     m_deviceCount = 0;
     m_diskCount = 0;
     m_cdromCount = 0;
@@ -263,36 +262,36 @@ void COrvCryptSetupDlg::ForgetDevices()
     m_target = EnclosureIdentity();
 }
 
-bool COrvCryptSetupDlg::NoteDevices(const ApiScanList& list, int limit)
+bool COrvCryptSetupDlg::NoteDevices(int limit)
 {
-    COrvaneDevice* device = m_target.known ? FindEnclosure(list, m_target) : nullptr;
+    COrvaneDevice* device = m_target.known ? FindEnclosure(m_list, m_target) : nullptr;
     // Another enclosure is taken up only between set-ups: one under way writes to its own enclosure or to none.
-    if (!device && !m_setupUnderWay && list.count > 0)
-        device = list.device[list.count - 1];
+    if (!device && !m_setupUnderWay && m_list.count > 0)
+        device = m_list.device[m_list.count - 1];
     if (!device)
         return false;
     m_device = device;
     m_target = IdentityOf(device);
-    m_deviceCount = list.count;
-    for (int i = 0; i < list.count && i < 16; ++i) {
-        if (!IsEnclosure(list.device[i], m_target))
+    m_deviceCount = m_list.count;
+    for (int i = 0; i < m_list.count && i < 16; ++i) {
+        if (!IsEnclosure(m_list.device[i], m_target))
             continue;  // another enclosure's
-        const char* path = list.device[i]->GetDevName();
+        const char* path = m_list.device[i]->GetDevName();
         if (std::strstr(path, "PhysicalDrive") && m_diskCount < limit) {
-            m_disks[m_diskCount++] = list.device[i];
+            m_disks[m_diskCount++] = m_list.device[i];
             if (!m_firstDisk)
-                m_firstDisk = list.device[i];
+                m_firstDisk = m_list.device[i];
         }
         if (std::strstr(path, "CdRom") && m_cdromCount < limit)
-            m_cdroms[m_cdromCount++] = list.device[i];
+            m_cdroms[m_cdromCount++] = m_list.device[i];
     }
     return true;
 }
 
-void COrvCryptSetupDlg::LoadState(const ApiScanList& list)
+void COrvCryptSetupDlg::LoadState()
 {
     // The look stores them in the last device only, as it does for the password program's one device.
-    if (!m_device || m_device == list.device[list.count - 1])
+    if (!m_device || m_device == m_list.device[m_list.count - 1])
         return;
     std::memset(m_device->m_SecurityStatus, 0, sizeof m_device->m_SecurityStatus);
     m_device->ReadSecurityStatus(reinterpret_cast<char*>(m_device->m_SecurityStatus));
@@ -311,6 +310,9 @@ bool COrvCryptSetupDlg::TargetStill(const EnclosureIdentity& seen)
         return m_device != nullptr;
     if (IsEnclosure(m_device, seen))
         return true;
+    // Still listed, but set aside by the look (no key could be made, no usable size), which told what it tells.
+    if (FindEnclosure(m_list, seen))
+        return false;
     // What the dialog shows now (another enclosure, or none) is what another press would set up.
     Message(DoesNotAnswer(seen) ? TXT_DEVICE_NO_ANSWER : TXT_DEVICE_GONE, MB_ICONERROR);
     return false;
@@ -318,12 +320,11 @@ bool COrvCryptSetupDlg::TargetStill(const EnclosureIdentity& seen)
 
 void COrvCryptSetupDlg::ScanDevice()
 {
-    ApiScanList list;
-    Rescan(list);
+    Rescan();
     int restarts = 0;
     int keyTries = 0;
-    while (NoteDevices(list, 4)) {
-        LoadState(list);
+    while (NoteDevices(4)) {
+        LoadState();
         char status[4] = {};
         m_device->ReadSecurityStatus(status);
         if (uint8_t(status[0]) == SEC_NO_DEK) {
@@ -336,7 +337,7 @@ void COrvCryptSetupDlg::ScanDevice()
             }
             m_device->SetDEK();
             hw::Sleep(1000);
-            Rescan(list);
+            Rescan();
             continue;
         }
         if (uint8_t(status[0]) == SEC_UNLOCKED || uint8_t(status[0]) == SEC_LOCKED) {
@@ -362,7 +363,7 @@ void COrvCryptSetupDlg::ScanDevice()
             break;
         }
         hw::Sleep(1000);
-        Rescan(list);
+        Rescan();
     }
     if (!m_setupUnderWay) {
         EnableSizeFields(FALSE);

@@ -89,22 +89,22 @@ protected:
     void ShowValues();
     // A message box of text n, caption the program's name; owner none.
     int Message(int n, UINT flags);
-    // Clears the device pointers and counts, then lists the devices (mode 1).
-    void Rescan(ApiScanList& list);
-    // Selects from a list the device of the enclosure the dialog shows while it is listed, else, with no set-up
-    // under way, the last of the list (whose enclosure the dialog shows from then on); notes that enclosure's
-    // disks and CD-ROMs, at most limit of each. False when none is selected.
-    bool NoteDevices(const ApiScanList& list, int limit);
+    // Clears the device pointers and counts, then lists the devices (mode 1) into the latest look.
+    void Rescan();
+    // Selects from the latest look the device of the enclosure the dialog shows while it is listed, else, with
+    // no set-up under way, the last of the list (whose enclosure the dialog shows from then on); notes that
+    // enclosure's disks and CD-ROMs, at most limit of each. False when none is selected.
+    bool NoteDevices(int limit);
     // The selected device's own status and partition block (its sizes, the template of its partition
-    // information), when it is not the last of the list, where the look stores them.
-    void LoadState(const ApiScanList& list);
+    // information), when it is not the last of the latest look, where the look stores them.
+    void LoadState();
     // No device selected or noted, and no enclosure shown.
     void ForgetDevices();
     // The enclosure the user saw, not selected by the last look: attached but not answering (a bridge at work is
     // found by no look), rather than gone.
     bool DoesNotAnswer(const EnclosureIdentity& enclosure);
     // Whether the dialog still shows the enclosure the user saw (none when nothing was shown); when not, the user
-    // is told that it did not answer or is gone.
+    // is told that it did not answer or is gone - unless the latest look still lists it and set it aside itself.
     bool TargetStill(const EnclosureIdentity& seen);
     void EnableSizeFields(BOOL enable);
     void SetStatusText(const char* text);

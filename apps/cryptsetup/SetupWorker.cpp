@@ -21,9 +21,8 @@ const int kCdromWaitTries = 120;
 // The drives of the enclosure being set up (two of each kind at most); another enclosure's never count.
 int COrvCryptSetupDlg::CountSetupDrives()
 {
-    ApiScanList list;
-    Rescan(list);
-    if (!NoteDevices(list, 2))
+    Rescan();
+    if (!NoteDevices(2))
         return 0;
     return m_diskCount + m_cdromCount;
 }

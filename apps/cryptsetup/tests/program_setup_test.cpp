@@ -313,6 +313,34 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
     }
 }
 
+// An encrypted enclosure takes the place of the one shown while the last warning is open: the program says so and
+// ends, as at start-up; the Yes that follows neither writes to it nor asks for another try.
+TEST_F(OrvCryptSetupRun, AnEncryptedEnclosureInThePlaceOfTheShownOneEndsTheProgram)
+{
+    HWND main = StartWithEnclosure();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    Click(main, IDC_BTN_SETUP_);
+    ASSERT_NE(WaitMessageBox(), nullptr);
+
+    bench::NewEnclosure next(bench::kLocked, "1234");
+    next.Drive(1).Letters("EFG");
+    B().Unplug(0);
+    ASSERT_EQ(AddEnclosure(next), 1);
+    const std::string before = Contents(B(), 1, Fingerprint(1));
+    // The program's answer to the change is a message box: sent from a thread of its own.
+    testkit::Thread announce([main] { testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL); });
+    ASSERT_TRUE(WaitFor(15000, [&] {
+        HWND box = WaitMessageBox(0);
+        return box && ItemText(box, kMessageBoxText) == Text(TXT_HDD_BEEN_ENCRYPTED);
+    }));
+    EXPECT_EQ(Answer(IDOK), Text(TXT_HDD_BEEN_ENCRYPTED));
+    EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
+    EXPECT_TRUE(NoMessageBox(700));
+    EXPECT_EQ(WaitExit(10000), 0);
+    EXPECT_TRUE(Contents(B(), 1, Fingerprint(1)) == before);
+}
+
 // A step that fails after the user's Yes is told (text 18 for the partition steps, 19 for the tools CD), the
 // set-up is never reported complete, and the dialog stays for another try.
 TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)

@@ -178,6 +178,16 @@ TEST_F(OrvCryptSetupRun, ADriveThatCannotMakeItsKeyIsToldAndTheDialogStaysUsable
     testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
     EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
     EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+
+    // Its key lost while it is shown, and no new one made: Setup tells just that - the drive is still attached.
+    {
+        Bench::Lock s(B());
+        s->enc[0].status = bench::kNoDek;
+    }
+    FailCommands(0x7E030000);
+    Click(main, IDC_BTN_SETUP_);
+    EXPECT_EQ(Answer(IDOK), Text(TXT_AES_INIT_FAIL));
+    EXPECT_TRUE(NoMessageBox(500));
 }
 
 TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)

@@ -22,7 +22,9 @@ using bench::Bench;
 using testkit::ItemText;
 using testkit::PlantedFolder;
 using testkit::ProgramDriver;
+using testkit::FileText;
 using testkit::TextOf;
+using testkit::Wide;
 
 // Controls of the programs' main windows (each program's resource.h).
 constexpr int kPasswordMainItem = 1138;  // the password program's divider of its folding dialog
@@ -31,35 +33,12 @@ constexpr int kMonitorLedOn = 1003, kMonitorDeviceText = 1001;
 constexpr int kBackupJobList = 1000;
 constexpr int kMessageText = 0xFFFF;
 
-std::wstring Wide(const std::string& text)
-{
-    std::wstring out(text.size() + 1, L'\0');
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], int(out.size()));
-    out.resize(n > 0 ? size_t(n - 1) : 0);
-    return out;
-}
-
 std::string Narrow(const std::wstring& text)
 {
     std::string out(text.size() * 3 + 1, '\0');
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], int(out.size()), nullptr, nullptr);
     out.resize(n > 0 ? size_t(n - 1) : 0);
     return out;
-}
-
-std::string ReadAll(const std::wstring& path)
-{
-    std::string text;
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[65536];
-    DWORD n = 0;
-    while (::ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n)
-        text.append(buffer, n);
-    ::CloseHandle(f);
-    return text;
 }
 
 bool WriteAll(const std::wstring& path, const std::string& content)
@@ -91,19 +70,8 @@ public:
     {
         char suite[MAX_PATH] = {};
         ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
-        const std::wstring from = Wide(suite);
         ::CreateDirectoryW(folder_.c_str(), nullptr);
-        WIN32_FIND_DATAW found;
-        HANDLE search = ::FindFirstFileW((from + L"\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return;
-        do {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                continue;
-            files_.push_back(found.cFileName);
-            ::CopyFileW((from + L"\\" + found.cFileName).c_str(), File(found.cFileName).c_str(), FALSE);
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
+        files_ = testkit::CopyFiles(Wide(suite), folder_);
     }
     ~SuiteAt()
     {
@@ -246,13 +214,13 @@ protected:
             return seen;
         ::Sleep(500);  // painted
         seen += ", background " + Background(main);
-        seen += testkit::FileText(devcon_) == ReadAll(suite.File(L"devcon.exe")) ? ", its device console installed"
+        seen += FileText(devcon_) == FileText(suite.File(L"devcon.exe")) ? ", its device console installed"
                                                                                   : ", another device console";
         testkit::Type(main, kSetupPublicSize, L"500");
         testkit::Click(main, kSetupButton);
         seen += ", asks " + Narrow(program.Answer(IDYES, 15000)).substr(0, 24);
         seen += ", tells " + Narrow(program.Answer(IDOK, 60000)).substr(0, 24);
-        const std::string image = ReadAll(suite.File(L"ZEB_CryptKit.iso"));
+        const std::string image = FileText(suite.File(L"ZEB_CryptKit.iso"));
         std::string vcd(image.size(), '\0');
         B().ReadVcd(0, 0, uint32_t(vcd.size()), &vcd[0]);
         seen += !image.empty() && vcd == image ? ", its image in the VCD" : ", another image in the VCD";
@@ -283,7 +251,7 @@ protected:
             return "not started";
         return Outcome(program, [&]() -> std::string {
             HWND main = program.WaitDialog(L"OrvBackup Version v606", 0);
-            const std::string skin = ReadAll(skinLog_);
+            const std::string skin = FileText(skinLog_);
             return main && !skin.empty() ? "shows " + Narrow(TextOf(main)) + ", skin: " + skin : "";
         });
     }
@@ -363,7 +331,7 @@ TEST_F(SuiteFolders, FromAFullWidthLookAlikeNothingOfItsPlainTwinIsLoadedStarted
     SuiteAt suite(lookAlike);
     ASSERT_TRUE(suite.Complete());
     // The twin's image: the suite's, marked.
-    std::string image = ReadAll(suite.File(L"ZEB_CryptKit.iso"));
+    std::string image = FileText(suite.File(L"ZEB_CryptKit.iso"));
     ASSERT_GT(image.size(), 32768u);
     image.replace(0, 7, "planted");
     ASSERT_TRUE(WriteAll(twinPath + L"\\ZEB_CryptKit.iso", image));

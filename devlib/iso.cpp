@@ -281,7 +281,8 @@ bool COrvaneDevice::DownloadISO(const wchar_t* path)
         ::WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, sizeof narrow, nullptr, nullptr) <= 0 ||
         ::MultiByteToWideChar(CP_ACP, 0, narrow, -1, back, sizeof m_IsoPath) <= 0 || std::wcscmp(back, path) != 0)
         narrow[0] = 0;
-    CopyPath(m_IsoPath, narrow);
+    static_assert(sizeof narrow == sizeof m_IsoPath, "the field takes the name whole");
+    std::memcpy(m_IsoPath, narrow, sizeof m_IsoPath);
     return StartDownload(*this, file);
 }
 

@@ -65,28 +65,29 @@ void CChangePassword::OnOK()
     UpdateData(TRUE);
     const bool askCurrent = ::IsWindowEnabled(m_editCurrent.m_hWnd) != FALSE;
     if (askCurrent && m_current.IsEmpty()) {
-        hid::ChipBox(m_hWnd, "<Current Password> can't be empty", 0x10);
+        hid::ChipBox(m_hWnd, "<Current Password> can't be empty", hid::kBoxError);
         m_editCurrent.SetFocus();
         return;
     }
     if (m_new.IsEmpty()) {
-        hid::ChipBox(m_hWnd, "<New Password> can't be empty", 0x10);
+        hid::ChipBox(m_hWnd, "<New Password> can't be empty", hid::kBoxError);
         m_editNew.SetFocus();
         return;
     }
     if (m_repeat.IsEmpty()) {
-        hid::ChipBox(m_hWnd, "<Re-input New Password> can't be empty", 0x10);
+        hid::ChipBox(m_hWnd, "<Re-input New Password> can't be empty", hid::kBoxError);
         m_editRepeat.SetFocus();
         return;
     }
     // Characters the code page cannot hold would reach the bridge as '?'.
     if (!TextFitsCodePage(m_editNew.m_hWnd) || !TextFitsCodePage(m_editRepeat.m_hWnd)) {
-        hid::ChipBox(m_hWnd, hid::kPasswordOutsideCodePage, 0x10);
+        hid::ChipBox(m_hWnd, hid::kPasswordOutsideCodePage, hid::kBoxError);
         m_editNew.SetFocus();
         return;
     }
     if (m_new != m_repeat.GetString()) {
-        hid::ChipBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again", 0x10);
+        hid::ChipBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again",
+                     hid::kBoxError);
         return;
     }
     // The device the dialog was opened for, or none: its cable may have been pulled meanwhile.
@@ -105,18 +106,18 @@ void CChangePassword::OnOK()
     }
     switch (result) {
     case CHIP_OK:
-        hid::ChipBox(m_hWnd, "Password change ok", 0x40);
+        hid::ChipBox(m_hWnd, "Password change ok", hid::kBoxInformation);
         EndDialog(IDOK);
         break;
     case CHIP_FAILED:
-        hid::ChipBox(m_hWnd, "Password change failed", 0x10);
+        hid::ChipBox(m_hWnd, "Password change failed", hid::kBoxError);
         break;
     case CHIP_CURRENT_WRONG:
-        hid::ChipBox(m_hWnd, "<Current Password> isn't correct", 0x10);
+        hid::ChipBox(m_hWnd, "<Current Password> isn't correct", hid::kBoxError);
         m_editCurrent.SetFocus();
         break;
     case CHIP_NO_PHYSICAL_DRIVE:
-        hid::ChipBox(m_hWnd, "Getthe PhysicalDrive", 0x10);
+        hid::ChipBox(m_hWnd, "Getthe PhysicalDrive", hid::kBoxError);
         break;
     default:
         EndDialog(IDOK);

@@ -1,5 +1,7 @@
 #include "Monitor.h"
 
+#include "resource.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -53,7 +55,7 @@ void TellNotConnected(HWND owner, const char* title)
 {
     CString text;
     text.Format("<%s> is failed\r\nThe device is not connected any more.", title);
-    ChipBox(owner, text, 0x30);
+    ChipBox(owner, text, kBoxWarning);
 }
 
 bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char* title)
@@ -67,6 +69,13 @@ bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char*
 void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version)
 {
     std::snprintf(out, kTitleLength + 1, "%.39s v%.11s", productName ? productName : "", version ? version : "");
+}
+
+CString EventText(uint32_t code, uint32_t device)
+{
+    CString text;
+    text.Format("Button 0x%02X is pressed on device[0x%08X]", code, device);
+    return text;
 }
 
 CString ElapsedText(uint32_t seconds)
@@ -110,18 +119,18 @@ struct DeviceMenuRow {
     uint32_t code;
 };
 const DeviceMenuRow kDeviceMenu[5] = {
-    {102, CAP_SAFE_REMOVE, EVT_SAFE_REMOVE},
-    {103, CAP_AUTO_BACKUP, EVT_AUTO_BACKUP},
-    {105, CAP_UNLOCK, EVT_UNLOCK},
-    {110, CAP_SET_PASSWORD, EVT_SET_PASSWORD},
-    {107, CAP_DISABLE_SECURITY, EVT_DISABLE_SECURITY},
+    {IDS_SAFELY_REMOVE, CAP_SAFE_REMOVE, EVT_SAFE_REMOVE},
+    {IDS_AUTO_BACKUP, CAP_AUTO_BACKUP, EVT_AUTO_BACKUP},
+    {IDS_UNLOCK_DEVICE, CAP_UNLOCK, EVT_UNLOCK},
+    {IDS_SET_PASSWORD, CAP_SET_PASSWORD, EVT_SET_PASSWORD},
+    {IDS_DISABLE_SECURITY, CAP_DISABLE_SECURITY, EVT_DISABLE_SECURITY},
 };
 }  // namespace
 
 int PlanDeviceMenu(uint32_t flags, DeviceMenuItem items[5])
 {
     const int rows = (flags & CAP_SECURITY) ? 5 : 2;
-    const bool allEnabled = flags == 0x00010026 || flags == 0x00010226;
+    const bool allEnabled = flags == kFlagsEveryItemEnabled || flags == kFlagsEveryItemEnabledToo;
     for (int i = 0; i < rows; ++i)
         items[i] = {kDeviceMenu[i].label, kDeviceMenu[i].code, allEnabled || (flags & kDeviceMenu[i].bit) != 0};
     return rows;
@@ -130,6 +139,43 @@ int PlanDeviceMenu(uint32_t flags, DeviceMenuItem items[5])
 uint32_t SubmenuEventCode(int position)
 {
     return static_cast<uint32_t>((position + 2) & 0xF) * 0x1000;
+}
+
+const CString& LabelText(UINT id)
+{
+    switch (id) {
+    case IDS_SAFELY_REMOVE: return g_labels.safelyRemove;
+    case IDS_AUTO_BACKUP: return g_labels.autoBackup;
+    case IDS_UNLOCK_DEVICE: return g_labels.unlock;
+    case IDS_SET_PASSWORD: return g_labels.setPassword;
+    case IDS_DISABLE_SECURITY: return g_labels.disable;
+    case IDS_ERASE_DRIVE: return g_labels.erase;
+    case IDS_EXIT: return g_labels.exit;
+    case IDS_REMOVE_DONE: return g_labels.removeDone;
+    default: return g_labels.about;
+    }
+}
+
+HMENU NewNotifyingPopup(ULONG_PTR data)
+{
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    MENUINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIM_STYLE | MIM_MENUDATA;
+    info.dwStyle = MNS_NOTIFYBYPOS;
+    info.dwMenuData = data;
+    ::SetMenuInfo(menu, &info);
+    return menu;
+}
+
+ULONG_PTR MenuData(HMENU menu)
+{
+    MENUINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIM_MENUDATA;
+    return menu && ::GetMenuInfo(menu, &info) ? info.dwMenuData : 0;
 }
 
 }  // namespace hid

@@ -34,6 +34,13 @@ int Chip(uint32_t device, int op, void* block);
 int ChipBox(HWND owner, const char* text, uint32_t flags);
 // A plain message box captioned with the window title.
 int PlainBox(HWND owner, const char* text, UINT flags = MB_OK);
+
+// The box flags of the chip library's boxes (RUN_MESSAGE_BOX takes the platform's MessageBox flags).
+constexpr uint32_t kBoxError = MB_ICONERROR;              // 0x10
+constexpr uint32_t kBoxWarning = MB_ICONEXCLAMATION;      // 0x30
+constexpr uint32_t kBoxInformation = MB_ICONINFORMATION;  // 0x40
+constexpr uint32_t kBoxQuestion = MB_YESNO | MB_ICONQUESTION;                          // 0x24
+constexpr uint32_t kBoxWarningYesNo = MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2;  // 0x134
 // Tells the user that what was asked under title failed because its device is not connected any more.
 void TellNotConnected(HWND owner, const char* title);
 
@@ -58,6 +65,8 @@ constexpr char kPasswordOutsideCodePage[] =
 
 // "%s v%s" of product name and version, cut to 39 and 11 characters.
 void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version);
+// The text of an event that has no action of its own: "Button 0x%02X is pressed on device[0x%08X]".
+CString EventText(uint32_t code, uint32_t device);
 // "Elapsed Time : hh:mm:ss".
 CString ElapsedText(uint32_t seconds);
 // The debug text of a device list whose RUN_LIST_DEVICES answered count (after the list is kept).
@@ -90,9 +99,19 @@ struct DeviceMenuItem {
     uint32_t code;   // event code; the item's id is the device index plus the code
     bool enabled;
 };
+// Capability words of the chip library with which every item of a device's submenu is enabled.
+constexpr uint32_t kFlagsEveryItemEnabled = 0x00010026;
+constexpr uint32_t kFlagsEveryItemEnabledToo = 0x00010226;
 // The items of a device's submenu for its capability flags, in menu order; returns their number.
 int PlanDeviceMenu(uint32_t flags, DeviceMenuItem items[5]);
 // The event a device submenu's item at position posts.
 uint32_t SubmenuEventCode(int position);
+
+// The label string loaded at start-up for a string id of the menus.
+const CString& LabelText(UINT id);
+// A popup menu that reports choices by position (MNS_NOTIFYBYPOS), with its menu data; null when not made.
+HMENU NewNotifyingPopup(ULONG_PTR data);
+// The menu data of a menu, 0 for none.
+ULONG_PTR MenuData(HMENU menu);
 
 }  // namespace hid

@@ -59,13 +59,16 @@ private:
     bool BuildTrayMenu();
     bool AppendTray(UINT flags, UINT_PTR id, const char* text, HMENU submenu = nullptr, bool defaultState = false);
     HMENU BuildDeviceMenu(int index);
-    HMENU BuildAspiMenu();
     void DestroyTrayMenu();
+    // An event that has no action of its own, told to the user.
+    void TellEvent(uint32_t code, uint32_t device);
+    // The Windows 9x path (OrvHidDlg9x.cpp).
     void DispatchWin9x(uint32_t code);
     void MenuChoiceWin9x(UINT id);
+    HMENU BuildAspiMenu();
+    void StartRetrospect();  // the outside backup product
     void DisableSecurity(uint32_t device);
     void EraseDrive(uint32_t device, bool askUnlockOnNo);
-    void StartRetrospect();
 
     HICON m_hIcon;
     bool m_busy = false;

@@ -67,7 +67,7 @@ void CPassword::OnOK()
 {
     UpdateData(TRUE);
     if (m_password.IsEmpty()) {
-        hid::ChipBox(m_hWnd, "<Current Password> can't be empty", 0x10);
+        hid::ChipBox(m_hWnd, "<Current Password> can't be empty", hid::kBoxError);
         m_editPassword.SetFocus();
         return;
     }
@@ -76,51 +76,62 @@ void CPassword::OnOK()
         EndDialog(IDCANCEL);
         return;
     }
-    if (m_mode == hid::EVT_UNLOCK) {
-        CProgressDLG progress(this);
-        progress.m_device = m_device;
-        progress.m_title = m_title;
-        progress.m_mode = hid::EVT_UNLOCK;
-        progress.m_password = m_password;
-        m_result = int(progress.DoModal());
-        if (m_result == CHIP_OK) {
-            if (!hid::RescanDisksWithDiskpart())
-                hid::RestartDisksWithDevcon();
-            Report("ok", 0x40);
-            if (hid::g_win9x) {
-                hid::Chip(m_device, RUN_AFTER_UNLOCK_9X, nullptr);
-                ChipSafeRemove reattach = {0, 1, nullptr};
-                hid::Chip(m_device, RUN_SAFE_REMOVE, &reattach);
-            }
-            EndDialog(IDOK);
-        } else if (m_result == CHIP_FAILED) {
-            ReportFailure();
-        } else {
-            EndDialog(IDOK);
-        }
+    const bool unlock = m_mode == hid::EVT_UNLOCK;
+    if (!unlock && m_mode != hid::EVT_DISABLE_SECURITY) {
+        EndDialog(IDOK);
         return;
     }
-    if (m_mode == hid::EVT_DISABLE_SECURITY) {
-        ChipPassword block = {const_cast<char*>(m_password.GetString())};
-        m_result = hid::Chip(m_device, RUN_DISABLE_SECURITY, &block);
-        if (m_result == CHIP_OK) {
-            Report("ok", 0x40);
-            EndDialog(IDOK);
-        } else if (m_result == CHIP_FAILED) {
-            ReportFailure();
-        } else {
-            EndDialog(IDOK);
-        }
-        return;
+    m_result = unlock ? RunUnlock() : RunDisable();
+    if (m_result == CHIP_OK) {
+        if (unlock)
+            RescanDisks();
+        Report("ok", hid::kBoxInformation);
+        if (unlock && hid::g_win9x)
+            ReattachOnWindows9x();
+        EndDialog(IDOK);
+    } else if (m_result == CHIP_FAILED) {
+        ReportFailure();
+    } else {
+        EndDialog(IDOK);
     }
-    EndDialog(IDOK);
+}
+
+// The unlock runs on the progress dialog's worker, which counts the time it takes.
+int CPassword::RunUnlock()
+{
+    CProgressDLG progress(this);
+    progress.m_device = m_device;
+    progress.m_title = m_title;
+    progress.m_mode = hid::EVT_UNLOCK;
+    progress.m_password = m_password;
+    return int(progress.DoModal());
+}
+
+int CPassword::RunDisable()
+{
+    ChipPassword block = {const_cast<char*>(m_password.GetString())};
+    return hid::Chip(m_device, RUN_DISABLE_SECURITY, &block);
+}
+
+// Windows finds the unlocked disk again.
+void CPassword::RescanDisks()
+{
+    if (!hid::RescanDisksWithDiskpart())
+        hid::RestartDisksWithDevcon();
+}
+
+void CPassword::ReattachOnWindows9x()
+{
+    hid::Chip(m_device, RUN_AFTER_UNLOCK_9X, nullptr);
+    ChipSafeRemove reattach = {0, 1, nullptr};
+    hid::Chip(m_device, RUN_SAFE_REMOVE, &reattach);
 }
 
 // A failure is the password's, and the dialog stays for another try - unless the device went meanwhile.
 void CPassword::ReportFailure()
 {
     if (hid::StillConnected(m_watch, m_device, m_hWnd, m_title))
-        Report("failed", 0x10);
+        Report("failed", hid::kBoxError);
     else
         EndDialog(IDCANCEL);
 }

@@ -27,6 +27,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    int RunUnlock();
+    int RunDisable();
+    void RescanDisks();
+    void ReattachOnWindows9x();
     // "<title> is ok" or "<title> is failed".
     void Report(const char* what, uint32_t flags);
     void ReportFailure();

@@ -90,17 +90,16 @@ void CChangePassword::OnOK()
                      hid::kBoxError);
         return;
     }
-    // The device the dialog was opened for, or none: its cable may have been pulled meanwhile.
-    if (!hid::StillConnected(m_watch, m_device, m_hWnd, m_title)) {
+    // The enclosure the dialog was opened for, or none: its cable may have been pulled meanwhile.
+    if (!hid::StillConnected(m_watch, m_target, m_hWnd, m_title)) {
         EndDialog(IDCANCEL);
         return;
     }
     CString current = askCurrent ? m_current : CString();
     ChipChangePassword block = {const_cast<char*>(current.GetString()), const_cast<char*>(m_new.GetString())};
-    const int result = hid::Chip(m_device, RUN_CHANGE_PASSWORD, &block);
-    // A failure because the device went meanwhile is told as such.
-    if ((result == CHIP_FAILED || result == CHIP_NO_PHYSICAL_DRIVE) &&
-        !hid::StillConnected(m_watch, m_device, m_hWnd, m_title)) {
+    const int result = hid::Chip(m_target.device, RUN_CHANGE_PASSWORD, &block);
+    // No physical drive: nothing was sent, and when the enclosure went meanwhile that is what the user learns.
+    if (result == CHIP_NO_PHYSICAL_DRIVE && !hid::StillConnected(m_watch, m_target, m_hWnd, m_title)) {
         EndDialog(IDCANCEL);
         return;
     }
@@ -109,10 +108,24 @@ void CChangePassword::OnOK()
         hid::ChipBox(m_hWnd, "Password change ok", hid::kBoxInformation);
         EndDialog(IDOK);
         break;
-    case CHIP_FAILED:
-        hid::ChipBox(m_hWnd, "Password change failed", hid::kBoxError);
+    case CHIP_FAILED: {
+        // Refused, or its answer lost with the password set all the same.
+        const hid::Outcome outcome =
+            askCurrent ? CheckChange()
+                       : hid::CheckNoAnswer(m_watch, m_target, hid::Operation::kSetPassword, m_before);
+        if (outcome == hid::Outcome::kDone) {
+            hid::ChipBox(m_hWnd, "Password change ok", hid::kBoxInformation);
+            EndDialog(IDOK);
+        } else if (outcome == hid::Outcome::kFailed) {
+            hid::ChipBox(m_hWnd, "Password change failed", hid::kBoxError);
+        } else {
+            hid::TellMayHaveTakenEffect(m_hWnd, m_title, outcome == hid::Outcome::kGone);
+            EndDialog(IDCANCEL);
+        }
         break;
+    }
     case CHIP_CURRENT_WRONG:
+        // The bridge's answer: nothing to check.
         hid::ChipBox(m_hWnd, "<Current Password> isn't correct", hid::kBoxError);
         m_editCurrent.SetFocus();
         break;
@@ -121,5 +134,28 @@ void CChangePassword::OnOK()
         break;
     default:
         EndDialog(IDOK);
+    }
+}
+
+// The status cannot tell whether a change took effect, but a change from the new password to itself can: the bridge
+// takes it only while the new password is in force, and then changes nothing. It goes only to the dialog's
+// enclosure, only when that one still answers with a password set and open.
+hid::Outcome CChangePassword::CheckChange()
+{
+    if (m_watch && !m_watch->StillThere(m_target))
+        return hid::Outcome::kGone;
+    const hid::DeviceState now = hid::ReadState(m_target);
+    if (now == hid::DeviceState::kUnknown)
+        return hid::Outcome::kUnknown;
+    if (now != hid::DeviceState::kUnlocked)
+        return hid::Outcome::kFailed;
+    ChipChangePassword check = {const_cast<char*>(m_new.GetString()), const_cast<char*>(m_new.GetString())};
+    switch (hid::Chip(m_target.device, RUN_CHANGE_PASSWORD, &check)) {
+    case CHIP_OK:
+        return hid::Outcome::kDone;
+    case CHIP_CURRENT_WRONG:
+        return hid::Outcome::kFailed;
+    default:
+        return hid::Outcome::kUnknown;
     }
 }

@@ -58,12 +58,46 @@ void TellNotConnected(HWND owner, const char* title)
     ChipBox(owner, text, kBoxWarning);
 }
 
-bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char* title)
+bool StillConnected(DeviceWatch* watch, const FlowTarget& target, HWND owner, const char* title)
 {
-    if (!watch || !device || watch->StillListed(device))
+    if (!watch || watch->StillThere(target))
         return true;
     TellNotConnected(owner, title);
     return false;
+}
+
+DeviceState ReadState(const FlowTarget& target)
+{
+    if (!target.device) {
+        uint8_t id[64] = {};
+        const bool read = Aspi().StillThere(target.aspi, id);
+        return StateOfIdentification(read, id[56]);
+    }
+    uint32_t info[80] = {};
+    Chip(target.device, RUN_DEVICE_INFO, info);
+    return StateOfCapabilities(info[0]);
+}
+
+Outcome CheckNoAnswer(DeviceWatch* watch, const FlowTarget& target, Operation op, DeviceState before)
+{
+    if (watch && !watch->StillThere(target))
+        return Outcome::kGone;
+    return JudgeNoAnswer(op, before, ReadState(target));
+}
+
+CString MayHaveTakenEffect(const char* what, bool gone)
+{
+    CString text;
+    text.Format("%s may have taken effect\r\n%s", what,
+                gone ? "The device is not connected any more." : "The device did not answer.");
+    return text;
+}
+
+void TellMayHaveTakenEffect(HWND owner, const char* title, bool gone)
+{
+    CString what;
+    what.Format("<%s>", title);
+    ChipBox(owner, MayHaveTakenEffect(what, gone), kBoxWarning);
 }
 
 void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version)
@@ -139,6 +173,12 @@ int PlanDeviceMenu(uint32_t flags, DeviceMenuItem items[5])
 uint32_t SubmenuEventCode(int position)
 {
     return static_cast<uint32_t>((position + 2) & 0xF) * 0x1000;
+}
+
+bool IsFlowEvent(uint32_t code)
+{
+    return code == EVT_SAFE_REMOVE || code == EVT_UNLOCK || code == EVT_SET_PASSWORD || code == EVT_DISABLE_SECURITY ||
+           code == EVT_ERASE_DRIVE;
 }
 
 const CString& LabelText(UINT id)

@@ -1,6 +1,8 @@
 // Program-wide state of the button monitor: the platform flags, the chip library and its entry, the
 // window title and the label strings; and the pieces of the monitor's logic that need no window.
 #pragma once
+#include "Aspi.h"
+#include "Presence.h"
 #include "orvchipapi.h"
 
 #include "String.h"
@@ -44,20 +46,39 @@ constexpr uint32_t kBoxWarningYesNo = MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTT
 // Tells the user that what was asked under title failed because its device is not connected any more.
 void TellNotConnected(HWND owner, const char* title);
 
-// The monitor's list of devices, which its dialogs ask before they act on a device and again when that failed:
-// whether the device is still listed, after a fresh look at the chip library's list. A dialog keeps the handle
-// of its device; the list tells whether that device is still there.
+// The enclosure a flow (an event, its questions and dialogs, and the steps they lead to) was begun for, as the
+// monitor saw it then: its chip library handle and the sighting of that handle (Sightings), or on the Windows 9x path
+// (handle 0) the enclosure found through ASPI. Once the monitor has seen that enclosure gone, the flow refuses and
+// sends nothing more, whatever comes in its place.
+struct FlowTarget {
+    uint32_t device = 0;
+    uint32_t sighting = 0;  // 0: not listed when the flow began
+    AspiTarget aspi = {};
+};
+
+// The monitor's look at its enclosures, which its dialogs ask before they act and again when an answer did not come.
 class DeviceWatch {
 public:
-    virtual bool StillListed(uint32_t device) = 0;
+    // After a fresh look: whether the flow's enclosure is still the one it began with.
+    virtual bool StillThere(const FlowTarget& target) = 0;
 
 protected:
     ~DeviceWatch() = default;
 };
-// Whether an action on device may go on: the device is still listed, or the user has been told that it is not
-// connected any more. Device 0 (the Windows 9x path's enclosure, which the chip library does not list) and a
-// missing watch always go on.
-bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char* title);
+// Whether an action of a flow may go on: its enclosure is still there, or the user has been told that it is not
+// connected any more. A missing watch always goes on.
+bool StillConnected(DeviceWatch* watch, const FlowTarget& target, HWND owner, const char* title);
+
+// The state of the flow's enclosure as it answers now (a status read through the chip library, or its identification
+// through ASPI); kUnknown when it does not answer.
+DeviceState ReadState(const FlowTarget& target);
+// What became of a command of the flow whose answer did not come: kGone when its enclosure is no longer the flow's
+// (nothing more is sent to it), else judged by the state read now.
+Outcome CheckNoAnswer(DeviceWatch* watch, const FlowTarget& target, Operation op, DeviceState before);
+// "<what> may have taken effect", and why it cannot be told: the device went, or did not answer.
+CString MayHaveTakenEffect(const char* what, bool gone);
+// The same about "<title>" in a box of the chip library.
+void TellMayHaveTakenEffect(HWND owner, const char* title, bool gone);
 
 // The refusal of a new password with characters the system's code page cannot hold.
 constexpr char kPasswordOutsideCodePage[] =
@@ -87,6 +108,8 @@ enum : uint32_t {
     EVT_DISABLE_SECURITY = 0x6000,
     EVT_ERASE_DRIVE = 0x7000,
 };
+// The events that act on an enclosure, each the start of a flow.
+bool IsFlowEvent(uint32_t code);
 // The tray callback message and the icon's id.
 constexpr UINT WM_TRAY_NOTIFY = WM_APP + 0x120;
 constexpr UINT kTrayIconId = 272;

@@ -274,16 +274,56 @@ void COrvHidDlg::RefreshDeviceList()
     // The record holds 12 devices; a larger count keeps the first 12.
     const int count = KeptDeviceCount(answered);
     m_devices.count = count < 0 ? 0 : count;
+    if (count >= 0)
+        m_sightings.Saw(m_devices.handle, m_devices.count);
     if (count == 0 && g_win9x)
         Aspi().OpenAndScan();
     m_debugText = DeviceListText(count, m_devices);
     SetDlgItemText(IDC_DEBUG_TEXT, m_debugText);
 }
 
-bool COrvHidDlg::StillListed(uint32_t device)
+bool COrvHidDlg::StillThere(const FlowTarget& target)
 {
+    if (target.device)
+        RefreshDeviceList();
+    return Current(target);
+}
+
+bool COrvHidDlg::Current(const FlowTarget& target) const
+{
+    if (!target.device)
+        return Aspi().StillThere(target.aspi);
+    return target.sighting && Listed(target.device) && m_sightings.Current(target.device) == target.sighting;
+}
+
+FlowTarget COrvHidDlg::TargetNow(uint32_t device)
+{
+    FlowTarget target;
+    target.device = device;
+    if (!device)
+        target.aspi = Aspi().CurrentTarget();
+    else if (Listed(device))
+        target.sighting = m_sightings.Current(device);
+    return target;
+}
+
+FlowTarget COrvHidDlg::BeginFlow(uint32_t device, uint32_t code)
+{
+    for (size_t i = 0; i < m_pending.size(); ++i)
+        if (m_pending[i].code == code && m_pending[i].target.device == device) {
+            const FlowTarget target = m_pending[i].target;
+            m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
+            return target;
+        }
     RefreshDeviceList();
-    return Listed(device);
+    return TargetNow(device);
+}
+
+void COrvHidDlg::PostFlow(const FlowTarget& target, uint32_t code)
+{
+    if (IsFlowEvent(code))
+        m_pending.push_back({code, target});
+    PostMessage(WM_DEVICE_EVENT, WPARAM(target.device), LPARAM(code));
 }
 
 bool COrvHidDlg::Listed(uint32_t device) const
@@ -417,6 +457,7 @@ HMENU COrvHidDlg::BuildDeviceMenu(int index)
     if (!menu)
         return nullptr;
     m_submenus[index] = menu;
+    m_menuTargets[index] = TargetNow(m_devices.handle[index]);
     DeviceMenuItem items[5];
     const int n = PlanDeviceMenu(flags, items);
     bool anyEnabled = false;
@@ -478,7 +519,12 @@ LRESULT COrvHidDlg::OnMenuCommand(WPARAM wParam, LPARAM lParam)
         else if (position == m_trayCount - 1)
             ::PostQuitMessage(0);
     } else if (ULONG_PTR device = MenuData(menu)) {
-        PostMessage(WM_DEVICE_EVENT, WPARAM(device), LPARAM(SubmenuEventCode(int(wParam))));
+        // The choice goes on with the enclosure its submenu was built for.
+        FlowTarget target = TargetNow(uint32_t(device));
+        for (int i = 0; i < kChipMaxDevices; ++i)
+            if (m_submenus[i] == menu)
+                target = m_menuTargets[i];
+        PostFlow(target, SubmenuEventCode(int(wParam)));
     }
     DestroyTrayMenu();
     return 0;
@@ -509,21 +555,21 @@ bool COrvHidDlg::LaunchBackupProgram(const char* path, uint32_t code)
     return true;
 }
 
-void COrvHidDlg::DisableSecurity(uint32_t device)
+void COrvHidDlg::DisableSecurity(const FlowTarget& target)
 {
     CString question;
     question.Format("%s\r\nSecurity protection will be disabled", g_labels.disable.GetString());
     if (ChipBox(m_hWnd, question, kBoxQuestion) != IDYES)
         return;
     CPassword dialog(this);
-    dialog.m_device = device;
+    dialog.m_target = target;
     dialog.m_watch = this;
     dialog.m_title = g_labels.disable;
     dialog.m_mode = EVT_DISABLE_SECURITY;
     dialog.DoModal();
 }
 
-void COrvHidDlg::EraseDrive(uint32_t device, bool askUnlockOnNo)
+void COrvHidDlg::EraseDrive(const FlowTarget& target, DeviceState before, bool askUnlockOnNo)
 {
     if (m_busy)
         return;
@@ -533,23 +579,35 @@ void COrvHidDlg::EraseDrive(uint32_t device, bool askUnlockOnNo)
                    "But all data inside the hard drive will lost.\r\nAnd this job takes long time, please wait.",
                    g_labels.erase.GetString());
     if (ChipBox(m_hWnd, warning, kBoxWarningYesNo) == IDYES) {
-        DeleteIcon();
-        CProgressDLG progress(this);
-        progress.m_device = device;
-        progress.m_title = g_labels.erase;
-        progress.m_mode = EVT_ERASE_DRIVE;
-        const INT_PTR result = progress.DoModal();
-        CString text;
-        if (result == CHIP_OK) {
-            text.Format("<%s> is ok\r\nPlease power off & power on again to use it", g_labels.erase.GetString());
-            ChipBox(m_hWnd, text, kBoxInformation);
-        } else if (StillConnected(this, device, m_hWnd, g_labels.erase)) {  // or told that it went meanwhile
-            text.Format("<%s> is failed", g_labels.erase.GetString());
-            ChipBox(m_hWnd, text, kBoxError);
+        // The enclosure the warning was for, as the monitor saw it last (each device change has it look again), or
+        // none: nothing is erased on another that came in its place.
+        if (!Current(target)) {
+            TellNotConnected(m_hWnd, g_labels.erase);
+        } else {
+            DeleteIcon();
+            CProgressDLG progress(this);
+            progress.m_device = target.device;
+            progress.m_title = g_labels.erase;
+            progress.m_mode = EVT_ERASE_DRIVE;
+            const INT_PTR result = progress.DoModal();
+            // Refused, or its answer lost with the key replaced all the same: the state tells.
+            const Outcome outcome = result == CHIP_OK       ? Outcome::kDone
+                                    : result == CHIP_FAILED ? CheckNoAnswer(this, target, Operation::kErase, before)
+                                                            : Outcome::kFailed;
+            CString text;
+            if (outcome == Outcome::kDone) {
+                text.Format("<%s> is ok\r\nPlease power off & power on again to use it", g_labels.erase.GetString());
+                ChipBox(m_hWnd, text, kBoxInformation);
+            } else if (outcome == Outcome::kFailed) {
+                text.Format("<%s> is failed", g_labels.erase.GetString());
+                ChipBox(m_hWnd, text, kBoxError);
+            } else {
+                TellMayHaveTakenEffect(m_hWnd, g_labels.erase, outcome == Outcome::kGone);
+            }
+            AddIcon();
         }
-        AddIcon();
     } else if (askUnlockOnNo) {
-        PostMessage(WM_DEVICE_EVENT, device, EVT_UNLOCK);
+        PostFlow(target, EVT_UNLOCK);
     }
     m_busy = false;
 }
@@ -557,12 +615,15 @@ void COrvHidDlg::EraseDrive(uint32_t device, bool askUnlockOnNo)
 LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
 {
     const uint32_t device = uint32_t(wParam), code = uint32_t(lParam);
+    // Everything that acts on an enclosure is a flow: it acts only on the enclosure it was begun for.
+    const bool flow = IsFlowEvent(code);
+    const FlowTarget target = flow ? BeginFlow(device, code) : FlowTarget();
     if (g_win9x && m_devices.count == 0) {
-        DispatchWin9x(code);
+        DispatchWin9x(code, target);
         return 0;
     }
     uint32_t info[80] = {};
-    if (device)
+    if (device && (!flow || Current(target)))
         Chip(device, RUN_DEVICE_INFO, info);
     switch (code) {
     case EVT_PANEL_BUTTON_1:
@@ -574,10 +635,8 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
         break;
     case EVT_SAFE_REMOVE: {
         // A device that is no longer listed cannot be removed; the library would say nothing about it.
-        if (!StillListed(device)) {
-            TellNotConnected(m_hWnd, g_labels.safelyRemove);
+        if (!StillConnected(this, target, m_hWnd, g_labels.safelyRemove))
             break;
-        }
         ChipSafeRemove remove = {0, 0, const_cast<char*>(g_labels.removeDone.GetString())};
         Chip(device, RUN_SAFE_REMOVE, &remove);
         RefreshDeviceList();
@@ -588,31 +647,32 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
             break;
         m_busy = true;
         CPassword dialog(this);
-        dialog.m_device = device;
+        dialog.m_target = target;
         dialog.m_watch = this;
         dialog.m_title = g_labels.unlock;
         dialog.m_mode = EVT_UNLOCK;
         if (dialog.DoModal() == INT_PTR(EVT_ERASE_DRIVE))
-            PostMessage(WM_DEVICE_EVENT, device, EVT_ERASE_DRIVE);
+            PostFlow(target, EVT_ERASE_DRIVE);
         m_busy = false;
         break;
     }
     case EVT_SET_PASSWORD: {
         CChangePassword dialog(this);
-        dialog.m_device = device;
+        dialog.m_target = target;
         dialog.m_watch = this;
         dialog.m_title = g_labels.setPassword;
         dialog.m_wantCurrent = (info[0] & CAP_DISABLE_SECURITY) != 0;
+        dialog.m_before = StateOfCapabilities(info[0]);
         dialog.DoModal();
         RefreshDeviceList();
         break;
     }
     case EVT_DISABLE_SECURITY:
-        DisableSecurity(device);
+        DisableSecurity(target);
         RefreshDeviceList();
         break;
     case EVT_ERASE_DRIVE:
-        EraseDrive(device, true);
+        EraseDrive(target, StateOfCapabilities(info[0]), true);
         break;
     default:
         TellEvent(code, device);

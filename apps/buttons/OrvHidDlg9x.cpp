@@ -34,10 +34,11 @@ HMENU COrvHidDlg::BuildAspiMenu()
     if (!menu)
         return nullptr;
     m_submenus[0] = menu;
-    uint8_t id[64];
-    const bool read = Aspi().Read(VC_READ_ID_BLOCK, id, sizeof id);
+    // Its choices go on with the enclosure it was built for.
+    m_menuTargets[0] = TargetNow(0);
+    const AspiTarget& enclosure = m_menuTargets[0].aspi;
     AspiMenuItem items[4];
-    PlanAspiMenu(read, id[56], items);
+    PlanAspiMenu(enclosure.idRead, enclosure.id[56], items);
     // Each item goes in at the top, so the last of the plan is inserted first.
     for (int i = 3; i >= 0; --i) {
         if (!items[i].present)
@@ -70,20 +71,20 @@ void COrvHidDlg::MenuChoiceWin9x(UINT id)
         std::snprintf(text, sizeof text, "%d", position);
         if (std::strchr(text, '0')) {
             PlainBox(m_hWnd, text);
-            PostMessage(WM_DEVICE_EVENT, 0, EVT_AUTO_BACKUP);
+            PostFlow(m_menuTargets[0], EVT_AUTO_BACKUP);
         } else if (std::strchr(text, '1')) {
-            PostMessage(WM_DEVICE_EVENT, 0, EVT_SET_PASSWORD);
+            PostFlow(m_menuTargets[0], EVT_SET_PASSWORD);
         } else if (std::strchr(text, '2')) {
             PlainBox(m_hWnd, text);
-            PostMessage(WM_DEVICE_EVENT, 0, EVT_UNLOCK);
+            PostFlow(m_menuTargets[0], EVT_UNLOCK);
         } else if (std::strchr(text, '3')) {
             PlainBox(m_hWnd, text);
-            PostMessage(WM_DEVICE_EVENT, 0, EVT_DISABLE_SECURITY);
+            PostFlow(m_menuTargets[0], EVT_DISABLE_SECURITY);
         }
     }
     if (slot < UINT(kChipMaxDevices))
-        if (ULONG_PTR device = MenuData(m_submenus[slot]))
-            PostMessage(WM_DEVICE_EVENT, WPARAM(device), LPARAM(id & 0xF000));
+        if (MenuData(m_submenus[slot]))
+            PostFlow(m_menuTargets[slot], id & 0xF000);
 }
 
 void COrvHidDlg::StartRetrospect()
@@ -102,11 +103,10 @@ void COrvHidDlg::StartRetrospect()
             "No Retrospect Extension Found.\n\nPlease install Retrospect Extension to use the button backup.", kBoxError);
 }
 
-void COrvHidDlg::DispatchWin9x(uint32_t code)
+// target: the enclosure the event's flow was begun for (a rescan while a dialog is open may make another the current
+// one).
+void COrvHidDlg::DispatchWin9x(uint32_t code, const FlowTarget& target)
 {
-    // The enclosure a dialog is for: a rescan while it is open may make another the current one.
-    const bool dialog = code == EVT_UNLOCK || code == EVT_SET_PASSWORD;
-    const AspiTarget target = dialog ? Aspi().CurrentTarget() : AspiTarget();
     char text[16];
     std::snprintf(text, sizeof text, "%u", code);
     PlainBox(m_hWnd, text);
@@ -117,21 +117,21 @@ void COrvHidDlg::DispatchWin9x(uint32_t code)
         break;
     case EVT_UNLOCK: {
         CPswd dialog(this);
-        dialog.m_target = target;
+        dialog.m_target = target.aspi;
         dialog.DoModal();
         break;
     }
     case EVT_SET_PASSWORD: {
         CChangePasWd dialog(this);
-        dialog.m_target = target;
+        dialog.m_target = target.aspi;
         dialog.DoModal();
         break;
     }
     case EVT_DISABLE_SECURITY:
-        DisableSecurity(0);
+        DisableSecurity(target);
         break;
     case EVT_ERASE_DRIVE:
-        EraseDrive(0, false);
+        EraseDrive(target, StateOfIdentification(target.aspi.idRead, target.aspi.id[56]), false);
         break;
     default:
         TellEvent(code, 0);

@@ -71,8 +71,8 @@ void CPassword::OnOK()
         m_editPassword.SetFocus();
         return;
     }
-    // The device the dialog was opened for, or none: its cable may have been pulled meanwhile.
-    if (!hid::StillConnected(m_watch, m_device, m_hWnd, m_title)) {
+    // The enclosure the dialog was opened for, or none: its cable may have been pulled meanwhile.
+    if (!hid::StillConnected(m_watch, m_target, m_hWnd, m_title)) {
         EndDialog(IDCANCEL);
         return;
     }
@@ -82,17 +82,31 @@ void CPassword::OnOK()
         return;
     }
     m_result = unlock ? RunUnlock() : RunDisable();
-    if (m_result == CHIP_OK) {
+    if (m_result != CHIP_OK && m_result != CHIP_FAILED) {
+        EndDialog(IDOK);
+        return;
+    }
+    // A failure is a refused password, or an answer lost with the command done all the same: the state tells.
+    const hid::Outcome outcome =
+        m_result == CHIP_OK ? hid::Outcome::kDone
+                            : hid::CheckNoAnswer(m_watch, m_target,
+                                                 unlock ? hid::Operation::kUnlock : hid::Operation::kDisable,
+                                                 hid::DeviceState::kUnknown);
+    switch (outcome) {
+    case hid::Outcome::kDone:
         if (unlock)
             RescanDisks();
         Report("ok", hid::kBoxInformation);
         if (unlock && hid::g_win9x)
             ReattachOnWindows9x();
         EndDialog(IDOK);
-    } else if (m_result == CHIP_FAILED) {
-        ReportFailure();
-    } else {
-        EndDialog(IDOK);
+        break;
+    case hid::Outcome::kFailed:
+        Report("failed", hid::kBoxError);  // the dialog stays for another try
+        break;
+    default:
+        hid::TellMayHaveTakenEffect(m_hWnd, m_title, outcome == hid::Outcome::kGone);
+        EndDialog(IDCANCEL);
     }
 }
 
@@ -100,7 +114,7 @@ void CPassword::OnOK()
 int CPassword::RunUnlock()
 {
     CProgressDLG progress(this);
-    progress.m_device = m_device;
+    progress.m_device = m_target.device;
     progress.m_title = m_title;
     progress.m_mode = hid::EVT_UNLOCK;
     progress.m_password = m_password;
@@ -110,7 +124,7 @@ int CPassword::RunUnlock()
 int CPassword::RunDisable()
 {
     ChipPassword block = {const_cast<char*>(m_password.GetString())};
-    return hid::Chip(m_device, RUN_DISABLE_SECURITY, &block);
+    return hid::Chip(m_target.device, RUN_DISABLE_SECURITY, &block);
 }
 
 // Windows finds the unlocked disk again.
@@ -122,16 +136,7 @@ void CPassword::RescanDisks()
 
 void CPassword::ReattachOnWindows9x()
 {
-    hid::Chip(m_device, RUN_AFTER_UNLOCK_9X, nullptr);
+    hid::Chip(m_target.device, RUN_AFTER_UNLOCK_9X, nullptr);
     ChipSafeRemove reattach = {0, 1, nullptr};
-    hid::Chip(m_device, RUN_SAFE_REMOVE, &reattach);
-}
-
-// A failure is the password's, and the dialog stays for another try - unless the device went meanwhile.
-void CPassword::ReportFailure()
-{
-    if (hid::StillConnected(m_watch, m_device, m_hWnd, m_title))
-        Report("failed", hid::kBoxError);
-    else
-        EndDialog(IDCANCEL);
+    hid::Chip(m_target.device, RUN_SAFE_REMOVE, &reattach);
 }

@@ -85,15 +85,7 @@ TEST_F(OrvHidWin9x, TrayMenuItemsDoWhatTheySay)
         {2, {L"2", L"16384"}, L"Unlock Device"},
     };
     for (const auto& item : items) {
-        menu = openMenu();
-        ASSERT_NE(menu, nullptr);
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
-        Sleep(300);
-        for (int i = 0; i < item.position; ++i)
-            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(ChooseInTrayMenu(main, 2, item.position));
         for (const std::wstring& box : item.boxes)
             EXPECT_EQ(app.Answer(IDOK), box) << item.dialog;
         HWND dialog = app.WaitDialog(item.dialog);
@@ -271,16 +263,7 @@ TEST_P(OrvHidWin9xFlow, ActsOnlyOnItsEnclosureAndTellsWhatWasDone)
     HWND main = StartSettled();
     ASSERT_NE(main, nullptr);
     if (c.fromMenu) {
-        PostMessageW(main, kTrayMessage, kIconId, WM_RBUTTONDOWN);
-        HWND menu = app.WaitPopupMenu();
-        ASSERT_NE(menu, nullptr);
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
-        Sleep(300);
-        for (uint32_t i = 0; i < c.event; ++i)
-            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(ChooseInTrayMenu(main, 2, int(c.event)));  // About, the enclosure, Exit
     } else {
         Event(main, c.event, 0);
     }

@@ -29,6 +29,15 @@ protected:
             DestroyWindow(window_);
     }
 
+    // The library as the button monitor loads it, and its entry.
+    OrvchipApiRun Load()
+    {
+        chip_ = LoadLibraryA("Orvchipapi_XP.DLL");
+        EXPECT_NE(chip_, nullptr);
+        return chip_ ? reinterpret_cast<OrvchipApiRun>(reinterpret_cast<void*>(GetProcAddress(chip_, "OrvchipAPI_Run")))
+                     : nullptr;
+    }
+
     bool Enclosure0Plugged()
     {
         bench::Bench::Lock s(B());
@@ -47,14 +56,13 @@ protected:
     }
 
     HWND window_ = nullptr;
+    HMODULE chip_ = nullptr;
 };
 
 TEST_F(ChipButtons, AnIdleThreadLeavesTheBenchAloneAndEveryPressReachesTheWindow)
 {
     B().PressButton(0, 16);  // pressed before start-up: delivered once the thread runs
-    HMODULE chip = LoadLibraryA("Orvchipapi_XP.DLL");
-    ASSERT_NE(chip, nullptr);
-    auto run = reinterpret_cast<OrvchipApiRun>(reinterpret_cast<void*>(GetProcAddress(chip, "OrvchipAPI_Run")));
+    const OrvchipApiRun run = Load();
     ASSERT_NE(run, nullptr);
     ChipStartup start = {window_, 1017, 132, 1};
     ASSERT_NE(run(0, RUN_STARTUP, &start), 0);
@@ -91,9 +99,7 @@ namespace {
 // generator no key command is sent and the erase fails.
 TEST_F(ChipButtons, EraseKeysComeFromTheSystemsGenerator)
 {
-    HMODULE chip = LoadLibraryA("Orvchipapi_XP.DLL");
-    ASSERT_NE(chip, nullptr);
-    auto run = reinterpret_cast<OrvchipApiRun>(reinterpret_cast<void*>(GetProcAddress(chip, "OrvchipAPI_Run")));
+    const OrvchipApiRun run = Load();
     ASSERT_NE(run, nullptr);
     ChipDeviceList list = {};
     ASSERT_EQ(run(0, RUN_LIST_DEVICES, &list), 1);
@@ -111,16 +117,14 @@ TEST_F(ChipButtons, EraseKeysComeFromTheSystemsGenerator)
     const uint32_t mark = B().Mark();
     EXPECT_EQ(run(device, RUN_ERASE, nullptr), CHIP_FAILED);
     EXPECT_EQ(B().Mark(), mark);
-    FreeLibrary(chip);
+    FreeLibrary(chip_);
 }
 
 // A change's verdict is what the bridge did with it: "current wrong" only when the bridge refused the current
 // password, never when the change took effect and only its answer was lost (with the cable pulled after it or not).
 TEST_F(ChipButtons, ChangeIsCurrentWrongOnlyWhenTheBridgeRefusedTheCurrentPassword)
 {
-    HMODULE chip = LoadLibraryA("Orvchipapi_XP.DLL");
-    ASSERT_NE(chip, nullptr);
-    auto run = reinterpret_cast<OrvchipApiRun>(reinterpret_cast<void*>(GetProcAddress(chip, "OrvchipAPI_Run")));
+    const OrvchipApiRun run = Load();
     ASSERT_NE(run, nullptr);
     const int device = 0x4F520100;
     const struct {
@@ -155,7 +159,7 @@ TEST_F(ChipButtons, ChangeIsCurrentWrongOnlyWhenTheBridgeRefusedTheCurrentPasswo
         bench::Bench::Lock s(B());
         EXPECT_EQ(std::memcmp(s->enc[0].digest, c.changed ? fresh : before, 32), 0);
     }
-    FreeLibrary(chip);
+    FreeLibrary(chip_);
 }
 
 }  // namespace
@@ -167,9 +171,7 @@ namespace {
 // bridge does not answer.
 TEST_F(ChipButtons, HandlesNameThePortAndDeviceInfoIsAStatusReadOfTheBridge)
 {
-    HMODULE chip = LoadLibraryA("Orvchipapi_XP.DLL");
-    ASSERT_NE(chip, nullptr);
-    auto run = reinterpret_cast<OrvchipApiRun>(reinterpret_cast<void*>(GetProcAddress(chip, "OrvchipAPI_Run")));
+    const OrvchipApiRun run = Load();
     ASSERT_NE(run, nullptr);
     bench::EnclosureSpec second;
     second.status = bench::kNoPassword;
@@ -230,7 +232,7 @@ TEST_F(ChipButtons, HandlesNameThePortAndDeviceInfoIsAStatusReadOfTheBridge)
     EXPECT_EQ(info[0] & CAP_UNLOCK, CAP_UNLOCK);
     ASSERT_EQ(Commands(mark).size(), 1u);
     EXPECT_EQ(Commands(mark)[0].enclosure, 2);
-    FreeLibrary(chip);
+    FreeLibrary(chip_);
 }
 
 }  // namespace

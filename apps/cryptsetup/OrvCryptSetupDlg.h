@@ -69,6 +69,26 @@ protected:
     void OnPublicSizeChange();
     void OnAreaSizeChange(int field, uint64_t& size, uint64_t& other, bool showBeforeMessage);
     void RunSetup();
+    // The areas of a set-up: public, secure, VCD, none.
+    enum { kAreaCount = 4 };
+    // After a look at the enclosure shown, the areas its sizes ask for; false (told) when there is none to lay out.
+    bool SizesToLayOut(Sole_Partition_info (&areas)[kAreaCount]);
+    // The last warning agreed to, and the enclosure it was about still the one that answers where the set-up
+    // writes; false (told) otherwise.
+    bool WarnedAndStillThere();
+    // Where the writes stop: the text the user is told, its icon, and whether the dialog looks again.
+    struct SetupStop {
+        int text;
+        UINT icon;
+        bool lookAgain;
+    };
+    static const SetupStop kGoneAfterClean, kSectorsNotWiped, kLayoutRefused;
+    // The partition table cleaned, the hidden sectors wiped and the layout written into the bridge: null once
+    // done, else where it stopped.
+    const SetupStop* WriteLayout(const Sole_Partition_info (&areas)[kAreaCount]);
+    // With the layout in the bridge: the password program kept out, the restart, and the threads and progress
+    // that finish the set-up.
+    void StartSetup();
 
     // Worker, download and progress.
     static DWORD WINAPI SetupWorker(LPVOID self);

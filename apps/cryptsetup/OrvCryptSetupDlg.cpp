@@ -266,8 +266,15 @@ bool COrvCryptSetupDlg::NoteDevices(int limit)
 {
     COrvaneDevice* device = m_target.known ? FindEnclosure(m_list, m_target) : nullptr;
     // Another enclosure is taken up only between set-ups: one under way writes to its own enclosure or to none.
-    if (!device && !m_setupUnderWay && m_list.count > 0)
-        device = m_list.device[m_list.count - 1];
+    if (!device && !m_setupUnderWay) {
+        if (m_list.count > 0) {
+            device = m_list.device[m_list.count - 1];
+            ++m_takenUp;
+        } else if (m_target.known && !DoesNotAnswer(m_target)) {
+            // Seen gone: whatever comes in its place is another enclosure, however alike it answers.
+            m_target = EnclosureIdentity();
+        }
+    }
     if (!device)
         return false;
     m_device = device;
@@ -304,17 +311,21 @@ bool COrvCryptSetupDlg::DoesNotAnswer(const EnclosureIdentity& enclosure)
     return enclosure.known && AttachedButSilent(m_list, enclosure);
 }
 
-bool COrvCryptSetupDlg::TargetStill(const EnclosureIdentity& seen)
+bool COrvCryptSetupDlg::TargetStill(const Shown& seen)
 {
-    if (!seen.known)
+    if (!seen.id.known)
         return m_device != nullptr;
-    if (IsEnclosure(m_device, seen))
-        return true;
-    // Still listed, but set aside by the look (no key could be made, no usable size), which told what it tells.
-    if (FindEnclosure(m_list, seen))
-        return false;
-    // What the dialog shows now (another enclosure, or none) is what another press would set up.
-    Message(DoesNotAnswer(seen) ? TXT_DEVICE_NO_ANSWER : TXT_DEVICE_GONE, MB_ICONERROR);
+    if (m_takenUp == seen.takenUp) {
+        if (m_device)
+            return true;
+        // Still listed, but set aside by the look (no key could be made, no usable size), which told what it tells.
+        if (!m_target.known && FindEnclosure(m_list, seen.id))
+            return false;
+    }
+    // Kept by the look while attached but silent, else seen gone; or another taken up since, this one silent or
+    // gone. What the dialog shows now (another enclosure, or none) is what another press would set up.
+    const bool silent = m_takenUp == seen.takenUp ? m_target.known : DoesNotAnswer(seen.id);
+    Message(silent ? TXT_DEVICE_NO_ANSWER : TXT_DEVICE_GONE, MB_ICONERROR);
     return false;
 }
 

@@ -113,7 +113,9 @@ protected:
     void Rescan();
     // Selects from the latest look the device of the enclosure the dialog shows while it is listed, else, with
     // no set-up under way, the last of the list (whose enclosure the dialog shows from then on); notes that
-    // enclosure's disks and CD-ROMs, at most limit of each. False when none is selected.
+    // enclosure's disks and CD-ROMs, at most limit of each. False when none is selected. With no set-up under
+    // way, an enclosure shown that the look neither lists nor finds attached is gone for the dialog: one that
+    // comes later is taken up anew, however alike it answers.
     bool NoteDevices(int limit);
     // The selected device's own status and partition block (its sizes, the template of its partition
     // information), when it is not the last of the latest look, where the look stores them.
@@ -123,9 +125,17 @@ protected:
     // The enclosure the user saw, not selected by the last look: attached but not answering (a bridge at work is
     // found by no look), rather than gone.
     bool DoesNotAnswer(const EnclosureIdentity& enclosure);
+    // The enclosure the dialog shows, as a dialog or flow begun for it keeps it: its identity, and which of the
+    // enclosures the dialog took up it is (one that answers alike, taken up after the dialog saw this one go, is
+    // another).
+    struct Shown {
+        EnclosureIdentity id;
+        uint32_t takenUp;
+    };
+    Shown ShownNow() const { return {m_target, m_takenUp}; }
     // Whether the dialog still shows the enclosure the user saw (none when nothing was shown); when not, the user
     // is told that it did not answer or is gone - unless the latest look still lists it and set it aside itself.
-    bool TargetStill(const EnclosureIdentity& seen);
+    bool TargetStill(const Shown& seen);
     void EnableSizeFields(BOOL enable);
     void SetStatusText(const char* text);
     void SubclassControls();
@@ -136,6 +146,7 @@ protected:
     // The enclosure the dialog shows and sets up: the one of the last device of the list it was first found in,
     // kept while it is attached (the devices of each look are new objects), and the only one a set-up writes.
     EnclosureIdentity m_target;
+    uint32_t m_takenUp = 0;                  // enclosures the dialog has taken up to show, the shown one the last
     ApiScanList m_list = {};                 // the latest look
     COrvaneDevice* m_device = nullptr;       // selected: a device of that enclosure in the latest list
     COrvaneDevice* m_firstDisk = nullptr;    // that enclosure's first physical drive in the latest list

@@ -280,12 +280,24 @@ TEST_F(OrvCryptSetupRun, SetupWritesOnlyTheEnclosureItShows)
 }
 
 // Another enclosure takes the place of the one shown (its drive numbers and letters) while the last warning is open:
-// after Yes the user is told that the enclosure is gone, and nothing is written to the one in its place - whether
-// Windows has told the program of the change or not.
+// after Yes the user is told that the enclosure is gone, and nothing is written to the one in its place - one that
+// answers otherwise, whether Windows has told the program of the change or not, and one that answers alike once the
+// program has seen the shown one go. A new Setup then begins with a new look, and a warning of its own.
 TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
 {
-    for (bool announced : {true, false}) {
-        SCOPED_TRACE(announced ? "announced" : "not announced");
+    const struct {
+        const char* name;
+        bool alike;        // the next one answers as the shown one does (identification and NVRAM)
+        bool toldRemoval;  // Windows tells the program that the shown one's volumes went
+        bool toldArrival;  // ... and that the next one's came
+    } cases[] = {
+        {"another, its arrival told", false, false, true},
+        {"another, nothing told", false, false, false},
+        {"a look-alike, its removal and arrival told", true, true, true},
+        {"a look-alike, the removal told before it came", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
         bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
         HWND main = StartWithEnclosure();
@@ -294,13 +306,18 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
         Click(main, IDC_BTN_SETUP_);
         ASSERT_NE(WaitMessageBox(), nullptr);
 
+        B().Unplug(0);
+        if (c.toldRemoval)
+            testkit::SendVolumeChange(main, DBT_DEVICEREMOVECOMPLETE);
         bench::NewEnclosure next(bench::kNoPassword);
         next.Partitioned(false).Drive(1).Letters("EFG");
         next.spec.cdrom = 0;
-        B().Unplug(0);
         ASSERT_EQ(AddEnclosure(next), 1);
+        if (c.alike)
+            AnswerAlike(1, 0);
         const std::string before = Contents(B(), 1, Fingerprint(1));
-        if (announced)
+        const uint32_t mark = B().Mark();
+        if (c.toldArrival)
             testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
         Pump(300);
 
@@ -308,7 +325,10 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
         EXPECT_EQ(Answer(IDOK), Text(TXT_DEVICE_GONE));
         EXPECT_TRUE(NoMessageBox(500));
         EXPECT_EQ(WaitProgress(0), nullptr);
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
         EXPECT_TRUE(Contents(B(), 1, Fingerprint(1)) == before);
+        EXPECT_EQ(CommandsSent(mark, 1), "");
         ExitByButton(main);
     }
 }

@@ -254,11 +254,16 @@ void COrvCryptSetupDlg::SetStatusText(const char* text)
     SetDlgItemText(IDC_EDIT_SCAN_STATUS, text);
 }
 
-void COrvCryptSetupDlg::ForgetDevices()
+void COrvCryptSetupDlg::Deselect()
 {
     m_device = nullptr;
     m_firstDisk = nullptr;
     m_deviceCount = m_diskCount = m_cdromCount = 0;
+}
+
+void COrvCryptSetupDlg::ForgetDevices()
+{
+    Deselect();
     m_target = EnclosureIdentity();
 }
 
@@ -313,8 +318,13 @@ bool COrvCryptSetupDlg::DoesNotAnswer(const EnclosureIdentity& enclosure)
 
 bool COrvCryptSetupDlg::TargetStill(const Shown& seen)
 {
-    if (!seen.id.known)
-        return m_device != nullptr;
+    if (!seen.id.known) {
+        // Nothing was shown: the look shows what it found, for the user to choose its sizes; an enclosure attached
+        // that does not answer is told.
+        if (m_noAnswer)
+            Message(TXT_DEVICE_NO_ANSWER, MB_ICONERROR);
+        return false;
+    }
     if (m_takenUp == seen.takenUp) {
         if (m_device)
             return true;
@@ -334,10 +344,18 @@ void COrvCryptSetupDlg::ScanDevice()
     Rescan();
     int restarts = 0;
     int keyTries = 0;
+    m_noAnswer = false;
+    // The enclosure shown is listed but tells no status the check knows.
+    bool silent = false;
     while (NoteDevices(4)) {
         LoadState();
         char status[4] = {};
-        m_device->ReadSecurityStatus(status);
+        if (!m_device->ReadSecurityStatus(status) || uint8_t(status[0]) > SEC_NO_DEK) {
+            // A drive whose state is not known is neither keyed nor offered: it stays the one shown, not answering.
+            silent = true;
+            Deselect();
+            break;
+        }
         if (uint8_t(status[0]) == SEC_NO_DEK) {
             // The drive makes its key and is looked at anew; one that keeps refusing cannot be set up.
             if (++keyTries > kKeyTries) {
@@ -358,6 +376,7 @@ void COrvCryptSetupDlg::ScanDevice()
         }
         SetStatusText("Scan Device OK!");
         EnableSizeFields(TRUE);
+        m_offered = m_takenUp;
         m_totalSize = m_device->GetPhysicalHDDsize() >> 11;
         m_availableSize = m_totalSize - kVcdMb;
         m_vcdSize = kVcdMb;
@@ -379,7 +398,8 @@ void COrvCryptSetupDlg::ScanDevice()
     if (!m_setupUnderWay) {
         EnableSizeFields(FALSE);
         m_availableSize = 0;
-        SetStatusText(DoesNotAnswer(m_target) ? "Device did not answer" : "Please connect device");
+        m_noAnswer = silent || DoesNotAnswer(m_target);
+        SetStatusText(m_noAnswer ? "Device did not answer" : "Please connect device");
     }
     ShowValues();
 }

@@ -120,21 +120,25 @@ protected:
     // The selected device's own status and partition block (its sizes, the template of its partition
     // information), when it is not the last of the latest look, where the look stores them.
     void LoadState();
+    // No device selected or noted; the enclosure shown stays.
+    void Deselect();
     // No device selected or noted, and no enclosure shown.
     void ForgetDevices();
     // The enclosure the user saw, not selected by the last look: attached but not answering (a bridge at work is
     // found by no look), rather than gone.
     bool DoesNotAnswer(const EnclosureIdentity& enclosure);
-    // The enclosure the dialog shows, as a dialog or flow begun for it keeps it: its identity, and which of the
+    // The enclosure the dialog shows, as a dialog or flow begun for it keeps it: its identity, which of the
     // enclosures the dialog took up it is (one that answers alike, taken up after the dialog saw this one go, is
-    // another).
+    // another), and whether the dialog has offered its sizes yet.
     struct Shown {
         EnclosureIdentity id;
         uint32_t takenUp;
+        bool offered;
     };
-    Shown ShownNow() const { return {m_target, m_takenUp}; }
-    // Whether the dialog still shows the enclosure the user saw (none when nothing was shown); when not, the user
-    // is told that it did not answer or is gone - unless the latest look still lists it and set it aside itself.
+    Shown ShownNow() const { return {m_target, m_takenUp, m_target.known && m_offered == m_takenUp}; }
+    // Whether the dialog still shows the enclosure the user saw; when not, the user is told that it did not answer
+    // or is gone - unless the latest look still lists it and set it aside itself. With none shown before, false:
+    // the latest look shows what it found, and an enclosure attached there that did not answer is told.
     bool TargetStill(const Shown& seen);
     void EnableSizeFields(BOOL enable);
     void SetStatusText(const char* text);
@@ -147,6 +151,7 @@ protected:
     // kept while it is attached (the devices of each look are new objects), and the only one a set-up writes.
     EnclosureIdentity m_target;
     uint32_t m_takenUp = 0;                  // enclosures the dialog has taken up to show, the shown one the last
+    uint32_t m_offered = 0;                  // the last of them whose sizes the dialog offered
     ApiScanList m_list = {};                 // the latest look
     COrvaneDevice* m_device = nullptr;       // selected: a device of that enclosure in the latest list
     COrvaneDevice* m_firstDisk = nullptr;    // that enclosure's first physical drive in the latest list
@@ -160,6 +165,7 @@ protected:
     uint64_t m_vcdSize = 0;
     uint64_t m_secureSize = 0;
     uint64_t m_publicSize = 0;
+    bool m_noAnswer = false;                 // the latest look between set-ups found an enclosure that did not answer
     volatile BYTE m_setupUnderWay = 0;
     // Set from the start, so that device arrivals are looked at before any set-up (an enclosure plugged in
     // after the program started is found); cleared only while a download runs.

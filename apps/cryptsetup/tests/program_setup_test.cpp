@@ -282,7 +282,8 @@ TEST_F(OrvCryptSetupRun, SetupWritesOnlyTheEnclosureItShows)
 // Another enclosure takes the place of the one shown (its drive numbers and letters) while the last warning is open:
 // after Yes the user is told that the enclosure is gone, and nothing is written to the one in its place - one that
 // answers otherwise, whether Windows has told the program of the change or not, and one that answers alike once the
-// program has seen the shown one go. A new Setup then begins with a new look, and a warning of its own.
+// program has seen the shown one go. A new Setup then begins with a new look: an enclosure that the dialog did not
+// show yet is shown, for its sizes to be chosen, and the next press asks.
 TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
 {
     const struct {
@@ -325,6 +326,12 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
         EXPECT_EQ(Answer(IDOK), Text(TXT_DEVICE_GONE));
         EXPECT_TRUE(NoMessageBox(500));
         EXPECT_EQ(WaitProgress(0), nullptr);
+        if (!c.toldArrival && c.toldRemoval) {
+            EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+            Click(main, IDC_BTN_SETUP_);
+            EXPECT_TRUE(NoMessageBox(500));
+        }
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
         Click(main, IDC_BTN_SETUP_);
         EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
         EXPECT_TRUE(Contents(B(), 1, Fingerprint(1)) == before);
@@ -445,10 +452,12 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
             EXPECT_NE(mbr[510], 0x55);
         }
 
-        // Set-up is no longer under way: Setup asks again.
+        // Set-up is no longer under way: Setup asks again (of an enclosure plugged in again once Windows has told).
         FailCommands(0);
-        if (c.fault == kDrivesGone || c.fault == kGoneAfterClean)
+        if (c.fault == kDrivesGone || c.fault == kGoneAfterClean) {
             B().Replug(0);
+            testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+        }
         Click(main, IDC_BTN_SETUP_);
         EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
         ExitByButton(main);

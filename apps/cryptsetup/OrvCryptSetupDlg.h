@@ -82,10 +82,12 @@ protected:
         UINT icon;
         bool lookAgain;
     };
-    static const SetupStop kGoneAfterClean, kSectorsNotWiped, kLayoutRefused;
+    static const SetupStop kPartitionsFailed, kNoAnswer, kLayoutRefused, kLayoutUnconfirmed;
     // The partition table cleaned, the hidden sectors wiped and the layout written into the bridge: null once
     // done, else where it stopped.
     const SetupStop* WriteLayout(const Sole_Partition_info (&areas)[kAreaCount]);
+    // Whether the hidden sector reads back as zeros from the selected device.
+    bool SectorWiped(int sector);
     // With the layout in the bridge: the password program kept out, the restart, and the threads and progress
     // that finish the set-up.
     void StartSetup();

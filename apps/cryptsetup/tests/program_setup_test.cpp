@@ -464,5 +464,97 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
     }
 }
 
+// Each write of a set-up taking effect with its answer lost (and the cable pulled right after it), or meeting the
+// bridge at work: what the user is told against what the bridge holds, and the partition writes that reached it. A
+// write that took effect is read back and the set-up goes on; one whose outcome cannot be read back is told as such
+// ("did not answer" for a bridge at work), and none is sent again.
+TEST_F(OrvCryptSetupRun, AWriteWhoseAnswerIsLostOrMeetsTheBridgeAtWorkIsToldAsItHappened)
+{
+    enum Knob { kLose, kLoseAndUnplug, kBusy };
+    const uint32_t kRestart = 0x7E0A0000;
+    const struct {
+        const char* name;
+        uint32_t code;       // the command it meets (the layout: the partition write after hidden sector 99)
+        bool layout;
+        Knob knob;
+        const wchar_t* told;
+        bool laidOut;        // the bridge holds the layout afterwards
+        int partitionWrites;  // the clean, then the layout
+    } cases[] = {
+        {"the clean's answer lost", kWritePartition, false, kLose, Text(TXT_SETUP_OK), true, 2},
+        {"hidden sector 0's answer lost", kHiddenSector, false, kLose, Text(TXT_SETUP_OK), true, 2},
+        {"hidden sector 99's answer lost, the cable pulled", kHiddenSector | 99, false, kLoseAndUnplug,
+         Text(TXT_PARTITION_FAIL), false, 1},
+        {"the layout's answer lost", kWritePartition, true, kLose, Text(TXT_SETUP_OK), true, 2},
+        {"the layout's answer lost, the cable pulled", kWritePartition, true, kLoseAndUnplug,
+         Text(TXT_LAYOUT_UNCONFIRMED), true, 2},
+        {"the restart's answer lost", kRestart, false, kLose, Text(TXT_SETUP_OK), true, 2},
+        {"the bridge at work from the look after the clean", 0, false, kBusy, Text(TXT_DEVICE_NO_ANSWER), false, 1},
+        {"the bridge at work from the layout", kWritePartition, true, kBusy, Text(TXT_LAYOUT_UNCONFIRMED), false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        HWND main = StartWithEnclosure();
+        ASSERT_NE(main, nullptr);
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        ASSERT_NE(WaitMessageBox(), nullptr);
+        const uint32_t mark = B().Mark();
+        auto arm = [&] {
+            Bench::Lock s(B());
+            bench::Faults& f = s->enc[0].faults;
+            if (c.knob == kBusy) {
+                // From Yes on: the check of the enclosure's identity (two reads), the clean, then the look after it.
+                f.busyNth = c.layout ? 1 : 4;
+                return;
+            }
+            f.loseCodeOn = 1;
+            f.loseCode = c.code;
+            f.loseUnplugs = c.knob == kLoseAndUnplug;
+        };
+        if (c.layout) {
+            // The layout follows the last hidden sector after a wait of a second, in which the knob is armed.
+            SetTimeScale(1);
+            EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
+            ASSERT_TRUE(WaitFor(30000, [&] { return CountCommands(mark, kHiddenSector | 99) > 0; }));
+            arm();
+            SetTimeScale(1000);
+        } else {
+            arm();
+            EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
+        }
+        EXPECT_EQ(Answer(IDOK, 60000), c.told);
+        EXPECT_EQ(CountCommands(mark, kWritePartition), c.partitionWrites);
+        {
+            Bench::Lock s(B());
+            EXPECT_EQ(bench::AreaSize(s->enc[0], 0), c.laidOut ? 500u * 2048 : 0u);
+            EXPECT_EQ(bench::AreaSize(s->enc[0], 1), c.laidOut ? 424u * 2048 : 0u);
+            EXPECT_EQ(s->enc[0].vcdDone, c.told == Text(TXT_SETUP_OK));
+        }
+        if (c.told == Text(TXT_SETUP_OK)) {
+            EXPECT_EQ(WaitExit(10000), 0);
+            continue;
+        }
+        EXPECT_TRUE(NoMessageBox(500));
+        EXPECT_EQ(WaitProgress(0), nullptr);
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS),
+                  c.knob == kBusy ? L"Device did not answer" : L"Please connect device");
+        // The dialog stays for another try, once the bridge answers or is plugged in again.
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults = bench::Faults();
+        }
+        if (c.knob == kLoseAndUnplug) {
+            B().Replug(0);
+            testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+        }
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
+        ExitByButton(main);
+    }
+}
+
 }  // namespace
 }  // namespace setuptest

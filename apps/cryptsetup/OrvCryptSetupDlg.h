@@ -71,8 +71,8 @@ protected:
     void RunSetup();
     // The areas of a set-up: public, secure, VCD, none.
     enum { kAreaCount = 4 };
-    // After a look at the enclosure shown, the areas its sizes ask for; false (told) when there is none to lay out.
-    bool SizesToLayOut(Sole_Partition_info (&areas)[kAreaCount]);
+    // After a look at the enclosure shown, the layout its sizes ask for; false (told) when there is none to lay out.
+    bool SizesToLayOut();
     // The last warning agreed to, and the enclosure it was about still the one that answers where the set-up
     // writes; false (told) otherwise.
     bool WarnedAndStillThere();
@@ -85,7 +85,9 @@ protected:
     static const SetupStop kPartitionsFailed, kNoAnswer, kLayoutRefused, kLayoutUnconfirmed;
     // The partition table cleaned, the hidden sectors wiped and the layout written into the bridge: null once
     // done, else where it stopped.
-    const SetupStop* WriteLayout(const Sole_Partition_info (&areas)[kAreaCount]);
+    const SetupStop* WriteLayout();
+    // Whether the partition block stored in the selected device holds the layout of the set-up.
+    bool HoldsLayout();
     // Whether the hidden sector reads back as zeros from the selected device.
     bool SectorWiped(int sector);
     // With the layout in the bridge: the password program kept out, the restart, and the threads and progress
@@ -167,6 +169,7 @@ protected:
     uint64_t m_vcdSize = 0;
     uint64_t m_secureSize = 0;
     uint64_t m_publicSize = 0;
+    Sole_Partition_info m_layout[kAreaCount] = {};  // the areas of the latest set-up
     bool m_noAnswer = false;                 // the latest look between set-ups found an enclosure that did not answer
     volatile BYTE m_setupUnderWay = 0;
     // Set from the start, so that device arrivals are looked at before any set-up (an enclosure plugged in

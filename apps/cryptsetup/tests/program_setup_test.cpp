@@ -340,6 +340,37 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
     }
 }
 
+// While the enclosure just laid out restarts, one that answers alike and was set up before takes its place: it holds
+// a layout of its own, so the set-up is told as failed and it gets neither MBRs nor the tools image.
+TEST_F(OrvCryptSetupRun, ALookAlikeInThePlaceOfTheRestartingEnclosureGetsNoMbrs)
+{
+    HWND main = StartWithEnclosure();
+    ASSERT_NE(main, nullptr);
+    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+    Click(main, IDC_BTN_SETUP_);
+    HWND warning = WaitMessageBox();
+    ASSERT_NE(warning, nullptr);
+    // The set-up runs at its own pace: the worker waits seconds before it looks for the new disks.
+    SetTimeScale(1);
+    Click(warning, IDYES);
+    ASSERT_NE(WaitProgress(), nullptr);
+
+    B().Unplug(0);
+    bench::NewEnclosure next(bench::kNoPassword);
+    next.Drive(1).Letters("EFG");
+    next.spec.cdrom = 0;
+    ASSERT_EQ(AddEnclosure(next), 1);
+    AnswerAlike(1, 0);
+    const std::string before = Contents(B(), 1, Fingerprint(1));
+    const uint32_t mark = B().Mark();
+    SetTimeScale(1000);
+
+    EXPECT_EQ(Answer(IDOK, 60000), Text(TXT_PARTITION_FAIL));
+    EXPECT_TRUE(Contents(B(), 1, Fingerprint(1)) == before);
+    EXPECT_EQ(CommandsSent(mark, 1), "");
+    ExitByButton(main);
+}
+
 // An encrypted enclosure takes the place of the one shown while the last warning is open: the program says so and
 // ends, as at start-up; the Yes that follows neither writes to it nor asks for another try.
 TEST_F(OrvCryptSetupRun, AnEncryptedEnclosureInThePlaceOfTheShownOneEndsTheProgram)

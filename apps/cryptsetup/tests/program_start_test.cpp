@@ -255,6 +255,43 @@ TEST_F(OrvCryptSetupRun, ADriveThatCannotMakeItsKeyIsToldAndTheDialogStaysUsable
     EXPECT_TRUE(NoMessageBox(500));
 }
 
+// The key command takes effect but its answer is lost (and the cable is pulled right after it): the status read
+// after it tells, so the drive is offered with the key it made - once it is plugged in again - and gets no second key.
+TEST_F(OrvCryptSetupRun, AKeyWhoseAnswerIsLostIsTheKeyTheDriveKeeps)
+{
+    for (bool unplugged : {false, true}) {
+        SCOPED_TRACE(unplugged ? "the cable pulled" : "attached");
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure();
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults.loseCodeOn = 1;
+            s->enc[0].faults.loseCode = 0x7E030000;
+            s->enc[0].faults.loseUnplugs = unplugged;
+        }
+        const uint32_t mark = B().Mark();
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(NoMessageBox(300));
+        if (unplugged) {
+            EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+            B().Replug(0);
+            testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+        }
+        EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
+        EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+        EXPECT_EQ(CommandsSent(mark, 0), "7e030000");
+        {
+            Bench::Lock s(B());
+            EXPECT_EQ(s->enc[0].status, bench::kNoPassword);
+            EXPECT_EQ(s->enc[0].keyGeneration, 1u);
+        }
+        ExitByButton(main);
+    }
+}
+
 TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
 {
     AddEnclosure(bench::kNoPassword);

@@ -97,6 +97,25 @@ protected:
         return WaitMain();
     }
 
+    // A fresh enclosure, the program started on it, a public area of 500 MB typed and Setup pressed: the main window
+    // once the last warning is open, or null.
+    HWND StartUpToTheWarning()
+    {
+        HWND main = StartWithEnclosure();
+        if (!main)
+            return nullptr;
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        return WaitMessageBox() ? main : nullptr;
+    }
+
+    // A bench of its own, for each case of a table.
+    void NewBench()
+    {
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+    }
+
     // Exit pressed: the program ends with 0.
     void ExitByButton(HWND main)
     {

@@ -299,13 +299,9 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
-        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
-        HWND main = StartWithEnclosure();
+        NewBench();
+        HWND main = StartUpToTheWarning();
         ASSERT_NE(main, nullptr);
-        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-        Click(main, IDC_BTN_SETUP_);
-        ASSERT_NE(WaitMessageBox(), nullptr);
 
         B().Unplug(0);
         if (c.toldRemoval)
@@ -344,15 +340,11 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
 // a layout of its own, so the set-up is told as failed and it gets neither MBRs nor the tools image.
 TEST_F(OrvCryptSetupRun, ALookAlikeInThePlaceOfTheRestartingEnclosureGetsNoMbrs)
 {
-    HWND main = StartWithEnclosure();
+    HWND main = StartUpToTheWarning();
     ASSERT_NE(main, nullptr);
-    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-    Click(main, IDC_BTN_SETUP_);
-    HWND warning = WaitMessageBox();
-    ASSERT_NE(warning, nullptr);
     // The set-up runs at its own pace: the worker waits seconds before it looks for the new disks.
     SetTimeScale(1);
-    Click(warning, IDYES);
+    EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
     ASSERT_NE(WaitProgress(), nullptr);
 
     B().Unplug(0);
@@ -375,11 +367,8 @@ TEST_F(OrvCryptSetupRun, ALookAlikeInThePlaceOfTheRestartingEnclosureGetsNoMbrs)
 // ends, as at start-up; the Yes that follows neither writes to it nor asks for another try.
 TEST_F(OrvCryptSetupRun, AnEncryptedEnclosureInThePlaceOfTheShownOneEndsTheProgram)
 {
-    HWND main = StartWithEnclosure();
+    HWND main = StartUpToTheWarning();
     ASSERT_NE(main, nullptr);
-    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-    Click(main, IDC_BTN_SETUP_);
-    ASSERT_NE(WaitMessageBox(), nullptr);
 
     bench::NewEnclosure next(bench::kLocked, "1234");
     next.Drive(1).Letters("EFG");
@@ -525,13 +514,9 @@ TEST_F(OrvCryptSetupRun, AWriteWhoseAnswerIsLostOrMeetsTheBridgeAtWorkIsToldAsIt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
-        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
-        HWND main = StartWithEnclosure();
+        NewBench();
+        HWND main = StartUpToTheWarning();
         ASSERT_NE(main, nullptr);
-        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-        Click(main, IDC_BTN_SETUP_);
-        ASSERT_NE(WaitMessageBox(), nullptr);
         const uint32_t mark = B().Mark();
         auto arm = [&] {
             Bench::Lock s(B());

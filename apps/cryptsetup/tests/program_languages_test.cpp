@@ -139,6 +139,9 @@ const struct EnglishText {
     {TXT_DEVICE_NO_ANSWER, "The drive did not answer. It may be busy: wait a moment and press Setup again."},
     {TXT_DEVICE_GONE,
      "The drive is no longer connected, and nothing was written to it. Connect it and press Setup again."},
+    {TXT_LAYOUT_UNCONFIRMED,
+     "The drive did not confirm its new layout: it may be busy or no longer connected. The layout may have been "
+     "written, but the set-up did not complete: press Setup again once the drive is connected."},
 };
 static_assert(sizeof kEnglish / sizeof kEnglish[0] == TXT_COUNT, "a row for every text");
 

@@ -41,7 +41,9 @@
     /* the enclosure shown is attached but did not answer */                         \
     X(TXT_DEVICE_NO_ANSWER, "DEVICE_NO_ANSWER23")                                    \
     /* the enclosure shown is gone; nothing was written */                           \
-    X(TXT_DEVICE_GONE, "DEVICE_GONE24")
+    X(TXT_DEVICE_GONE, "DEVICE_GONE24")                                              \
+    /* no answer to the layout, and none read back: it may have been written */      \
+    X(TXT_LAYOUT_UNCONFIRMED, "LAYOUT_UNCONFIRMED25")
 
 #define ORVCRYPTSETUP_TEXT(name, key) name,
 enum SetupText { ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT) TXT_COUNT };
@@ -51,7 +53,7 @@ enum SetupText { ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT) TXT_COUNT };
 inline constexpr const char* kSetupTextKeys[TXT_COUNT] = {ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT)};
 #undef ORVCRYPTSETUP_TEXT
 
-// The key of a text: its name followed by its number ("APP_NAME0" ... "DEVICE_GONE24").
+// The key of a text: its name followed by its number ("APP_NAME0" ... "LAYOUT_UNCONFIRMED25").
 constexpr const char* SetupTextKey(int n)
 {
     return n >= 0 && n < TXT_COUNT ? kSetupTextKeys[n] : "";

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -101,6 +103,25 @@ protected:
         AddEnclosure();
         EXPECT_TRUE(Start());
         return WaitMain();
+    }
+
+    // A fresh enclosure, the program started on it, a public area of 500 MB typed and Setup pressed: the main window
+    // once the last warning is open, or null.
+    HWND StartUpToTheWarning()
+    {
+        HWND main = StartWithEnclosure();
+        if (!main)
+            return nullptr;
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        return WaitMessageBox() ? main : nullptr;
+    }
+
+    // A bench of its own, for each case of a table.
+    void NewBench()
+    {
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
     }
 
     // Exit pressed: the program ends with 0.
@@ -193,6 +214,30 @@ protected:
         for (const bench::LogEntry& e : Commands(mark))
             n += (e.code & mask) == code;
         return n;
+    }
+
+    // Enclosure copy answers as enclosure of does: the same identification block and NVRAM image, as another unit
+    // of the same model whose bridge tells no serial number of its own.
+    void AnswerAlike(int copy, int of)
+    {
+        Bench::Lock s(B());
+        std::memcpy(s->enc[copy].idBlock, s->enc[of].idBlock, sizeof s->enc[copy].idBlock);
+        std::memcpy(s->enc[copy].nvram, s->enc[of].nvram, sizeof s->enc[copy].nvram);
+    }
+
+    // The vendor commands since mark that sent something to (or changed) the enclosure: their codes, in hex, one
+    // after the other; empty when there were none.
+    std::string CommandsSent(uint32_t mark, int enclosure)
+    {
+        std::string sent;
+        for (const bench::LogEntry& e : Commands(mark)) {
+            if (e.enclosure != enclosure || e.dataIn)
+                continue;
+            char code[16];
+            std::snprintf(code, sizeof code, "%s%x", sent.empty() ? "" : " ", static_cast<unsigned>(e.code));
+            sent += code;
+        }
+        return sent;
     }
 
     std::string folder_;

@@ -7,6 +7,7 @@
 #include <dbt.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -144,14 +145,24 @@ bool ProgramDriver::Start(const char* directory, const char* folder, const char*
 {
     char suite[MAX_PATH] = {};
     ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
-    std::string path = std::string(folder ? folder : suite) + "\\" + program_;
-    std::string commandLine = "\"" + path + "\"";
+    const auto wide = [](const char* text) {
+        std::wstring out(std::strlen(text) + 1, L'\0');
+        out.resize(size_t(std::max(0, ::MultiByteToWideChar(CP_ACP, 0, text, -1, &out[0], int(out.size())) - 1)));
+        return out;
+    };
+    return StartWide(wide(directory ? directory : suite), wide(folder ? folder : suite), arguments);
+}
+
+bool ProgramDriver::StartWide(const std::wstring& directory, const std::wstring& folder, const char* arguments)
+{
+    const std::wstring path = folder + L"\\" + std::wstring(program_, program_ + std::strlen(program_));
+    std::wstring commandLine = L"\"" + path + L"\"";
     if (arguments && arguments[0])
-        commandLine += std::string(" ") + arguments;
-    STARTUPINFOA startup = {};
+        commandLine += L" " + std::wstring(arguments, arguments + std::strlen(arguments));
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory ? directory : suite, &startup,
-                            &info_) != FALSE;
+    return ::CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+                            &startup, &info_) != FALSE;
 }
 
 bool ProgramDriver::Running() const

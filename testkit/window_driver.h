@@ -22,6 +22,9 @@ public:
     // folder: where the program's file lies, the suite folder when null; arguments: what follows its name
     // on the command line (nothing when null).
     bool Start(const char* directory = nullptr, const char* folder = nullptr, const char* arguments = nullptr);
+    // The same with folders by their UTF-16 names (named outside the code page, or full-width), both given; the
+    // arguments are ASCII.
+    bool StartWide(const std::wstring& directory, const std::wstring& folder, const char* arguments = nullptr);
     bool Running() const;
     // The exit code once the program has ended, or -1 when it still runs after ms.
     long WaitExit(DWORD ms);

@@ -4,6 +4,7 @@
 #include "OrvCryptSetup.h"
 #include "Processes.h"
 #include "hw.h"
+#include "load.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -121,13 +122,22 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
     SetEmbeddedResources(kEmbeddedDocuments, IDR_HEADER);
     SetLanguageId(::GetSystemDefaultLangID());
 
-    LoadLanguageStrings();
+    if (!LoadLanguageStrings()) {
+        // Its questions and warnings would be empty boxes: the user could not know what a set-up would do.
+        const std::wstring text = L"The texts of OrvCryptSetup are missing (they belong in " +
+                                  hw::PathBeside(nullptr, L"Language.ini") +
+                                  L").\nNothing can be set up. Install the program again with all its files.";
+        ::MessageBoxW(nullptr, text.c_str(), L"OrvCryptSetup", MB_OK | MB_ICONERROR);
+        EndDialog(0);
+        return TRUE;
+    }
     LoadBackground();
     SetLabelFonts();
     SetControlTexts();
 
     ApiInitParam load = {this, ::GetModuleHandleA(nullptr), 0, m_title};
     if (!API_ORVCOMMON(API_LOAD, &load)) {
+        ::MessageBoxW(nullptr, hw::CannotLoadText(L"OrvScsiPass.DLL").c_str(), m_caption, MB_OK | MB_ICONERROR);
         EndDialog(0);
         return TRUE;
     }
@@ -154,11 +164,7 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
 
     SetWindowText(m_texts.text[TXT_PRODUCT]);
 
-    char module[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    if (char* slash = std::strrchr(module, '\\'))
-        *slash = 0;
-    std::snprintf(m_isoPath, sizeof m_isoPath, "%s\\ZEB_CryptKit.iso", module);
+    m_isoPath = hw::PathBeside(nullptr, L"ZEB_CryptKit.iso");
 
     char appData[MAX_PATH] = {};
     if (SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData))) {
@@ -169,9 +175,11 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
     return TRUE;
 }
 
-void COrvCryptSetupDlg::LoadLanguageStrings()
+bool COrvCryptSetupDlg::LoadLanguageStrings()
 {
-    LoadSetupTexts(m_texts, StartFolder(), ::GetSystemDefaultLangID());
+    const std::wstring inStartFolder = StartFolder().empty() ? std::wstring() : StartFolder() + L"\\Language.ini";
+    const std::wstring file = ChooseSetupTextsFile(hw::PathBeside(nullptr, L"Language.ini"), inStartFolder);
+    return LoadSetupTexts(m_texts, file, ::GetSystemDefaultLangID());
 }
 
 void COrvCryptSetupDlg::SetControlTexts()
@@ -194,13 +202,12 @@ void COrvCryptSetupDlg::SetControlTexts()
 
 void COrvCryptSetupDlg::LoadBackground()
 {
-    char module[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    if (char* slash = std::strrchr(module, '\\'))
-        *slash = 0;
-    std::snprintf(m_backgroundPath, sizeof m_backgroundPath, "%s\\BackGround.bmp", module);
     m_mode = MODE_STRETCH;
-    m_background.Load(CString(m_backgroundPath));
+    CFile file;
+    file.m_hFile = hw::CreateFileAt(hw::PathBeside(nullptr, L"BackGround.bmp"), GENERIC_READ, FILE_SHARE_READ,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (file.m_hFile != INVALID_HANDLE_VALUE)
+        m_background.Load(file);
 }
 
 void COrvCryptSetupDlg::SetLabelFonts()

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class COrvCryptSetupDlg : public CBackdropDialog {
 public:
@@ -44,7 +45,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // Start-up, texts and the device check.
-    void LoadLanguageStrings();
+    bool LoadLanguageStrings();  // false: no texts for this system (no Language.ini, or none of its language)
     void SetControlTexts();
     void LoadBackground();
     void SetLabelFonts();
@@ -179,13 +180,12 @@ protected:
     volatile LONG m_exchanging = 0;
     volatile int m_closerState = CLOSER_IDLE;  // the window closer's state (Processes.h)
     CString m_statusText;
-    char m_isoPath[MAX_PATH + 32] = {};
+    std::wstring m_isoPath;
     wchar_t m_caption[50] = {};
     char m_title[16] = "OrvCryptSetup";
     volatile BYTE m_ending = 0;              // the dialog is being ended
     HANDLE m_setupMutex = nullptr;
     HANDLE m_closer = nullptr;
-    char m_backgroundPath[MAX_PATH + 32] = {};
     HICON m_hIcon = nullptr;
     std::unique_ptr<LanguageList> m_languages;
     CFromatProgress m_progress;

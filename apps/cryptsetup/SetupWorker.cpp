@@ -97,7 +97,7 @@ void COrvCryptSetupDlg::StartIsoDownload()
     if (!m_device || m_ending)
         return;
     m_downloadFinished = 0;
-    if (m_device->DownloadISO(m_isoPath))
+    if (m_device->DownloadISO(m_isoPath.c_str()))
         PostMessage(WM_SETUP_DOWNLOADING);
     else
         PostMessage(WM_SETUP_DOWNLOAD_FAILED, 1);

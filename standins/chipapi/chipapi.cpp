@@ -356,33 +356,30 @@ int SafeRemove(int i, const ChipSafeRemove* p)
     return ok;
 }
 
-void Copy(char* to, size_t size, const char* from)
-{
-    std::snprintf(to, size, "%s", from ? from : "");
-}
-
+// The file is read by its UTF-16 path, so that a program in a folder named outside the code page has its
+// version too.
 int VersionInfo(ChipVersionInfo* p)
 {
     if (!p)
         return 0;
-    char path[MAX_PATH] = {};
+    wchar_t path[MAX_PATH] = {};
     if (p->file) {
         HMODULE loaded = GetModuleHandleA(p->file);
-        if (!loaded || !GetModuleFileNameA(loaded, path, sizeof path))
-            Copy(path, sizeof path, p->file);
-    } else if (!GetModuleFileNameA(p->module, path, sizeof path)) {
+        if (!loaded || !GetModuleFileNameW(loaded, path, MAX_PATH))
+            MultiByteToWideChar(CP_ACP, 0, p->file, -1, path, MAX_PATH);
+    } else if (!GetModuleFileNameW(p->module, path, MAX_PATH)) {
         return 0;
     }
-    DWORD ignored = 0, size = GetFileVersionInfoSizeA(path, &ignored);
+    DWORD ignored = 0, size = GetFileVersionInfoSizeW(path, &ignored);
     if (!size)
         return 0;
     std::unique_ptr<char[]> data(new char[size]);
-    if (!GetFileVersionInfoA(path, 0, size, data.get()))
+    if (!GetFileVersionInfoW(path, 0, size, data.get()))
         return 0;
     if (p->file) {
         VS_FIXEDFILEINFO* fixed = nullptr;
         UINT n = 0;
-        if (!VerQueryValueA(data.get(), "\\", reinterpret_cast<void**>(&fixed), &n) || !fixed)
+        if (!VerQueryValueW(data.get(), L"\\", reinterpret_cast<void**>(&fixed), &n) || !fixed)
             return 0;
         std::snprintf(p->version, sizeof p->version, "%u.%u.%u.%u", unsigned(HIWORD(fixed->dwFileVersionMS)),
                       unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)),
@@ -391,13 +388,15 @@ int VersionInfo(ChipVersionInfo* p)
     }
     if (!p->languageCodepage || !p->valueName)
         return 0;
-    char query[128];
-    std::snprintf(query, sizeof query, "\\StringFileInfo\\%s\\%s", p->languageCodepage, p->valueName);
-    char* text = nullptr;
+    std::string query = std::string("\\StringFileInfo\\") + p->languageCodepage + "\\" + p->valueName;
+    wchar_t* text = nullptr;
     UINT n = 0;
-    if (!VerQueryValueA(data.get(), query, reinterpret_cast<void**>(&text), &n) || !text)
+    if (!VerQueryValueW(data.get(), std::wstring(query.begin(), query.end()).c_str(), reinterpret_cast<void**>(&text),
+                        &n) || !text)
         return 0;
-    Copy(p->value, sizeof p->value, text);
+    char value[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, value, sizeof value - 1, nullptr, nullptr);
+    std::snprintf(p->value, sizeof p->value, "%s", value);
     return 1;
 }
 

@@ -172,7 +172,7 @@ TEST_F(OrvCryptSetupRun, TheInstalledTextsShowInTheLanguageOfTheSystem)
     ASSERT_EQ(intended.size(), size_t(TXT_COUNT));
 
     AddEnclosure(bench::kNoPassword);
-    ASSERT_TRUE(Start(nullptr));
+    ASSERT_TRUE(StartInstalled());
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(TextOf(main), intended[SetupTextKey(TXT_PRODUCT)]);
@@ -214,7 +214,7 @@ class OrvCryptSetupScreens : public OrvCryptSetupRun, public ::testing::WithPara
 TEST_P(OrvCryptSetupScreens, ShowTheirTextsWhole)
 {
     AddEnclosure(bench::kNoPassword);
-    ASSERT_TRUE(Start(nullptr));
+    ASSERT_TRUE(StartInstalled());
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
     HWND window = main;

@@ -69,22 +69,30 @@ private:
 // the names of the program, the product and the maker are names.
 const wchar_t* Text(SetupText text);
 
-// A fresh bench, and OrvCryptSetup.exe started and driven on it. The program starts from a folder whose
+// A fresh bench, and OrvCryptSetup.exe started and driven on it. The program lies in a folder of the test's own
+// (programFolder_) with what it loads and reads beside it but no Language.ini, and starts from a folder whose
 // Language.ini gives the texts of Text().
 class OrvCryptSetupRun : public bench::BenchTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the suite's OrvCryptSetup.exe in the folder of the test's Language.ini (a program of an
+    // Starts the test's OrvCryptSetup.exe in the folder of the test's Language.ini (a program of an
     // earlier start is ended first).
     bool Start() { return Start(folder_.c_str()); }
-    // ... or in directory (the suite folder when null).
-    bool Start(const char* directory)
+    // ... or in directory (the suite folder when null); from program (its folder), the test's own when null.
+    bool Start(const char* directory, const char* program = nullptr)
     {
         program_.reset();
         program_ = std::make_unique<testkit::ProgramDriver>("OrvCryptSetup.exe", IDC_BTN_SETUP_);
-        return program_->Start(directory);
+        return program_->Start(directory, program ? program : programFolder_.c_str());
+    }
+    // Starts the suite's own OrvCryptSetup.exe, with its Language.ini beside it, from the suite folder.
+    bool StartInstalled()
+    {
+        program_.reset();
+        program_ = std::make_unique<testkit::ProgramDriver>("OrvCryptSetup.exe", IDC_BTN_SETUP_);
+        return program_->Start();
     }
 
     long WaitExit(DWORD ms) { return program_->WaitExit(ms); }
@@ -233,6 +241,7 @@ protected:
     }
 
     std::string folder_;
+    std::string programFolder_;
     std::unique_ptr<testkit::ProgramDriver> program_;
 };
 

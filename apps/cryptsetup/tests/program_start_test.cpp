@@ -7,6 +7,10 @@
 #include <windows.h>
 #include <dbt.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
+
 namespace setuptest {
 namespace {
 
@@ -23,7 +27,7 @@ TEST_F(OrvCryptSetupRun, TheDeviceConsoleGoesIntoTheSystemFolderFromTheProgramsO
     testkit::PathFirst path(onPath.Path());
 
     AddEnclosure();
-    ASSERT_TRUE(Start(current.Path().c_str()));
+    ASSERT_TRUE(Start(current.Path().c_str(), suite));
     ASSERT_TRUE(WaitFor(15000, [&] { return program_->MainWindow() != nullptr; }));
     ASSERT_FALSE(testkit::FileText(beside).empty());
     EXPECT_EQ(testkit::FileText(installed), testkit::FileText(beside));
@@ -314,6 +318,62 @@ TEST_F(OrvCryptSetupRun, ASecondCopyEndsSilently)
     ASSERT_TRUE(Start());
     EXPECT_EQ(WaitExit(10000), 0);
     ::CloseHandle(held);
+}
+
+// The set-up shows the texts of the Language.ini beside it wherever it is started from, so that a file in the
+// folder it starts from never rewords its warning; that folder's stands in only when its own folder has none.
+// With none at all it says so in English and offers no set-up.
+TEST_F(OrvCryptSetupRun, ItsTextsComeFromBesideItWhereverItIsStartedFrom)
+{
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+    const std::string ini = std::string(suite) + "\\Language.ini";
+    const auto installed = [&](SetupText text) {
+        const char* key = SetupTextKey(text);
+        wchar_t value[kSetupTextChars] = {};
+        ::GetPrivateProfileStringW(L"English", std::wstring(key, key + std::strlen(key)).c_str(), L"", value,
+                                   kSetupTextChars, std::wstring(ini.begin(), ini.end()).c_str());
+        return std::wstring(value);
+    };
+    ASSERT_FALSE(installed(TXT_SETUP_WARNING).empty());
+    testkit::PlantedFolder elsewhere("elsewhere");  // holds no Language.ini
+    const struct {
+        const char* what;
+        const char* program;
+        const char* from;
+        bool ownTexts;
+    } cases[] = {
+        {"installed, from another folder", suite, elsewhere.Path().c_str(), true},
+        {"installed, from a folder with a Language.ini of its own", suite, folder_.c_str(), true},
+        {"without texts beside it, from a folder with a Language.ini", programFolder_.c_str(), folder_.c_str(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(bench::kNoPassword);
+        ASSERT_TRUE(Start(c.from, c.program));
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        const auto text = [&](SetupText t) { return c.ownTexts ? installed(t) : std::wstring(Text(t)); };
+        EXPECT_EQ(ItemText(main, IDC_BTN_SETUP_), text(TXT_BTN_SETUP));
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO, 15000, text(TXT_APP_NAME).c_str()), text(TXT_SETUP_WARNING));
+        ExitByButton(main);
+    }
+
+    // No Language.ini beside it nor where it starts from.
+    const uint32_t mark = B().Mark();
+    ASSERT_TRUE(Start(elsewhere.Path().c_str()));
+    ASSERT_NE(WaitMessageBox(), nullptr);
+    const HWND main = program_->MainWindow();
+    EXPECT_FALSE(main && ::IsWindowVisible(main)) << "a set-up offered";
+    const std::wstring told = Answer(IDOK, 15000, L"OrvCryptSetup");
+    EXPECT_EQ(told.find(L"The texts of OrvCryptSetup are missing"), 0u) << testing::PrintToString(told);
+    EXPECT_NE(told.find(L"Language.ini"), std::wstring::npos);
+    EXPECT_EQ(WaitExit(10000), 0);
+    EXPECT_TRUE(Commands(mark).empty());
 }
 
 }  // namespace

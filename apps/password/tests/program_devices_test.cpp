@@ -40,14 +40,22 @@ TEST_F(OrvPasswordRun, TheLoginUnlocksTheLockedOneOfTwoEnclosures)
     EXPECT_TRUE(Fingerprint(1) == other);
 }
 
-// A dialog or question that acts on the enclosure, and another enclosure that takes the place of that one while it
-// is open: same drive numbers and letters, and a state in which the command would be accepted.
+// A dialog or question that acts on the enclosure, and another enclosure in a state in which the command would be
+// accepted, that takes the place of that one while it is open, or stays when that one goes.
 enum class Dialog { kSet, kChange, kDisable, kLock, kErase, kKey };
+enum class Other {
+    kReplaces,            // at the same drive numbers and letters, the removal not seen before its arrival
+    kLookAlikeReplaces,   // at the same place (drive numbers, letters; hub port), answering alike; the removal was
+                          // seen and scanned before its arrival
+    kLookAlikeStays,      // attached from the start elsewhere and answering alike; the dialog's enclosure goes
+};
 struct Swap {
     const char* name;
     Dialog dialog;
     uint8_t status;        // of both enclosures
     const char* password;  // of both, or null
+    Other other = Other::kReplaces;
+    bool standardUser = false;
 };
 // A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
 void PrintTo(const Swap& row, std::ostream* os) { *os << row.name; }
@@ -59,13 +67,34 @@ const Swap kSwaps[] = {
     {"lock", Dialog::kLock, bench::kUnlocked, "old-pw"},
     {"erase", Dialog::kErase, bench::kLocked, "lost-pw"},
     {"key", Dialog::kKey, bench::kNoDek, nullptr},
+    {"set_look_alike", Dialog::kSet, bench::kNoPassword, nullptr, Other::kLookAlikeReplaces},
+    {"change_look_alike", Dialog::kChange, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces},
+    {"disable_look_alike", Dialog::kDisable, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces},
+    {"lock_look_alike", Dialog::kLock, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces},
+    {"erase_look_alike", Dialog::kErase, bench::kLocked, "lost-pw", Other::kLookAlikeReplaces},
+    {"key_look_alike", Dialog::kKey, bench::kNoDek, nullptr, Other::kLookAlikeReplaces},
+    {"change_look_alike_stays", Dialog::kChange, bench::kUnlocked, "old-pw", Other::kLookAlikeStays},
+    {"erase_look_alike_stays", Dialog::kErase, bench::kLocked, "lost-pw", Other::kLookAlikeStays},
+    {"set_look_alike_standard_user", Dialog::kSet, bench::kNoPassword, nullptr, Other::kLookAlikeReplaces, true},
+    {"change_look_alike_standard_user", Dialog::kChange, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces, true},
+    {"disable_look_alike_standard_user", Dialog::kDisable, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces,
+     true},
+    {"lock_look_alike_standard_user", Dialog::kLock, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces, true},
+    {"erase_look_alike_standard_user", Dialog::kErase, bench::kLocked, "lost-pw", Other::kLookAlikeReplaces, true},
+    {"key_look_alike_standard_user", Dialog::kKey, bench::kNoDek, nullptr, Other::kLookAlikeReplaces, true},
 };
 
 class EnclosureReplaced : public OrvPasswordRun, public ::testing::WithParamInterface<Swap> {
 protected:
-    // The program started on enclosure 0 with the dialog or question open.
+    // The program started on the dialog's enclosure with the dialog or question open.
     void Open(const Swap& c)
     {
+        {
+            Bench::Lock s(B());
+            s->standardUser = c.standardUser;
+        }
+        if (c.other == Other::kLookAlikeStays)
+            AddEnclosure(c.status, c.password);  // found first: the program's enclosure is the one found last
         switch (c.dialog) {
         case Dialog::kSet:
             ASSERT_NE(StartAndAgreeToSetAPassword(), nullptr);
@@ -147,21 +176,46 @@ TEST_P(EnclosureReplaced, TheCommandReachesNoOtherEnclosure)
     if (HasFatalFailure())
         return;
 
-    bench::NewEnclosure other(c.status, c.password);
-    other.Drive(1).Letters("EFG");
-    other.spec.cdrom = 0;
-    B().Unplug(0);
-    ASSERT_EQ(AddEnclosure(other), 1);
-    const std::string before = Fingerprint(1);
-    SendVolumeChange(app.MainWindow(), DBT_DEVICEARRIVAL);
+    // Each enclosure tells the same identification (and NVRAM) as the dialog's.
+    const int mine = c.other == Other::kLookAlikeStays ? 1 : 0;
+    auto answerAlike = [&](int other) {
+        Bench::Lock s(B());
+        std::memcpy(s->enc[other].idBlock, s->enc[mine].idBlock, sizeof s->enc[mine].idBlock);
+    };
+    int other = 0;
+    if (c.other == Other::kLookAlikeStays) {
+        answerAlike(0);
+        B().Unplug(mine);
+        SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);
+    } else {
+        bench::NewEnclosure replacement(c.status, c.password);
+        replacement.Drive(1).Letters("EFG").Port(0, 1);
+        replacement.spec.cdrom = 0;
+        B().Unplug(mine);
+        if (c.other == Other::kLookAlikeReplaces) {
+            // Windows tells of the removal, and the program looks before the other one comes.
+            SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);
+            Quiet();
+        }
+        other = AddEnclosure(replacement);
+        ASSERT_EQ(other, 1);
+        if (c.other == Other::kLookAlikeReplaces)
+            answerAlike(other);
+        SendVolumeChange(app.MainWindow(), DBT_DEVICEARRIVAL);
+    }
+    const std::string before = Fingerprint(other);
     Quiet();
 
+    const uint32_t mark = B().Mark();
     Finish(c);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(app.Answer(IDOK), Text(TXT_DEVICE_MISS));
+    EXPECT_EQ(app.Answer(IDOK, c.standardUser ? 20000 : 10000), Text(TXT_DEVICE_MISS));
     Quiet();
-    EXPECT_TRUE(Fingerprint(1) == before);
+    EXPECT_TRUE(Fingerprint(other) == before);
+    // Nothing but looks: no command that changes a state, nor a hidden sector written.
+    for (const bench::LogEntry& e : Commands(mark))
+        EXPECT_TRUE(e.dataIn) << "enclosure " << e.enclosure << " received " << std::hex << e.code;
     EXPECT_TRUE(app.Running());
 }
 

@@ -222,15 +222,16 @@ TEST_P(EnclosureReplaced, TheCommandReachesNoOtherEnclosure)
 INSTANTIATE_TEST_SUITE_P(Dialogs, EnclosureReplaced, ::testing::ValuesIn(kSwaps),
                          [](const ::testing::TestParamInfo<Swap>& info) { return std::string(info.param.name); });
 
-// A password command whose answer does not come back: on the administrator's path or the standard user's, with the
-// cable pulled right after the command (the state cannot be read) or the enclosure still there (it can).
-enum class Op { kSet, kChange, kDisable };
+// A password or key command whose answer does not come back: on the administrator's path or the standard user's,
+// with the cable pulled right after the command (the state cannot be read) or the enclosure still there (it can).
+enum class Op { kSet, kChange, kDisable, kErase };
 struct LostAnswer {
     const char* name;
     Op op;
     bool standardUser;
     bool unplugged;
     TextKey told;
+    int statusAfter = -1;  // what the bridge reports from the command on, when not what the command left
 };
 // A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
 void PrintTo(const LostAnswer& row, std::ostream* os) { *os << row.name; }
@@ -245,6 +246,14 @@ const LostAnswer kLostAnswers[] = {
     {"set_still_there", Op::kSet, false, false, TXT_SET_PSW_OK},
     {"change_still_there", Op::kChange, false, false, TXT_CHANGE_PSW_OK},
     {"disable_still_there", Op::kDisable, false, false, TXT_DISABLE_PSW_OK},
+    {"erase_unplugged", Op::kErase, false, true, TXT_CLEAR_PSW_NO_ANSWER},
+    {"erase_unplugged_standard_user", Op::kErase, true, true, TXT_CLEAR_PSW_NO_ANSWER},
+    {"erase_still_there", Op::kErase, false, false, TXT_CLEAR_PSW_OK},
+    {"erase_still_there_standard_user", Op::kErase, true, false, TXT_CLEAR_PSW_OK},
+    {"set_still_there_standard_user", Op::kSet, true, false, TXT_SET_PSW_OK},
+    {"change_still_there_standard_user", Op::kChange, true, false, TXT_CHANGE_PSW_OK},
+    // A status the bridge does not define says nothing of a password.
+    {"set_then_an_unknown_status", Op::kSet, false, false, TXT_SET_PSW_NO_ANSWER, 9},
 };
 
 class AnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<LostAnswer> {};
@@ -260,15 +269,33 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         s->standardUser = c.standardUser;
     }
     const DWORD wait = c.standardUser ? 20000 : 10000;
-    const uint32_t code = c.op == Op::kSet ? 0x7E050000 : c.op == Op::kChange ? 0x7E000000 : 0x7E010000;
+    const uint32_t code = c.op == Op::kSet      ? 0x7E050000
+                          : c.op == Op::kChange ? 0x7E000000
+                          : c.op == Op::kErase  ? 0x7E030000
+                                                : 0x7E010000;
+    uint32_t sent = 0;  // the mark before the command
     auto loseTheAnswer = [&] {
+        sent = B().Mark();
         Bench::Lock s(B());
         s->enc[0].faults.loseCodeOn = 1;
         s->enc[0].faults.loseCode = code;
         s->enc[0].faults.loseUnplugs = c.unplugged;
+        // In real time, so that the bridge's status changes after the command and before the program reads it.
+        if (c.statusAfter >= 0)
+            s->timeScale = 1;
     };
 
-    if (c.op == Op::kSet) {
+    if (c.op == Op::kErase) {
+        AddEnclosure(bench::kLocked, "lost-pw");
+        ASSERT_TRUE(app.Start());
+        HWND warning = OpenClearWarning();
+        ASSERT_NE(warning, nullptr);
+        Click(warning, IDYES);
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_WARNNING));
+        ASSERT_NE(app.WaitMessageBox(), nullptr);
+        loseTheAnswer();
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_LAST_WARNNING));
+    } else if (c.op == Op::kSet) {
         AddEnclosure(bench::kNoPassword);
         ASSERT_TRUE(app.Start());
         EXPECT_EQ(app.Answer(IDYES, wait), Text(TXT_SET_PSW_TIP));
@@ -307,6 +334,10 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         }
     }
 
+    if (c.statusAfter >= 0) {
+        ASSERT_TRUE(WaitFor([&] { return !CommandsWithCode(sent, code).empty(); }, wait));
+        B().SetStatus(0, uint8_t(c.statusAfter));
+    }
     HWND told = app.WaitMessageBox(wait);
     ASSERT_NE(told, nullptr);
     EXPECT_EQ(ItemText(told, 0xFFFF), Text(c.told));
@@ -323,13 +354,17 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
 
     {
         Bench::Lock s(B());
-        EXPECT_EQ(s->enc[0].status, c.op == Op::kDisable ? bench::kNoPassword : bench::kUnlocked);
+        const int expected = c.statusAfter >= 0                               ? c.statusAfter
+                             : c.op == Op::kDisable || c.op == Op::kErase ? bench::kNoPassword
+                                                                            : bench::kUnlocked;
+        EXPECT_EQ(s->enc[0].status, expected);
+        EXPECT_EQ(s->enc[0].hasPassword, c.op == Op::kSet || c.op == Op::kChange);
     }
-    if (c.op != Op::kDisable) {
+    if (c.op == Op::kSet || c.op == Op::kChange) {
         EXPECT_TRUE(HoldsPassword(B(), 0, c.op == Op::kSet ? "secret1" : "new-pw1"));
     }
-    if (c.unplugged) {
-        // No enclosure left: the program ends, with nothing more to say.
+    if (c.unplugged || c.op == Op::kErase) {
+        // No enclosure left, or the erase done: the program ends, with nothing more to say.
         EXPECT_EQ(app.WaitExit(wait), 0);
     } else {
         EXPECT_EQ(app.Answer(IDOK, 1500), L"");

@@ -690,27 +690,29 @@ void COrvPasswordDlg::OnDisablePassword()
         return;
     }
 
-    bool accepted = DisableDevicePassword(device, dialog.m_password);
-    const bool marked = CHintMSG::WriteDisableMarker(device);
-    // The status after it tells whether the password is off. A status that cannot be read tells nothing: then
-    // the bridge's own acceptance of the command counts as success, and a refusal as failure where the bridge
-    // answered the marker's write after it; with no answer to either, the command's answer may have been lost
-    // with the password off, and the user learns that it may have taken effect.
+    const bool accepted = DisableDevicePassword(device, dialog.m_password);
+    const bool answered = accepted || gf_LastCommandAnswered();
+    CHintMSG::WriteDisableMarker(device);
+    // The status after it tells whether the password is off, where it is one that says so. Any other (none could
+    // be read, or a value the bridge does not define) tells nothing: then the bridge's answer to the command
+    // decides, and with no answer the command may have taken effect, which the user learns.
     switch (ReadStatus(device)) {
-    case kStatusUnknown:
-        if (accepted)
-            ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
-        else if (marked)
-            ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
-        else
-            ShowMessage(TXT_DISABLE_PSW_NO_ANSWER, MB_ICONWARNING);
-        break;
     case SEC_NO_PASSWORD:
     case SEC_NO_DEK:
         ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
         break;
-    default:
+    case SEC_UNLOCK_EXPIRED:
+    case SEC_UNLOCKED:
+    case SEC_LOCKED:
         ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
+        break;
+    default:
+        if (accepted)
+            ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
+        else if (answered)
+            ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
+        else
+            ShowMessage(TXT_DISABLE_PSW_NO_ANSWER, MB_ICONWARNING);
         break;
     }
     m_startPromptDone = 1;

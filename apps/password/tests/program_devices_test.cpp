@@ -254,6 +254,7 @@ const LostAnswer kLostAnswers[] = {
     {"change_still_there_standard_user", Op::kChange, true, false, TXT_CHANGE_PSW_OK},
     // A status the bridge does not define says nothing of a password.
     {"set_then_an_unknown_status", Op::kSet, false, false, TXT_SET_PSW_NO_ANSWER, 9},
+    {"disable_then_an_unknown_status", Op::kDisable, false, false, TXT_DISABLE_PSW_NO_ANSWER, 9},
 };
 
 class AnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<LostAnswer> {};

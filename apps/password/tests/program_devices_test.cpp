@@ -255,6 +255,8 @@ const LostAnswer kLostAnswers[] = {
     // A status the bridge does not define says nothing of a password.
     {"set_then_an_unknown_status", Op::kSet, false, false, TXT_SET_PSW_NO_ANSWER, 9},
     {"disable_then_an_unknown_status", Op::kDisable, false, false, TXT_DISABLE_PSW_NO_ANSWER, 9},
+    {"set_then_an_unknown_status_standard_user", Op::kSet, true, false, TXT_SET_PSW_NO_ANSWER, 9},
+    {"disable_then_an_unknown_status_standard_user", Op::kDisable, true, false, TXT_DISABLE_PSW_NO_ANSWER, 9},
 };
 
 class AnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<LostAnswer> {};
@@ -269,7 +271,8 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         Bench::Lock s(B());
         s->standardUser = c.standardUser;
     }
-    const DWORD wait = c.standardUser ? 20000 : 10000;
+    // The tunnel's waits take their real time once the bridge's status is to change after the command.
+    const DWORD wait = !c.standardUser ? 10000 : c.statusAfter >= 0 ? 40000 : 20000;
     const uint32_t code = c.op == Op::kSet      ? 0x7E050000
                           : c.op == Op::kChange ? 0x7E000000
                           : c.op == Op::kErase  ? 0x7E030000

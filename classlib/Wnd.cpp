@@ -129,26 +129,13 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 bool CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     HWND child = nullptr;
-    switch (message) {
-    case WM_COMMAND:
+    if (message == WM_COMMAND || IsCtlColorMessage(message)) {
         child = reinterpret_cast<HWND>(lParam);
-        break;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        child = reinterpret_cast<HWND>(lParam);
-        break;
-    case WM_DRAWITEM: {
+    } else if (message == WM_DRAWITEM) {
         const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item && item->CtlType != ODT_MENU)
             child = item->hwndItem;
-        break;
-    }
-    default:
+    } else {
         return false;
     }
     CWnd* object = FromHandlePermanent(child);

@@ -238,6 +238,12 @@ bool ProgramDriver::WaitMainVisible(bool visible, DWORD ms) const
     }) != nullptr;
 }
 
+bool ProgramDriver::Responds(DWORD ms) const
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(MainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ms, &result) != 0;
+}
+
 bool ProgramDriver::StaysHidden(DWORD ms) const
 {
     if (!WaitMainVisible(false))
@@ -246,11 +252,8 @@ bool ProgramDriver::StaysHidden(DWORD ms) const
     ::WaitForInputIdle(info_.hProcess, 10000);
     // A sent message is taken only when the thread looks into its queue: the first round trip may come back
     // before the queue has run empty once, the second cannot.
-    for (int i = 0; i < 2; ++i) {
-        DWORD_PTR result = 0;
-        if (!::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
-            return false;
-    }
+    if (!Responds() || !Responds())
+        return false;
     for (DWORD start = ::GetTickCount();; ::Sleep(20)) {
         if (!::IsWindow(main) || ::IsWindowVisible(main))
             return false;

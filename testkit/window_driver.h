@@ -48,6 +48,9 @@ public:
 
     // Waits until the main window's visibility is visible (true when reached within ms).
     bool WaitMainVisible(bool visible, DWORD ms = 10000) const;
+    // True once the main window has answered a message sent to it that asks for nothing: the program's thread has
+    // finished what it was doing when the message came (a message it was handling) and is back in a message loop.
+    bool Responds(DWORD ms = 5000) const;
     // True when the main window is hidden once the program has settled - gone idle and back in its message
     // loop twice, so that whatever its start-up posted has run - and stays hidden for a further ms.
     bool StaysHidden(DWORD ms = 1500) const;

@@ -344,6 +344,9 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
     }
     HWND told = app.WaitMessageBox(wait);
     ASSERT_NE(told, nullptr);
+    // A program that has not looked at its messages for a while (its bridge's real-time waits) passes for hung
+    // until its box takes the first one: its text is read once the box answers.
+    WaitFor([&] { return !ItemText(told, 0xFFFF).empty(); });
     EXPECT_EQ(ItemText(told, 0xFFFF), Text(c.told));
     if (c.unplugged) {
         // Windows tells of the pulled cable while the box is open: the box stays until it is read.

@@ -2,6 +2,7 @@
 // with the answer of a password command lost on the way back.
 #include "passhash.h"
 #include "program_fixture.h"
+#include "screenshot.h"
 
 #include <dbt.h>
 #include <gtest/gtest.h>
@@ -348,6 +349,8 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
     // until its box takes the first one: its text is read once the box answers.
     WaitFor([&] { return !ItemText(told, 0xFFFF).empty(); });
     EXPECT_EQ(ItemText(told, 0xFFFF), Text(c.told));
+    if (c.op == Op::kErase && c.unplugged && !c.standardUser)
+        testkit::Screenshot("orvpassword-erase-no-answer");
     if (c.unplugged) {
         // Windows tells of the pulled cable while the box is open: the box stays until it is read.
         SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);

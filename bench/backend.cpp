@@ -433,10 +433,17 @@ private:
             const bool directionOk = dataIn ? sp->DataIn == SCSI_IOCTL_DATA_IN
                                             : (sp->DataIn == SCSI_IOCTL_DATA_OUT || length == 0);
             ok = (cdb[1] & 0x1F) == (dataIn ? 1 : 5) && directionOk && transfer == length && (length == 0 || buffer);
+            bool lost = false;
             if (ok)
-                ok = bench_.Execute(o.enclosure, kScsi, cdb, GetBe(cdb + 2, 4), dataIn, buffer, length);
+                ok = bench_.Execute(o.enclosure, kScsi, cdb, GetBe(cdb + 2, 4), dataIn, buffer, length, &lost);
             else
                 bench_.Note(o.enclosure, kScsi, GetBe(cdb + 2, 4), length, dataIn, false, cdb, 12, nullptr, 0);
+            // A lost answer: no status comes back, and the request times out.
+            if (lost) {
+                sp->DataTransferLength = 0;
+                SetLastError(ERROR_SEM_TIMEOUT);
+                return FALSE;
+            }
             break;
         }
         case 0x28:  // READ(10)

@@ -279,9 +279,10 @@ public:
     bool WriteVcd(int enclosure, uint64_t offset, uint32_t length, const void* data);
 
     // The bridge: one vendor command (code, direction, data) as it arrives over either transport.
-    // Returns the bridge's verdict; data in is written to data.
+    // Returns the bridge's verdict as the host hears it; data in is written to data. answerLost, when given: the
+    // answer never reaches the host (the lose knobs), so that the transport can show no answer rather than a refusal.
     bool Execute(int enclosure, uint8_t transport, const uint8_t* cdb, uint32_t code, bool dataIn, uint8_t* data,
-                 uint32_t length);
+                 uint32_t length, bool* answerLost = nullptr);
 
     // A vendor command of the bridge's older interface, whose registers the ASPI stand-in answers: effect carries it
     // out on the enclosure under the lock. Everything else is as for Execute: the fault knobs count it and may refuse
@@ -313,7 +314,7 @@ public:
 
 private:
     bool Run(int enclosure, uint8_t transport, const uint8_t* cdb, size_t cdbLength, uint32_t code, bool dataIn,
-             uint8_t* data, uint32_t length, Effect effect);
+             uint8_t* data, uint32_t length, Effect effect, bool* answerLost = nullptr);
 
     struct Impl;
     Impl* impl_;

@@ -384,9 +384,9 @@ void Bench::SetAnswerHook(AnswerHook hook)
 }
 
 bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, uint32_t code, bool dataIn, uint8_t* data,
-                    uint32_t length)
+                    uint32_t length, bool* answerLost)
 {
-    return Run(i, transport, cdb, cdb ? 12 : 0, code, dataIn, data, length, nullptr);
+    return Run(i, transport, cdb, cdb ? 12 : 0, code, dataIn, data, length, nullptr, answerLost);
 }
 
 bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, size_t cdbLength, uint32_t code, bool dataIn,
@@ -397,8 +397,10 @@ bool Bench::Execute(int i, uint8_t transport, const uint8_t* cdb, size_t cdbLeng
 
 // A vendor command: its effect in one lock, then its answer on its way back without the lock.
 bool Bench::Run(int i, uint8_t transport, const uint8_t* cdb, size_t cdbLength, uint32_t code, bool dataIn,
-                uint8_t* data, uint32_t length, Effect effect)
+                uint8_t* data, uint32_t length, Effect effect, bool* answerLost)
 {
+    if (answerLost)
+        *answerLost = false;
     bool ok = false;
     Stored stored = Stored::kNone;
     Knobs knobs;
@@ -428,6 +430,8 @@ bool Bench::Run(int i, uint8_t transport, const uint8_t* cdb, size_t cdbLength, 
         std::memset(data, 0, length);
     if (knobs.unplug)
         Unplug(i);
+    if (answerLost)
+        *answerLost = knobs.lost;
     return ok && !knobs.lost;
 }
 

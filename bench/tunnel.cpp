@@ -21,7 +21,8 @@
 //   WRITE BUFFER mode 5 with data out or none, bytes 6-8 equal to the wrapper's length) and its data
 //   must fit the bridge's buffer; otherwise the command is refused without running.
 // - The command status reads "not passed" (byte 6 = 1) from a wrapper start until the command ran,
-//   then the bridge's verdict. Reset (0xD0) abandons any exchange; an idle bridge (fresh, reset or
+//   then the bridge's verdict. A command whose answer the lose knobs take ran, but its command status
+//   never comes: the request fails until the next wrapper start. Reset (0xD0) abandons any exchange; an idle bridge (fresh, reset or
 //   restarted) reports its last command as passed.
 // - 0xD1 is accepted and does nothing; 0xD3 records the VCD flag (wIndex) and changes nothing else.
 // - The requests to one enclosure go one at a time, as over its control pipe; a request that completes a command
@@ -75,7 +76,9 @@ struct TunnelState {
     uint16_t length;    // data length from the wrapper
     uint16_t position;  // data bytes moved so far
     uint8_t cdb[12];
-    uint8_t data[kTunnelState - 24];
+    uint8_t answerLost;  // the command ran, but its answer never reaches the host: no command status comes
+    uint8_t reserved[3];
+    uint8_t data[kTunnelState - 28];
 };
 static_assert(sizeof(TunnelState) <= kTunnelState, "the tunnel state fits its room in the enclosure");
 
@@ -316,6 +319,8 @@ bool BridgeRequest(Bench& bench, Enclosure& e, int enclosure, const USB_DESCRIPT
         t.vcdFlag = index != 0;
         break;
     case kCommandStatus: {
+        if (t.answerLost)
+            return false;
         uint8_t csw[7] = {'U', 'S', 'B', 'S', 0, 0, t.notPassed};
         Faults& f = e.faults;
         if (f.tunnelFault == kTunnelCswNotPassed) {
@@ -358,8 +363,10 @@ bool EnclosureRequest(Bench& bench, int hub, int port, int enclosure, const USB_
     }
     if (runs) {
         const bool in = t.direction == 0x80;
+        bool lost = false;
         t.notPassed = !bench.Execute(enclosure, kTunnel, t.cdb, GetBe(t.cdb + 2, 4), in,
-                                     in || t.length ? t.data : nullptr, t.length);
+                                     in || t.length ? t.data : nullptr, t.length, &lost);
+        t.answerLost = lost;
         Bench::Lock s(bench);
         Enclosure& e = s->enc[enclosure];
         if (e.powerCycles == powerCycles)

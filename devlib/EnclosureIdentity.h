@@ -80,6 +80,18 @@ inline COrvaneDevice* FindEnclosure(const ApiScanList& list, const EnclosureIden
     return found;
 }
 
+// The device of a scan list that stands for the enclosure at its own place: found at its path (over the USB
+// transport: the scan's one device, whose hub port the identity compares); null when the list has none there.
+inline COrvaneDevice* FindEnclosureInPlace(const ApiScanList& list, const EnclosureIdentity& id)
+{
+    for (int i = 0; i < list.count && i < 16; ++i) {
+        COrvaneDevice* device = list.device[i];
+        if (IsEnclosure(device, id) && std::strcmp(device->m_DevName, id.path) == 0)
+            return device;
+    }
+    return nullptr;
+}
+
 // Whether a device path still opens: something is attached there, answering or not.
 inline bool PathStillThere(const char* path)
 {
@@ -92,10 +104,28 @@ inline bool PathStillThere(const char* path)
     return true;
 }
 
+// Over the USB transport: whether an enclosure behind the identity's hub port still answers the tunnel's status
+// request (descriptor requests only; no vendor command is sent).
+inline bool PortStillThere(const EnclosureIdentity& id)
+{
+    if (!id.known || id.path[0] || !id.usbPort)
+        return false;
+    COrvaneDevice probe;
+    if (!probe.GetDeviceHandle())
+        return false;
+    char status[6] = {};
+    const bool there = probe.m_UsbPort == id.usbPort && probe.ReadSecurityStatusRequest(status) != 0;
+    hw::CloseHandle(reinterpret_cast<HANDLE>(uintptr_t(probe.m_UsbHub)));  // the search's handle is ours to close
+    return there;
+}
+
 // An enclosure that a scan did not find, but whose path still opens with no other enclosure found there: attached
-// but not answering (a bridge at work fails every command, so no scan finds it), rather than gone.
+// but not answering (a bridge at work fails every command, so no scan finds it), rather than gone. Over the USB
+// transport: the scan found nothing, and something still answers the status request behind its port.
 inline bool AttachedButSilent(const ApiScanList& list, const EnclosureIdentity& id)
 {
+    if (!id.path[0])
+        return list.count == 0 && PortStillThere(id);
     for (int i = 0; i < list.count && i < 16; ++i)
         if (id.path[0] && std::strcmp(list.device[i]->m_DevName, id.path) == 0)
             return false;
@@ -130,3 +160,45 @@ Confirmed ConfirmEnclosure(COrvaneDevice* device, const EnclosureIdentity& id, S
         return present(device) ? Confirmed::kNoAnswer : Confirmed::kOther;
     return SameEnclosure(IdentityOf(&probe), id) ? Confirmed::kSame : Confirmed::kOther;
 }
+
+// A flow begun for one enclosure - a dialog, the questions before a command, the command - acts on that enclosure
+// or on none. Once the enclosure has been seen gone (a scan without it at its place, an identity check that another
+// answers there), the flow stays refused whatever comes later and however alike it looks: over the USB transport
+// two units of one model answer alike behind one port, so only having seen it go tells them apart. A new flow takes
+// a new look. The program shows every completed scan to each flow under way (Observe).
+class EnclosureFlow {
+public:
+    EnclosureFlow() = default;  // for no enclosure: refused
+    explicit EnclosureFlow(const COrvaneDevice* device) : id_(IdentityOf(device)), gone_(device == nullptr) {}
+
+    const EnclosureIdentity& Identity() const { return id_; }
+    bool SeenGone() const { return gone_; }
+    void SetSeenGone() { gone_ = true; }
+
+    // A completed scan: the enclosure is at its place, or attached there without answering (a bridge at work),
+    // or it is seen gone.
+    void Observe(const ApiScanList& list)
+    {
+        if (!gone_ && !FindEnclosureInPlace(list, id_) && !AttachedButSilent(list, id_))
+            gone_ = true;
+    }
+
+    // Its device in the scan list; null once seen gone or when the list has none at its place.
+    COrvaneDevice* Find(const ApiScanList& list) const { return gone_ ? nullptr : FindEnclosureInPlace(list, id_); }
+
+    // ConfirmEnclosure on its device right before a command; another answering there is the enclosure seen gone.
+    template <class StillThere>
+    Confirmed Confirm(COrvaneDevice* device, StillThere present)
+    {
+        if (gone_)
+            return Confirmed::kOther;
+        const Confirmed confirmed = ConfirmEnclosure(device, id_, present);
+        if (confirmed == Confirmed::kOther)
+            gone_ = true;
+        return confirmed;
+    }
+
+private:
+    EnclosureIdentity id_;
+    bool gone_ = true;
+};

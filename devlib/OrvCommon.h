@@ -300,6 +300,11 @@ extern "C" {
 ORVCOMMON_API int API_ORVCOMMON(int op, void* record);
 ORVCOMMON_API LONG gf_ReadFromRegistry(const char* subKey, const char* valueName, BYTE* data, DWORD size);
 ORVCOMMON_API bool gf_WriteToRegistry(const char* subKey, const char* valueName, DWORD type, const BYTE* data);
+// Whether the bridge answered the last vendor command that this thread sent through the library, over either
+// transport: it took the command, refused it, or was too busy to take it. False when no answer came - lost on the
+// way back, the cable pulled, no transport bound - so that a command that failed may have taken effect unseen; a
+// failed command that was answered was refused, and nothing of it took effect.
+ORVCOMMON_API bool gf_LastCommandAnswered();
 }
 
 // ---- The layout is the interface ----

@@ -57,6 +57,11 @@ int ScanUsbDevice();
 // ---- Plain transport calls; false without a bound entry ----
 
 bool CallApiSa(int op, void* record);
+// Whether the bridge answered a vendor command just sent through either transport: it passed, or the transport's
+// last error says that the bridge refused it.
+bool AnsweredNow(bool passed);
+// Keeps it for gf_LastCommandAnswered.
+void NoteAnswer(bool answered);
 // READ BUFFER / WRITE BUFFER of a vendor command code, each followed by its trace entry.
 bool TracedRead(const char* path, void* buffer, uint32_t length, uint32_t code);
 bool TracedWrite(const char* path, void* buffer, uint32_t length, uint32_t code);

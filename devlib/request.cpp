@@ -58,16 +58,22 @@ enum Outcome { kNotSent, kFailed, kPassed };
 // the command block through the execute.
 Outcome Send(COrvaneDevice& d, bool in, uint32_t code, uint32_t length, void* data)
 {
-    if (!g_transport.secondTransport)
+    if (!g_transport.secondTransport) {
+        NoteAnswer(false);
         return kNotSent;
+    }
     std::memset(d.RequestCdb, 0, sizeof d.RequestCdb);
     std::memset(d.m_SecurityStatus, 0, sizeof d.m_SecurityStatus);
     // A failed status read does not stop the command; only a busy bridge does.
-    if (d.ReadSecurityStatusRequest(reinterpret_cast<char*>(d.m_SecurityStatus)) == 2)
+    if (d.ReadSecurityStatusRequest(reinterpret_cast<char*>(d.m_SecurityStatus)) == 2) {
+        NoteAnswer(true);
         return kNotSent;
+    }
     FillCdb(d.RequestCdb, in, code, length);
     UsbTransferParam p = Transfer(d, in ? 0x80 : 0, length, d.RequestCdb, data);
-    return CallSecond(SA_USB_EXECUTE, &p) ? kPassed : kFailed;
+    const bool passed = CallSecond(SA_USB_EXECUTE, &p);
+    NoteAnswer(AnsweredNow(passed));
+    return passed ? kPassed : kFailed;
 }
 
 // A command followed by its wait (none for 0): false when not sent or failed.

@@ -4,6 +4,28 @@
 TransportState g_transport;
 DeviceTable g_devices;
 
+namespace {
+
+thread_local bool t_lastAnswered = false;
+
+}  // namespace
+
+bool AnsweredNow(bool passed)
+{
+    // Both transports leave ERROR_INVALID_FUNCTION when the bridge refused the command.
+    return passed || ::GetLastError() == ERROR_INVALID_FUNCTION;
+}
+
+void NoteAnswer(bool answered)
+{
+    t_lastAnswered = answered;
+}
+
+extern "C" bool gf_LastCommandAnswered()
+{
+    return t_lastAnswered;
+}
+
 void ClearDeviceTable()
 {
     for (COrvaneDevice*& device : g_devices.slot) {
@@ -27,8 +49,10 @@ void CloseTransport()
 
 bool CallApiSa(int op, void* record)
 {
-    if (!g_transport.apiSa)
+    if (!g_transport.apiSa) {
+        ::SetLastError(ERROR_NOT_READY);
         return false;
+    }
     return g_transport.apiSa(op, record) != 0;
 }
 
@@ -36,6 +60,7 @@ bool TracedRead(const char* path, void* buffer, uint32_t length, uint32_t code)
 {
     ScsiBufferParam p = {const_cast<char*>(path), buffer, length, code, 0};
     bool ok = CallApiSa(SA_READ_BUFFER, &p);
+    NoteAnswer(AnsweredNow(ok));
     TraceCommand(path, buffer, length, code, true, ok);
     return ok;
 }
@@ -44,6 +69,7 @@ bool TracedWrite(const char* path, void* buffer, uint32_t length, uint32_t code)
 {
     ScsiBufferParam p = {const_cast<char*>(path), length ? buffer : nullptr, length, code, 600};
     bool ok = CallApiSa(SA_WRITE_BUFFER, &p);
+    NoteAnswer(AnsweredNow(ok));
     TraceCommand(path, buffer, length, code, false, ok);
     return ok;
 }

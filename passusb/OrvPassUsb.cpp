@@ -17,8 +17,14 @@ extern "C" ORVPASSUSB_API char __cdecl OrvPassUsb_API_SA(int operation, void* re
     auto* data = static_cast<uint8_t*>(p->data);
     const Port port(p->hub, p->port);
     switch (operation) {
-    case SA_USB_EXECUTE:
-        return port.Execute(p->cdb, p->direction, p->length, data);
+    case SA_USB_EXECUTE: {
+        bool refused = false;
+        if (port.Execute(p->cdb, p->direction, p->length, data, &refused))
+            return 1;
+        // Whether the bridge answered: as the SCSI pass-through library tells it.
+        ::SetLastError(refused ? ERROR_INVALID_FUNCTION : ERROR_SEM_TIMEOUT);
+        return 0;
+    }
     case SA_USB_READ_ID: {
         // The identification is 32 bytes; a shorter buffer gets its length's worth.
         uint8_t id[kIdBytes] = {};

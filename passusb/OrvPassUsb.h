@@ -15,7 +15,8 @@
 
 // SA_USB_EXECUTE takes at least two seconds after its data phase (the command status is asked one
 // second after a one-second pause, up to ten times one second apart); a command the bridge refuses
-// costs the full eleven seconds.
+// costs the full eleven seconds. When it fails, the last error is ERROR_INVALID_FUNCTION when the bridge
+// answered and refused the command, any other value when no answer came.
 enum UsbSaOperation {
     SA_USB_FIND = 0,         // UsbDeviceAddress: find the enclosure behind a hub port
     SA_USB_EXECUTE = 1,      // UsbTransferParam: one 12-byte command with its data (at most 65,535 bytes)

@@ -64,7 +64,7 @@ bool Port::ReadStatus(uint8_t status[kStatusBytes]) const
 
 bool Port::ReadId(uint8_t id[kIdBytes]) const { return Request(USB_DESC_ID, 0, 0, kIdBytes, id, kIdBytes); }
 
-bool Port::CommandPassed() const
+bool Port::CommandPassed(bool* refused) const
 {
     hw::Sleep(kTunnelWaitMs);
     for (int i = 0; i < kCommandStatusTries; ++i) {
@@ -72,13 +72,16 @@ bool Port::CommandPassed() const
         uint8_t csw[7] = {};
         // An answer other than "USBS" with byte 4 zero says nothing about the command: ask again.
         if (Request(USB_DESC_CSW, 0, 0, sizeof csw, csw, sizeof csw) && std::memcmp(csw, "USBS", 4) == 0 &&
-            csw[4] == 0 && csw[6] == 0)
-            return true;
+            csw[4] == 0) {
+            if (csw[6] == 0)
+                return true;
+            *refused = true;
+        }
     }
     return false;
 }
 
-bool Port::AwaitTaken(bool withData) const
+bool Port::AwaitTaken(bool withData, bool* refused) const
 {
     int failedReads = 0;
     for (int read = 0; read < kStatusPollReads; ++read) {
@@ -92,6 +95,8 @@ bool Port::AwaitTaken(bool withData) const
         const uint8_t s = status[5];
         if (!(s & kStatusErrorOrBusy) && (s & kStatusTaken) && (!withData || (s & kStatusDataPending)))
             return true;
+        if (s & kStatusErrorOrBusy)
+            *refused = true;
     }
     return false;
 }
@@ -106,8 +111,9 @@ bool Port::AwaitDataDone() const
     return false;
 }
 
-bool Port::Execute(const uint8_t* cdb, uint32_t direction, uint32_t length, uint8_t* data) const
+bool Port::Execute(const uint8_t* cdb, uint32_t direction, uint32_t length, uint8_t* data, bool* refused) const
 {
+    *refused = false;
     const uint8_t dir = static_cast<uint8_t>(direction);
     // The wrapper carries 16 bits of length.
     if ((dir != 0 && dir != 0x80) || !cdb || length > 0xFFFF || (length && !data))
@@ -125,10 +131,12 @@ bool Port::Execute(const uint8_t* cdb, uint32_t direction, uint32_t length, uint
     for (int step = 1; step <= 4; ++step) {
         RequestFour(wrapper[step - 1].type, wrapper[step - 1].bytes);
         uint8_t status[kStatusBytes] = {};
-        if (ReadStatus(status) && ((status[5] & kStatusErrorOrBusy) || (status[5] & kStatusStage) != step))
+        if (ReadStatus(status) && ((status[5] & kStatusErrorOrBusy) || (status[5] & kStatusStage) != step)) {
+            *refused = true;
             return false;
+        }
     }
-    if (RequestFour(USB_DESC_CDB8, cdb + 8) && !AwaitTaken(length != 0))
+    if (RequestFour(USB_DESC_CDB8, cdb + 8) && !AwaitTaken(length != 0, refused))
         return false;
 
     if (dir == 0x80) {
@@ -149,7 +157,7 @@ bool Port::Execute(const uint8_t* cdb, uint32_t direction, uint32_t length, uint
                 return false;
         }
     }
-    return AwaitDataDone() && CommandPassed();
+    return AwaitDataDone() && CommandPassed(refused);
 }
 
 bool Port::ReadData(uint32_t length, uint8_t* data) const

@@ -61,16 +61,19 @@ public:
 
     bool ReadStatus(uint8_t status[kStatusBytes]) const;
     bool ReadId(uint8_t id[kIdBytes]) const;
-    // Waits, then asks for the command status until it reports the command passed.
-    bool CommandPassed() const;
+    // Waits, then asks for the command status until it reports the command passed. refused: a command status
+    // came, and it said that the command did not pass.
+    bool CommandPassed(bool* refused) const;
 
-    // One 12-byte command with its data: direction 0x80 data in, 0 data out or none.
-    bool Execute(const uint8_t* cdb, uint32_t direction, uint32_t length, uint8_t* data) const;
+    // One 12-byte command with its data: direction 0x80 data in, 0 data out or none. refused, on failure: the
+    // bridge answered, refusing the command (an error or busy status, or a command status that did not pass),
+    // rather than no answer coming.
+    bool Execute(const uint8_t* cdb, uint32_t direction, uint32_t length, uint8_t* data, bool* refused) const;
     // Data pieces without command or status.
     bool ReadData(uint32_t length, uint8_t* data) const;
 
 private:
-    bool AwaitTaken(bool withData) const;
+    bool AwaitTaken(bool withData, bool* refused) const;
     bool AwaitDataDone() const;
 
     HANDLE hub_;

@@ -96,18 +96,21 @@ void CChangePasswordDlg::OnOK()
         Changed(device);
         return;
     }
-    // Refused, or its answer lost with the password changed all the same. The status cannot tell which, but a
-    // change from the new password to itself can: the bridge takes it only when the new password is in force,
-    // and then changes nothing. A bridge that does not answer leaves it open.
-    const bool answers = ReadStatus(device) != kStatusUnknown;
-    if (answers && ChangeDevicePassword(device, m_newPassword, m_newPassword)) {
-        Changed(device);
-        return;
-    }
-    if (!answers || ReadStatus(device) == kStatusUnknown) {
-        ShowMessage(TXT_CHANGE_PSW_NO_ANSWER, MB_ICONQUESTION);
-        EndDialog(IDCANCEL);
-        return;
+    // The bridge's refusal is an answer: the current password was not its own, and nothing changed. Where no answer
+    // came, the password may have changed all the same. The status cannot tell, but a change from the new password
+    // to itself can: the bridge takes it only when the new password is in force, and then changes nothing. A bridge
+    // that does not answer that either leaves it open.
+    if (!gf_LastCommandAnswered()) {
+        const bool statusRead = ReadStatus(device) != kStatusUnknown;
+        if (statusRead && ChangeDevicePassword(device, m_newPassword, m_newPassword)) {
+            Changed(device);
+            return;
+        }
+        if (!statusRead || !gf_LastCommandAnswered()) {
+            ShowMessage(TXT_CHANGE_PSW_NO_ANSWER, MB_ICONQUESTION);
+            EndDialog(IDCANCEL);
+            return;
+        }
     }
     ShowMessage(TXT_CHANGE_PSW_FAIL, MB_ICONQUESTION);
     Retry(IDC_EDIT_OLDPSW);

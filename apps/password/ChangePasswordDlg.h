@@ -9,8 +9,8 @@ class CChangePasswordDlg : public CDialog {
 public:
     explicit CChangePasswordDlg(CWnd* parent = nullptr);
 
-    // The enclosure the dialog is for, and where its device is found when the password is changed.
-    EnclosureIdentity m_enclosure;
+    // The flow begun for the enclosure the dialog is for, and where its device is found when the password is changed.
+    EnclosureFlow m_enclosure;
     EnclosureSource* m_source;
     CHintMSG m_hint;
     CString m_newPassword;

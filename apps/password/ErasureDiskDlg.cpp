@@ -47,8 +47,15 @@ void CErasureDiskDlg::OnErase()
     COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDOK);
     if (!device)
         return;
-    if (GenerateKey(device))
+    // The command's answer may be lost with the key made all the same: the status tells, since a new key leaves the
+    // enclosure without a password.
+    int status = SEC_NO_PASSWORD;
+    if (!GenerateKey(device))
+        status = ReadStatus(device);
+    if (status == SEC_NO_PASSWORD)
         Ask(TXT_CLEAR_PSW_OK, MB_OK);
+    else if (status == kStatusUnknown)
+        Ask(TXT_CLEAR_PSW_NO_ANSWER, MB_ICONWARNING);
     else
         Ask(TXT_CLEAR_PSW_FAIL, MB_ICONERROR);
     CWinApp* app = AfxGetApp();

@@ -7,8 +7,8 @@ class CErasureDiskDlg : public CDialog {
 public:
     explicit CErasureDiskDlg(CWnd* parent = nullptr);
 
-    // The enclosure the warning is for, and where its device is found when the key is made.
-    EnclosureIdentity m_enclosure;
+    // The flow begun for the enclosure the warning is for, and where its device is found when the key is made.
+    EnclosureFlow m_enclosure;
     EnclosureSource* m_source;
 
 protected:

@@ -13,6 +13,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -209,39 +210,68 @@ void COrvPasswordDlg::Rescan()
     m_list.mode = BYTE(g_administrator);
     API_ORVCOMMON(API_SCAN, &m_list);
     m_scanCount = m_list.count;
+    ChooseDevice();
+    // What the scan found, for each flow under way: an enclosure seen gone stays gone for it.
+    m_loginFlow.Observe(m_list);
+    for (EnclosureFlow* flow : m_flows)
+        flow->Observe(m_list);
+    SetTimer(kStateTimer, 300);
+}
+
+void COrvPasswordDlg::ChooseDevice()
+{
     // Every scan deletes the devices of the one before, so the current device is this scan's or none.
     m_device = m_list.count >= 1 ? m_list.device[m_list.count - 1] : nullptr;
-
-    if (g_administrator) {
+    if (!g_administrator)
+        return;
+    // The VCD's devices first; then the others, since an enclosure without a VCD is found only as a disk.
+    for (int vcds = 1; vcds >= 0; --vcds) {
         for (int i = 0; i < m_list.count && i < 16; ++i) {
             COrvaneDevice* device = m_list.device[i];
-            if (!std::strstr(device->GetDevName(), "CdRom"))
+            if ((std::strstr(device->GetDevName(), "CdRom") != nullptr) != (vcds == 1))
                 continue;
-            m_adminDevices[m_adminDeviceCount++] = device;
+            if (vcds)
+                m_adminDevices[m_adminDeviceCount++] = device;
             // Into the device itself: the scan stores a status only in the last device, and a locked one chosen
             // here is unlocked by its own status.
             if (StoreStatus(device) && device->m_SecurityStatus[0] == SEC_LOCKED) {
                 m_device = device;
-                break;
+                return;
             }
         }
     }
-    SetTimer(kStateTimer, 300);
 }
 
-COrvaneDevice* COrvPasswordDlg::FindDevice(const EnclosureIdentity& enclosure)
+COrvPasswordDlg::WatchedFlow::WatchedFlow(COrvPasswordDlg& owner, EnclosureFlow& flow) : owner_(owner), flow_(&flow)
 {
-    return FindEnclosure(m_list, enclosure);
+    owner_.m_flows.push_back(flow_);
 }
 
-Reach COrvPasswordDlg::ReachDevice(const EnclosureIdentity& enclosure, COrvaneDevice** device)
+COrvPasswordDlg::WatchedFlow::~WatchedFlow()
+{
+    std::vector<EnclosureFlow*>& flows = owner_.m_flows;
+    flows.erase(std::remove(flows.begin(), flows.end(), flow_), flows.end());
+}
+
+COrvaneDevice* COrvPasswordDlg::FindDevice(const EnclosureFlow& flow)
+{
+    return flow.Find(m_list);
+}
+
+Reach COrvPasswordDlg::ReachDevice(EnclosureFlow& flow, COrvaneDevice** device)
 {
     *device = nullptr;
-    COrvaneDevice* found = FindEnclosure(m_list, enclosure);
-    if (!found)
-        return AttachedButSilent(m_list, enclosure) ? Reach::kNoAnswer : Reach::kGone;
+    if (flow.SeenGone())
+        return Reach::kGone;
+    COrvaneDevice* found = flow.Find(m_list);
+    if (!found) {
+        if (AttachedButSilent(m_list, flow.Identity()))
+            return Reach::kNoAnswer;
+        flow.SetSeenGone();
+        return Reach::kGone;
+    }
     // Another enclosure may have taken its place since the last scan: asked again where the command would go.
-    switch (ConfirmEnclosure(found, enclosure, EnclosureStillThere)) {
+    switch (flow.Confirm(found, EnclosureStillThere)) {
     case Confirmed::kOther:
         return Reach::kGone;
     case Confirmed::kNoAnswer:
@@ -402,6 +432,7 @@ void COrvPasswordDlg::AskForPassword()
 // A locked enclosure: the login form, shown unless it was to stay hidden this once or was shown at start.
 void COrvPasswordDlg::ShowLogin()
 {
+    BeginLogin();
     SetWindowText(m_loginTitle);
     ShowWindow(SW_SHOWNORMAL);
     AddIcon();
@@ -419,11 +450,12 @@ void COrvPasswordDlg::ShowLogin()
 // An enclosure without a key: make one if the user agrees.
 void COrvPasswordDlg::OfferKey()
 {
-    const EnclosureIdentity enclosure = IdentityOf(m_device);
+    EnclosureFlow flow(m_device);
+    WatchedFlow watch(*this, flow);
     BeginOperation();
     if (ShowMessage(TXT_AES_NO_INIT, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDNO) {
         // The enclosure the question was about, or none: never another that came in the meantime.
-        if (COrvaneDevice* device = ReachEnclosure(this, enclosure)) {
+        if (COrvaneDevice* device = ReachEnclosure(this, flow)) {
             bool generated = device->SetDEK();
             m_startPromptDone = 1;
             m_keyGenerated = 1;
@@ -436,6 +468,8 @@ void COrvPasswordDlg::OfferKey()
 
 void COrvPasswordDlg::SetMode(bool login)
 {
+    if (login)
+        BeginLogin();
     Expand(FALSE);
     SetWindowText(LookupText(login ? TXT_TITLE_DLG_LOGIN : TXT_TITLE_DLG_SECUIRYT_MANAGER));
     const int manager = login ? SW_HIDE : SW_SHOW;
@@ -445,6 +479,16 @@ void COrvPasswordDlg::SetMode(bool login)
     for (int id : {IDC_BTN_UNLOCK, IDC_EDIT_PASSWORD, IDC_TXT_PSW, IDC_BTN_CLEAR_PSW, IDC_GBX_ENTER_PSW,
                    IDC_ADVANCEDBUTTON, IDC_TXT_LOGIN})
         ShowDlgItem(id, loginShow);
+}
+
+void COrvPasswordDlg::BeginLogin()
+{
+    if (m_device && m_loginFlow.Find(m_list) == m_device)
+        return;
+    const bool another = m_loginFlow.Identity().known;
+    m_loginFlow = EnclosureFlow(m_device);
+    if (another)
+        WipePassword();
 }
 
 BOOL COrvPasswordDlg::OnDeviceChange(UINT event, DWORD_PTR data)
@@ -495,13 +539,20 @@ void COrvPasswordDlg::OnUnlock()
         ClearPassword();
         return;
     }
-    // The password is for the enclosure whose login is shown: after the scan, that one or none.
-    const EnclosureIdentity shown = IdentityOf(m_device);
+    // The password is for the enclosure whose login is shown (the current device's, when the login came up before
+    // the program looked at it): after the scan, that one or none.
+    if (!m_loginFlow.Identity().known)
+        m_loginFlow = EnclosureFlow(m_device);
     m_unlockInProgress = 1;
     Rescan();
-    if (shown.known)
-        m_device = FindEnclosure(m_list, shown);
-    if (!m_device) {
+    COrvaneDevice* device = m_loginFlow.Find(m_list);
+    if (device)
+        m_device = device;
+    if (!device && !m_loginFlow.SeenGone()) {
+        // Attached but not found by the scan: it did not answer.
+        ClearPassword();
+        ShowMessage(TXT_DEVICE_BUSY, MB_ICONERROR);
+    } else if (!device) {
         m_unlockFailures = 0;
         ClearPassword();
         ShowMessage(TXT_DEVICE_MISS, MB_ICONERROR);
@@ -542,14 +593,15 @@ void COrvPasswordDlg::OnLock()
 {
     if (!m_device || m_modalBusy)
         return;
-    const EnclosureIdentity enclosure = IdentityOf(m_device);
+    EnclosureFlow flow(m_device);
+    WatchedFlow watch(*this, flow);
     BeginOperation();
     if (ShowMessage(TXT_LOCK_OPERATE, MB_ICONQUESTION | MB_YESNO) != IDYES) {
         EndOperation();
         return;
     }
     // The enclosure the question was about, or none: never another that came in the meantime.
-    COrvaneDevice* device = ReachEnclosure(this, enclosure);
+    COrvaneDevice* device = ReachEnclosure(this, flow);
     if (!device) {
         EndOperation();
         PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
@@ -587,8 +639,9 @@ void COrvPasswordDlg::EndOperation()
 template <class Dialog>
 INT_PTR COrvPasswordDlg::RunDeviceDialog(Dialog& dialog)
 {
-    dialog.m_enclosure = IdentityOf(m_device);
+    dialog.m_enclosure = EnclosureFlow(m_device);
     dialog.m_source = this;
+    WatchedFlow watch(*this, dialog.m_enclosure);
     return dialog.DoModal();
 }
 
@@ -624,7 +677,8 @@ void COrvPasswordDlg::OnDisablePassword()
 {
     if (m_modalBusy)
         return;
-    const EnclosureIdentity enclosure = IdentityOf(m_device);
+    EnclosureFlow flow(m_device);
+    WatchedFlow watch(*this, flow);
     BeginOperation();
     CPasswordDlg dialog(this);
     if (dialog.DoModal() != IDOK || ShowMessage(TXT_DISABLE_PSW_WARNNING, MB_ICONWARNING | MB_YESNO) != IDYES) {
@@ -632,7 +686,7 @@ void COrvPasswordDlg::OnDisablePassword()
         return;
     }
     // The enclosure the dialog was opened for, or none: never another that came in the meantime.
-    COrvaneDevice* device = ReachEnclosure(this, enclosure);
+    COrvaneDevice* device = ReachEnclosure(this, flow);
     if (!device) {
         EndOperation();
         m_scanBusy = 0;
@@ -640,27 +694,29 @@ void COrvPasswordDlg::OnDisablePassword()
         return;
     }
 
-    bool accepted = DisableDevicePassword(device, dialog.m_password);
-    const bool marked = CHintMSG::WriteDisableMarker(device);
-    // The status after it tells whether the password is off. A status that cannot be read tells nothing: then
-    // the bridge's own acceptance of the command counts as success, and a refusal as failure where the bridge
-    // answered the marker's write after it; with no answer to either, the command's answer may have been lost
-    // with the password off, and the user learns that it may have taken effect.
+    const bool accepted = DisableDevicePassword(device, dialog.m_password);
+    const bool answered = accepted || gf_LastCommandAnswered();
+    CHintMSG::WriteDisableMarker(device);
+    // The status after it tells whether the password is off, where it is one that says so. Any other (none could
+    // be read, or a value the bridge does not define) tells nothing: then the bridge's answer to the command
+    // decides, and with no answer the command may have taken effect, which the user learns.
     switch (ReadStatus(device)) {
-    case kStatusUnknown:
-        if (accepted)
-            ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
-        else if (marked)
-            ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
-        else
-            ShowMessage(TXT_DISABLE_PSW_NO_ANSWER, MB_ICONWARNING);
-        break;
     case SEC_NO_PASSWORD:
     case SEC_NO_DEK:
         ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
         break;
-    default:
+    case SEC_UNLOCK_EXPIRED:
+    case SEC_UNLOCKED:
+    case SEC_LOCKED:
         ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
+        break;
+    default:
+        if (accepted)
+            ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
+        else if (answered)
+            ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
+        else
+            ShowMessage(TXT_DISABLE_PSW_NO_ANSWER, MB_ICONWARNING);
         break;
     }
     m_startPromptDone = 1;

@@ -10,6 +10,7 @@
 #include "localize.h"
 
 #include <memory>
+#include <vector>
 
 class COrvPasswordDlg : public CFoldingDialog, public EnclosureSource {
 public:
@@ -17,8 +18,8 @@ public:
     ~COrvPasswordDlg() override;
 
     // The enclosures of the last scan, for the dialogs.
-    COrvaneDevice* FindDevice(const EnclosureIdentity& enclosure) override;
-    Reach ReachDevice(const EnclosureIdentity& enclosure, COrvaneDevice** device) override;
+    COrvaneDevice* FindDevice(const EnclosureFlow& flow) override;
+    Reach ReachDevice(EnclosureFlow& flow, COrvaneDevice** device) override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -32,7 +33,13 @@ protected:
     void OnRescanBus();
     void OnExit();
     void Rescan();
+    // The current device of the last scan: the last one found; as administrator the first locked enclosure, the
+    // one the login is for, whatever the order they were found in.
+    void ChooseDevice();
     void SetMode(bool login);
+    // The login is for the current device's enclosure: the flow goes on while that one is at its place, and a new
+    // one begins otherwise, keeping nothing typed for another enclosure.
+    void BeginLogin();
     void LabelControls();
 
     // The password operations.
@@ -45,6 +52,18 @@ protected:
     // Shows one of the password dialogs for the current device's enclosure.
     template <class Dialog>
     INT_PTR RunDeviceDialog(Dialog& dialog);
+    // A flow under way for an enclosure: it is shown every scan while it lives.
+    class WatchedFlow {
+    public:
+        WatchedFlow(COrvPasswordDlg& owner, EnclosureFlow& flow);
+        ~WatchedFlow();
+        WatchedFlow(const WatchedFlow&) = delete;
+        WatchedFlow& operator=(const WatchedFlow&) = delete;
+
+    private:
+        COrvPasswordDlg& owner_;
+        EnclosureFlow* flow_;
+    };
     // An operation of the user's is under way: m_modalBusy is set until EndOperation, and the program does not end
     // meanwhile, so that the user sees how it ended.
     void BeginOperation();
@@ -107,4 +126,6 @@ protected:
     BYTE m_rescanPending;   // a device change came while the bridge did not answer
     BYTE m_exitPending = 0; // the enclosure went while an operation was under way: the program ends after it
     BYTE m_iconShown = 0;   // the notification icon is added
+    EnclosureFlow m_loginFlow;            // the enclosure the login is shown for
+    std::vector<EnclosureFlow*> m_flows;  // the dialogs' and questions' flows under way
 };

@@ -85,10 +85,10 @@ bool StoreStatus(COrvaneDevice* device)
     return ReadStatusBytes(device, reinterpret_cast<char*>(device->m_SecurityStatus));
 }
 
-COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& enclosure, bool* gone)
+COrvaneDevice* ReachEnclosure(EnclosureSource* source, EnclosureFlow& flow, bool* gone)
 {
     COrvaneDevice* device = nullptr;
-    const Reach reach = source ? source->ReachDevice(enclosure, &device) : Reach::kGone;
+    const Reach reach = source ? source->ReachDevice(flow, &device) : Reach::kGone;
     if (gone)
         *gone = reach == Reach::kGone;
     if (reach == Reach::kReady)
@@ -97,11 +97,10 @@ COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& 
     return nullptr;
 }
 
-COrvaneDevice* ReachEnclosure(CDialog& dialog, EnclosureSource* source, const EnclosureIdentity& enclosure,
-                              int endWith)
+COrvaneDevice* ReachEnclosure(CDialog& dialog, EnclosureSource* source, EnclosureFlow& flow, int endWith)
 {
     bool gone = false;
-    COrvaneDevice* device = ReachEnclosure(source, enclosure, &gone);
+    COrvaneDevice* device = ReachEnclosure(source, flow, &gone);
     if (gone)
         dialog.EndDialog(endWith);
     return device;

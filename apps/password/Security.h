@@ -38,27 +38,26 @@ bool EnclosureStillThere(COrvaneDevice* device);
 bool StoreStatus(COrvaneDevice* device);
 
 // Where a dialog finds the device of the enclosure it was opened for. Every scan replaces the device objects, so a
-// dialog keeps the enclosure's identity and asks for the device only when it acts.
+// dialog keeps the flow begun for the enclosure and asks for the device only when it acts.
 enum class Reach { kReady, kGone, kNoAnswer };
 class EnclosureSource {
 public:
-    // The enclosure's device in the program's last scan, or null; nothing is sent.
-    virtual COrvaneDevice* FindDevice(const EnclosureIdentity& enclosure) = 0;
-    // The enclosure's device for a command now: confirmed to be that enclosure where it is reached, and its
-    // status freshly stored in it.
-    virtual Reach ReachDevice(const EnclosureIdentity& enclosure, COrvaneDevice** device) = 0;
+    // The flow's enclosure's device in the program's last scan, or null; nothing is sent.
+    virtual COrvaneDevice* FindDevice(const EnclosureFlow& flow) = 0;
+    // The flow's enclosure's device for a command now: never once it was seen gone, confirmed to be that enclosure
+    // where it is reached, and its status freshly stored in it.
+    virtual Reach ReachDevice(EnclosureFlow& flow, COrvaneDevice** device) = 0;
 
 protected:
     ~EnclosureSource() = default;
 };
 
-// The enclosure's device, ready for a command; null after the user was told that the enclosure is gone
+// The flow's enclosure's device, ready for a command; null after the user was told that the enclosure is gone
 // (DEVICE_MISS, and *gone set) or does not answer (DEVICE_BUSY).
-COrvaneDevice* ReachEnclosure(EnclosureSource* source, const EnclosureIdentity& enclosure, bool* gone = nullptr);
+COrvaneDevice* ReachEnclosure(EnclosureSource* source, EnclosureFlow& flow, bool* gone = nullptr);
 // The same for a dialog opened for the enclosure, which ends with endWith when the enclosure is gone (and stays for
 // another try when it did not answer).
-COrvaneDevice* ReachEnclosure(CDialog& dialog, EnclosureSource* source, const EnclosureIdentity& enclosure,
-                              int endWith);
+COrvaneDevice* ReachEnclosure(CDialog& dialog, EnclosureSource* source, EnclosureFlow& flow, int endWith);
 
 // The password, key and hidden-sector commands, plain or Request by g_administrator.
 bool UnlockDevice(COrvaneDevice* device, CString& password);

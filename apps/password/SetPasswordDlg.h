@@ -9,8 +9,8 @@ class CSetPasswordDlg : public CDialog {
 public:
     explicit CSetPasswordDlg(CWnd* parent = nullptr);
 
-    // The enclosure the dialog is for, and where its device is found when the password is set.
-    EnclosureIdentity m_enclosure;
+    // The flow begun for the enclosure the dialog is for, and where its device is found when the password is set.
+    EnclosureFlow m_enclosure;
     EnclosureSource* m_source;
     CString m_newPassword;
     CHintMSG m_hint;

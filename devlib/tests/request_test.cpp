@@ -3,6 +3,7 @@
 #include "bench_device.h"
 
 #include <functional>
+#include <string>
 
 namespace orvtest {
 namespace {
@@ -311,6 +312,54 @@ TEST_F(RequestOnBench, ARestartThatFailsIsJudgedByTheStatusAfterIt)
         bench::Bench::Lock s(B());
         EXPECT_EQ(s->enc[0].status, c.after);
         s->enc[0].faults = bench::Faults();
+    }
+}
+
+// Over either transport, a command that fails tells whether the bridge answered - it refused, or was busy - or no
+// answer came: the answer lost on the way back, with the cable pulled after it or not.
+TEST_F(RequestOnBench, AFailedCommandTellsARefusalFromALostAnswer)
+{
+    bench::EnclosureSpec spec;
+    spec.partitioned = true;
+    spec.status = bench::kUnlocked;
+    spec.password = "abcd";
+    Attach(spec);
+    COrvaneDevice usb;
+    ASSERT_TRUE(usb.GetDeviceHandle());
+    ASSERT_TRUE(usb.CheckOrvaneDeviceRequest());
+    enum Fault { kNone, kWrongPassword, kBusy, kLost, kLostUnplugged };
+    const struct {
+        const char* name;
+        Fault fault;
+        bool passed, answered;
+    } cases[] = {
+        {"passed", kNone, true, true},
+        {"wrong current password", kWrongPassword, false, true},
+        {"busy", kBusy, false, true},
+        {"answer lost", kLost, false, false},
+        {"answer lost, unplugged", kLostUnplugged, false, false},
+    };
+    for (bool overUsb : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(overUsb ? "USB: " : "plain: ") + c.name);
+            {
+                bench::Bench::Lock s(B());
+                bench::Enclosure& e = s->enc[0];
+                e.plugged = 1;
+                e.status = bench::kUnlocked;
+                PasswordDigest("abcd", 4, e.digest);
+                e.faults = bench::Faults();
+                e.faults.busy = c.fault == kBusy;
+                e.faults.loseCodeOn = c.fault == kLost || c.fault == kLostUnplugged;
+                e.faults.loseCode = 0x7E000000;
+                e.faults.loseUnplugs = c.fault == kLostUnplugged;
+            }
+            CString next("efgh"), current(c.fault == kWrongPassword ? "wxyz" : "abcd");
+            usb.m_SecurityStatus[0] = SEC_UNLOCKED;
+            const bool passed = overUsb ? usb.ChangePasswordRequest(next, current) : device.ChangePassword(next, current);
+            EXPECT_EQ(passed, c.passed);
+            EXPECT_EQ(gf_LastCommandAnswered(), c.answered);
+        }
     }
 }
 

@@ -34,6 +34,8 @@ struct ScsiBusTypeParam {
     int32_t busType;       // out: the STORAGE_BUS_TYPE Windows reports
 };
 
+// A failed SA_READ_BUFFER or SA_WRITE_BUFFER leaves the last error ERROR_INVALID_FUNCTION when the device answered
+// and refused the command; any other value when no answer came.
 typedef char (*ApiSaEntry)(int op, void* record);
 
 #if defined(__i386__) || defined(_M_IX86)

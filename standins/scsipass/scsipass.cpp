@@ -35,7 +35,9 @@ void PutBe(UCHAR* p, uint32_t v, int bytes)
 
 // Sends one command block with its data; true when the device took it (SCSI status GOOD) and all of
 // the data moved. The driver gives back how many bytes did: a short transfer left part of the buffer
-// as it was, so it is a failed command.
+// as it was, so it is a failed command. On failure the last error tells whether the device answered:
+// ERROR_INVALID_FUNCTION when it refused the command (CHECK CONDITION), the request's own error when no
+// answer came (the device could not be opened, or the request failed or timed out).
 bool Send(const char* path, const UCHAR* cdb, UCHAR cdbLength, UCHAR direction, void* data, uint32_t length,
           uint32_t timeout)
 {
@@ -55,8 +57,14 @@ bool Send(const char* path, const UCHAR* cdb, UCHAR cdbLength, UCHAR direction, 
     std::memcpy(r.sptd.Cdb, cdb, cdbLength);
     DWORD returned = 0;
     BOOL ok = hw::DeviceIoControl(h, IOCTL_SCSI_PASS_THROUGH_DIRECT, &r, sizeof r, &r, sizeof r, &returned, nullptr);
+    DWORD error = ok ? NO_ERROR : ::GetLastError();
     hw::CloseHandle(h);
-    return ok && r.sptd.ScsiStatus == 0 && r.sptd.DataTransferLength == length;
+    if (ok && r.sptd.ScsiStatus != 0)
+        error = ERROR_INVALID_FUNCTION;
+    else if (ok && r.sptd.DataTransferLength != length)
+        error = ERROR_IO_DEVICE;
+    ::SetLastError(error);
+    return error == NO_ERROR;
 }
 
 // READ BUFFER (mode 1) or WRITE BUFFER (mode 5): the buffer id and offset carry the vendor command code,

@@ -2,6 +2,7 @@
 // with the answer of a password command lost on the way back.
 #include "passhash.h"
 #include "program_fixture.h"
+#include "screenshot.h"
 
 #include <dbt.h>
 #include <gtest/gtest.h>
@@ -40,14 +41,22 @@ TEST_F(OrvPasswordRun, TheLoginUnlocksTheLockedOneOfTwoEnclosures)
     EXPECT_TRUE(Fingerprint(1) == other);
 }
 
-// A dialog or question that acts on the enclosure, and another enclosure that takes the place of that one while it
-// is open: same drive numbers and letters, and a state in which the command would be accepted.
+// A dialog or question that acts on the enclosure, and another enclosure in a state in which the command would be
+// accepted, that takes the place of that one while it is open, or stays when that one goes.
 enum class Dialog { kSet, kChange, kDisable, kLock, kErase, kKey };
+enum class Other {
+    kReplaces,            // at the same drive numbers and letters, the removal not seen before its arrival
+    kLookAlikeReplaces,   // at the same place (drive numbers, letters; hub port), answering alike; the removal was
+                          // seen and scanned before its arrival
+    kLookAlikeStays,      // attached from the start elsewhere and answering alike; the dialog's enclosure goes
+};
 struct Swap {
     const char* name;
     Dialog dialog;
     uint8_t status;        // of both enclosures
     const char* password;  // of both, or null
+    Other other = Other::kReplaces;
+    bool standardUser = false;
 };
 // A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
 void PrintTo(const Swap& row, std::ostream* os) { *os << row.name; }
@@ -59,13 +68,34 @@ const Swap kSwaps[] = {
     {"lock", Dialog::kLock, bench::kUnlocked, "old-pw"},
     {"erase", Dialog::kErase, bench::kLocked, "lost-pw"},
     {"key", Dialog::kKey, bench::kNoDek, nullptr},
+    {"set_look_alike", Dialog::kSet, bench::kNoPassword, nullptr, Other::kLookAlikeReplaces},
+    {"change_look_alike", Dialog::kChange, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces},
+    {"disable_look_alike", Dialog::kDisable, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces},
+    {"lock_look_alike", Dialog::kLock, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces},
+    {"erase_look_alike", Dialog::kErase, bench::kLocked, "lost-pw", Other::kLookAlikeReplaces},
+    {"key_look_alike", Dialog::kKey, bench::kNoDek, nullptr, Other::kLookAlikeReplaces},
+    {"change_look_alike_stays", Dialog::kChange, bench::kUnlocked, "old-pw", Other::kLookAlikeStays},
+    {"erase_look_alike_stays", Dialog::kErase, bench::kLocked, "lost-pw", Other::kLookAlikeStays},
+    {"set_look_alike_standard_user", Dialog::kSet, bench::kNoPassword, nullptr, Other::kLookAlikeReplaces, true},
+    {"change_look_alike_standard_user", Dialog::kChange, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces, true},
+    {"disable_look_alike_standard_user", Dialog::kDisable, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces,
+     true},
+    {"lock_look_alike_standard_user", Dialog::kLock, bench::kUnlocked, "old-pw", Other::kLookAlikeReplaces, true},
+    {"erase_look_alike_standard_user", Dialog::kErase, bench::kLocked, "lost-pw", Other::kLookAlikeReplaces, true},
+    {"key_look_alike_standard_user", Dialog::kKey, bench::kNoDek, nullptr, Other::kLookAlikeReplaces, true},
 };
 
 class EnclosureReplaced : public OrvPasswordRun, public ::testing::WithParamInterface<Swap> {
 protected:
-    // The program started on enclosure 0 with the dialog or question open.
+    // The program started on the dialog's enclosure with the dialog or question open.
     void Open(const Swap& c)
     {
+        {
+            Bench::Lock s(B());
+            s->standardUser = c.standardUser;
+        }
+        if (c.other == Other::kLookAlikeStays)
+            AddEnclosure(c.status, c.password);  // found first: the program's enclosure is the one found last
         switch (c.dialog) {
         case Dialog::kSet:
             ASSERT_NE(StartAndAgreeToSetAPassword(), nullptr);
@@ -148,36 +178,62 @@ TEST_P(EnclosureReplaced, TheCommandReachesNoOtherEnclosure)
     if (HasFatalFailure())
         return;
 
-    bench::NewEnclosure other(c.status, c.password);
-    other.Drive(1).Letters("EFG");
-    other.spec.cdrom = 0;
-    B().Unplug(0);
-    ASSERT_EQ(AddEnclosure(other), 1);
-    const std::string before = Fingerprint(1);
-    SendVolumeChange(app.MainWindow(), DBT_DEVICEARRIVAL);
+    // Each enclosure tells the same identification (and NVRAM) as the dialog's.
+    const int mine = c.other == Other::kLookAlikeStays ? 1 : 0;
+    auto answerAlike = [&](int other) {
+        Bench::Lock s(B());
+        std::memcpy(s->enc[other].idBlock, s->enc[mine].idBlock, sizeof s->enc[mine].idBlock);
+    };
+    int other = 0;
+    if (c.other == Other::kLookAlikeStays) {
+        answerAlike(0);
+        B().Unplug(mine);
+        SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);
+    } else {
+        bench::NewEnclosure replacement(c.status, c.password);
+        replacement.Drive(1).Letters("EFG").Port(0, 1);
+        replacement.spec.cdrom = 0;
+        B().Unplug(mine);
+        if (c.other == Other::kLookAlikeReplaces) {
+            // Windows tells of the removal, and the program looks before the other one comes.
+            SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);
+            Quiet();
+        }
+        other = AddEnclosure(replacement);
+        ASSERT_EQ(other, 1);
+        if (c.other == Other::kLookAlikeReplaces)
+            answerAlike(other);
+        SendVolumeChange(app.MainWindow(), DBT_DEVICEARRIVAL);
+    }
+    const std::string before = Fingerprint(other);
     Quiet();
 
+    const uint32_t mark = B().Mark();
     Finish(c);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(app.Answer(IDOK), Text(TXT_DEVICE_MISS));
+    EXPECT_EQ(app.Answer(IDOK, c.standardUser ? 20000 : 10000), Text(TXT_DEVICE_MISS));
     Quiet();
-    EXPECT_TRUE(Fingerprint(1) == before);
+    EXPECT_TRUE(Fingerprint(other) == before);
+    // Nothing but looks: no command that changes a state, nor a hidden sector written.
+    for (const bench::LogEntry& e : Commands(mark))
+        EXPECT_TRUE(e.dataIn) << "enclosure " << e.enclosure << " received " << std::hex << e.code;
     EXPECT_TRUE(app.Running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, EnclosureReplaced, ::testing::ValuesIn(kSwaps),
                          [](const ::testing::TestParamInfo<Swap>& info) { return std::string(info.param.name); });
 
-// A password command whose answer does not come back: on the administrator's path or the standard user's, with the
-// cable pulled right after the command (the state cannot be read) or the enclosure still there (it can).
-enum class Op { kSet, kChange, kDisable };
+// A password or key command whose answer does not come back: on the administrator's path or the standard user's,
+// with the cable pulled right after the command (the state cannot be read) or the enclosure still there (it can).
+enum class Op { kSet, kChange, kDisable, kErase };
 struct LostAnswer {
     const char* name;
     Op op;
     bool standardUser;
     bool unplugged;
     TextKey told;
+    int statusAfter = -1;  // what the bridge reports from the command on, when not what the command left
 };
 // A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
 void PrintTo(const LostAnswer& row, std::ostream* os) { *os << row.name; }
@@ -192,6 +248,17 @@ const LostAnswer kLostAnswers[] = {
     {"set_still_there", Op::kSet, false, false, TXT_SET_PSW_OK},
     {"change_still_there", Op::kChange, false, false, TXT_CHANGE_PSW_OK},
     {"disable_still_there", Op::kDisable, false, false, TXT_DISABLE_PSW_OK},
+    {"erase_unplugged", Op::kErase, false, true, TXT_CLEAR_PSW_NO_ANSWER},
+    {"erase_unplugged_standard_user", Op::kErase, true, true, TXT_CLEAR_PSW_NO_ANSWER},
+    {"erase_still_there", Op::kErase, false, false, TXT_CLEAR_PSW_OK},
+    {"erase_still_there_standard_user", Op::kErase, true, false, TXT_CLEAR_PSW_OK},
+    {"set_still_there_standard_user", Op::kSet, true, false, TXT_SET_PSW_OK},
+    {"change_still_there_standard_user", Op::kChange, true, false, TXT_CHANGE_PSW_OK},
+    // A status the bridge does not define says nothing of a password.
+    {"set_then_an_unknown_status", Op::kSet, false, false, TXT_SET_PSW_NO_ANSWER, 9},
+    {"disable_then_an_unknown_status", Op::kDisable, false, false, TXT_DISABLE_PSW_NO_ANSWER, 9},
+    {"set_then_an_unknown_status_standard_user", Op::kSet, true, false, TXT_SET_PSW_NO_ANSWER, 9},
+    {"disable_then_an_unknown_status_standard_user", Op::kDisable, true, false, TXT_DISABLE_PSW_NO_ANSWER, 9},
 };
 
 class AnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<LostAnswer> {};
@@ -206,16 +273,35 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         Bench::Lock s(B());
         s->standardUser = c.standardUser;
     }
-    const DWORD wait = c.standardUser ? 20000 : 10000;
-    const uint32_t code = c.op == Op::kSet ? 0x7E050000 : c.op == Op::kChange ? 0x7E000000 : 0x7E010000;
+    // The tunnel's waits take their real time once the bridge's status is to change after the command.
+    const DWORD wait = !c.standardUser ? 10000 : c.statusAfter >= 0 ? 40000 : 20000;
+    const uint32_t code = c.op == Op::kSet      ? 0x7E050000
+                          : c.op == Op::kChange ? 0x7E000000
+                          : c.op == Op::kErase  ? 0x7E030000
+                                                : 0x7E010000;
+    uint32_t sent = 0;  // the mark before the command
     auto loseTheAnswer = [&] {
+        sent = B().Mark();
         Bench::Lock s(B());
         s->enc[0].faults.loseCodeOn = 1;
         s->enc[0].faults.loseCode = code;
         s->enc[0].faults.loseUnplugs = c.unplugged;
+        // In real time, so that the bridge's status changes after the command and before the program reads it.
+        if (c.statusAfter >= 0)
+            s->timeScale = 1;
     };
 
-    if (c.op == Op::kSet) {
+    if (c.op == Op::kErase) {
+        AddEnclosure(bench::kLocked, "lost-pw");
+        ASSERT_TRUE(app.Start());
+        HWND warning = OpenClearWarning();
+        ASSERT_NE(warning, nullptr);
+        Click(warning, IDYES);
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_WARNNING));
+        ASSERT_NE(app.WaitMessageBox(), nullptr);
+        loseTheAnswer();
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_LAST_WARNNING));
+    } else if (c.op == Op::kSet) {
         AddEnclosure(bench::kNoPassword);
         ASSERT_TRUE(app.Start());
         EXPECT_EQ(app.Answer(IDYES, wait), Text(TXT_SET_PSW_TIP));
@@ -253,9 +339,18 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         }
     }
 
+    if (c.statusAfter >= 0) {
+        ASSERT_TRUE(WaitFor([&] { return !CommandsWithCode(sent, code).empty(); }, wait));
+        B().SetStatus(0, uint8_t(c.statusAfter));
+    }
     HWND told = app.WaitMessageBox(wait);
     ASSERT_NE(told, nullptr);
+    // A program that has not looked at its messages for a while (its bridge's real-time waits) passes for hung
+    // until its box takes the first one: its text is read once the box answers.
+    WaitFor([&] { return !ItemText(told, 0xFFFF).empty(); });
     EXPECT_EQ(ItemText(told, 0xFFFF), Text(c.told));
+    if (c.op == Op::kErase && c.unplugged && !c.standardUser)
+        testkit::Screenshot("orvpassword-erase-no-answer");
     if (c.unplugged) {
         // Windows tells of the pulled cable while the box is open: the box stays until it is read.
         SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);
@@ -269,13 +364,17 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
 
     {
         Bench::Lock s(B());
-        EXPECT_EQ(s->enc[0].status, c.op == Op::kDisable ? bench::kNoPassword : bench::kUnlocked);
+        const int expected = c.statusAfter >= 0                               ? c.statusAfter
+                             : c.op == Op::kDisable || c.op == Op::kErase ? bench::kNoPassword
+                                                                            : bench::kUnlocked;
+        EXPECT_EQ(s->enc[0].status, expected);
+        EXPECT_EQ(s->enc[0].hasPassword, c.op == Op::kSet || c.op == Op::kChange);
     }
-    if (c.op != Op::kDisable) {
+    if (c.op == Op::kSet || c.op == Op::kChange) {
         EXPECT_TRUE(HoldsPassword(B(), 0, c.op == Op::kSet ? "secret1" : "new-pw1"));
     }
-    if (c.unplugged) {
-        // No enclosure left: the program ends, with nothing more to say.
+    if (c.unplugged || c.op == Op::kErase) {
+        // No enclosure left, or the erase done: the program ends, with nothing more to say.
         EXPECT_EQ(app.WaitExit(wait), 0);
     } else {
         EXPECT_EQ(app.Answer(IDOK, 1500), L"");

@@ -13,6 +13,8 @@
 
 namespace {
 
+using bench::Bench;
+
 // The text the hint record's date field holds when written today.
 std::string Today()
 {
@@ -155,6 +157,44 @@ TEST_F(OrvPasswordRun, ChangeWithAWrongCurrentPasswordFailsAndKeepsTheDialogOpen
     EXPECT_EQ(ItemText(change, IDC_EDIT_REPUT_PSW), L"");
     EXPECT_EQ(ItemText(change, IDC_EDIT_NEWPSW), L"new-pw1");
 }
+
+// A change the bridge refuses (a wrong current password) was answered: it is sent once, with no check after it, on
+// either path.
+class ChangeRefused : public OrvPasswordRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChangeRefused, EachTryIsOneChangeCommand)
+{
+    const bool standardUser = GetParam();
+    {
+        Bench::Lock s(B());
+        s->standardUser = standardUser;
+    }
+    AddEnclosure(bench::kUnlocked, "old-pw");
+    ASSERT_TRUE(app.Start());
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (main = app.MainWindow()) && NotifyIconShown(main, IDI_ZEB_LOCK); }, 20000));
+    IconMouse(main, WM_LBUTTONUP);
+    HWND manager = app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER), 20000);
+    ASSERT_NE(manager, nullptr);
+    Click(manager, IDC_BUTTON_CHANGEPSW);
+    HWND change = app.WaitDialog(Text(TXT_TITLE_DLG_CHANGE_PSW), 20000);
+    ASSERT_NE(change, nullptr);
+    const uint32_t mark = B().Mark();
+    for (int i = 0; i < 3; ++i) {
+        Type(change, IDC_EDIT_OLDPSW, L"not-the-pw");
+        Type(change, IDC_EDIT_NEWPSW, L"new-pw1");
+        Type(change, IDC_EDIT_REPUT_PSW, L"new-pw1");
+        Click(change, IDOK);
+        EXPECT_EQ(app.Answer(IDOK, 30000), Text(TXT_CHANGE_PSW_FAIL)) << "try " << i + 1;
+    }
+    EXPECT_EQ(CommandsWithCode(mark, 0x7E000000).size(), 3u);
+    EXPECT_TRUE(HasDigestOf("old-pw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ChangeRefused, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "standard_user" : "administrator");
+                         });
 
 // The new password took effect but its hint could not be written: the user is told both, and the dialog,
 // whose current password is no longer the current one, closes.

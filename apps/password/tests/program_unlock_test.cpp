@@ -156,6 +156,42 @@ TEST_F(OrvPasswordRun, OnlyTheBridgesRefusalIsAWrongPasswordAndATry)
     EXPECT_TRUE(app.Running());
 }
 
+// The first answer of an unlock's press lost, with the enclosure still attached: the device did not answer, which
+// costs no try; the next press unlocks. On either path.
+class UnlockFirstAnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnlockFirstAnswerLost, SaysTheDeviceDidNotAnswer)
+{
+    const bool standardUser = GetParam();
+    const DWORD wait = standardUser ? 20000 : 10000;
+    {
+        Bench::Lock s(B());
+        s->standardUser = standardUser;
+    }
+    AddEnclosure(bench::kLocked, "right-pw");
+    ASSERT_TRUE(app.Start());
+    ASSERT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN), wait), nullptr);
+    Quiet();
+    Bench::Lock(B())->enc[0].faults.loseNth = 1;
+    TryUnlock(L"right-pw");
+    EXPECT_EQ(app.Answer(IDOK, wait), Text(TXT_DEVICE_BUSY));
+    {
+        Bench::Lock s(B());
+        EXPECT_EQ(s->enc[0].status, bench::kLocked);
+        EXPECT_EQ(s->enc[0].wrongTries, 0);
+    }
+    ASSERT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN), wait), nullptr);
+    Quiet();
+    TryUnlock(L"right-pw");
+    EXPECT_TRUE(WaitStatus(bench::kUnlocked, wait));
+    EXPECT_TRUE(app.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnlockFirstAnswerLost, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "standard_user" : "administrator");
+                         });
+
 TEST_F(OrvPasswordRun, LockIsPlainAndTheLoginAfterItWaitsForTheIcon)
 {
     HWND main = StartInTray("pw-lock");

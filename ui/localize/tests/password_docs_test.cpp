@@ -132,6 +132,9 @@ const struct EnglishText {
      "You are about to destroy the contents of your external hard drive.Are you sure you want to continue?"},
     {TXT_CLEAR_PSW_OK, "Clean Password succuss!You need format disk with DiskManage!"},
     {TXT_CLEAR_PSW_FAIL, "Erase Hdd FAIL!You can try with [power off] then [power on device]."},
+    {TXT_CLEAR_PSW_NO_ANSWER,
+     "The device did not answer. The drive may have been erased: its data is then gone, and it needs a new partition "
+     "and format."},
 };
 
 TEST(PasswordDocuments, EnglishTexts)

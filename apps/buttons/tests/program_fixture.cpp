@@ -79,7 +79,6 @@ void OrvHidRun::TearDown()
     if (app.Running())
         PostMessageW(app.MainWindow(), WM_CLOSE, 0, 0);
     app.WaitExit(3000);
-    DeleteFileA("Z:\\Rescan.txt");
 }
 
 std::string OrvHidRun::WaitLog(const char* suffix, const std::string& text, DWORD ms)

@@ -87,6 +87,15 @@ TEST_F(OrvHidRun, UnlockRescansWithAScriptOfItsOwnThatNoPreparedFileBecomes)
                            ".txt");
     for (const std::string& f : prepared)
         std::ofstream(f, std::ios::binary) << "clean all";
+    // Removed by this test alone, however it ends: other tests run beside it.
+    struct RemovePrepared {
+        const std::vector<std::string>& files;
+        ~RemovePrepared()
+        {
+            for (const std::string& f : files)
+                DeleteFileA(f.c_str());
+        }
+    } removePrepared{prepared};
 
     Event(main, 0x4000);
     HWND dialog = app.WaitDialog(L"Unlock Device");
@@ -107,7 +116,6 @@ TEST_F(OrvHidRun, UnlockRescansWithAScriptOfItsOwnThatNoPreparedFileBecomes)
     for (const std::string& f : prepared) {
         EXPECT_NE(_stricmp(f.c_str(), script.c_str()), 0) << f;
         EXPECT_EQ(testkit::FileText(f), "clean all") << f;
-        DeleteFileA(f.c_str());
     }
     EXPECT_TRUE(testkit::WaitFor([&] { return GetFileAttributesA(script.c_str()) == INVALID_FILE_ATTRIBUTES; }));
     EXPECT_EQ(ReadFile(Log(".devcon.log")), "");

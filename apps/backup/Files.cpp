@@ -13,9 +13,16 @@ bool Gone(DWORD error)
 
 bool DeleteEntry(const std::wstring& longPath, bool folder)
 {
-    if (folder ? ::RemoveDirectoryW(longPath.c_str()) : ::DeleteFileW(longPath.c_str()))
-        return true;
-    return Gone(::GetLastError());
+    for (int attempt = 0;; ++attempt) {
+        if (folder ? ::RemoveDirectoryW(longPath.c_str()) : ::DeleteFileW(longPath.c_str()))
+            return true;
+        const DWORD error = ::GetLastError();
+        // A folder a program was started in (the archiver's working folder) is let go a moment after that
+        // program has ended on some systems (Wine): it is tried again for a while.
+        if (!folder || error != ERROR_SHARING_VIOLATION || attempt == 40)
+            return Gone(error);
+        ::Sleep(25);
+    }
 }
 
 // Removes one entry as its listing found it (attributes). A link is removed as a link. A folder is opened
@@ -89,6 +96,12 @@ std::wstring WithoutTrailingBackslashes(std::wstring path)
     while (!path.empty() && path.back() == L'\\')
         path.pop_back();
     return path;
+}
+
+std::wstring LastPart(const std::wstring& path)
+{
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring ComparablePath(const std::wstring& path)

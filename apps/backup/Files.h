@@ -17,6 +17,9 @@ bool IsWholePath(const wchar_t* path);
 // The path without its trailing backslashes.
 std::wstring WithoutTrailingBackslashes(std::wstring path);
 
+// The last part of a path: what follows its last backslash (the whole path when it has none).
+std::wstring LastPart(const std::wstring& path);
+
 // The path with "." and ".." resolved and without trailing backslashes (drive roots keep theirs), for
 // comparing two spellings of one place without regard to case.
 std::wstring ComparablePath(const std::wstring& path);

@@ -76,6 +76,25 @@ std::wstring FolderOfRoot(const std::wstring& root)
     return slash == std::wstring::npos ? std::wstring() : root.substr(0, slash);
 }
 
+// Gives a whole copy, written under the passing name partial, the name destination. A read-only destination
+// gives way to it then, and keeps its bit when it does not; it is looked at only when the move is refused, so
+// that the usual copy costs one call here. False with the error when the copy does not take the name.
+bool PutInPlace(const std::wstring& partial, const std::wstring& destination, DWORD& error)
+{
+    if (::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    error = ::GetLastError();
+    const DWORD existing = ::GetFileAttributesW(destination.c_str());
+    if (error != ERROR_ACCESS_DENIED || existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_READONLY))
+        return false;
+    ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
+    if (::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    error = ::GetLastError();
+    ::SetFileAttributesW(destination.c_str(), existing);
+    return false;
+}
+
 }  // namespace
 
 HWND CCopyJob::OwnerWindow() const
@@ -268,23 +287,10 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
     }
     DWORD error = copied ? 0 : ::GetLastError();
     if (copied) {
-        HANDLE h = ::CreateFileW(partial.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            ::SetFileTime(h, &find.ftCreationTime, &find.ftLastAccessTime, &find.ftLastWriteTime);
-            ::CloseHandle(h);
-        }
-        // A read-only destination gives way to the whole copy only, and keeps its bit when it does not.
-        DWORD existing = ::GetFileAttributesW(destination.c_str());
-        const bool readOnly = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY);
-        if (readOnly)
-            ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
-        if (!::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            error = ::GetLastError();
-            copied = FALSE;
-            if (readOnly)
-                ::SetFileAttributesW(destination.c_str(), existing);
-        }
+        // The source's times and attributes before the copy takes the destination's name: the name then stands
+        // for the whole copy as the source has it.
+        StampLike(partial, find);
+        copied = PutInPlace(partial, destination, error);
     }
     if (!copied) {
         ::SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -292,7 +298,6 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
         job->Report(path.c_str(), error);
         return COPY_FAILED_REPORTED;
     }
-    ::SetFileAttributesW(destination.c_str(), find.dwFileAttributes);
     return COPY_DONE;
 }
 

@@ -35,6 +35,11 @@ void CreateFoldersOf(const std::wstring& path, const std::function<void(DWORD er
 // is removed as a link and never entered: what it points at stays. True when nothing is left.
 bool RemoveTree(const std::wstring& path);
 
+// Gives the file at path (as the wide file functions take it) the creation, last-access and last-write times and
+// the attributes that found holds, on one handle where the system lets it (a copy takes its source's times and
+// attributes so with one open, not two); false when they could not be set.
+bool StampLike(const std::wstring& path, const WIN32_FIND_DATAW& found);
+
 // The user's folder for temporary files (without a trailing backslash).
 std::wstring TempFolder();
 

@@ -379,19 +379,23 @@ TEST_F(Runner, JobsSharingADestinationKeepToTheirOwnFiles)
             RunRestoreOf(ArchiveOfJob(job.source, bk));
             EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
             EXPECT_EQ(ReadFile(job.source + L"\\" + file), "original");
-            for (const Job& another : row.jobs)
-                if (another.source != job.source)
+            for (const Job& another : row.jobs) {
+                if (another.source != job.source) {
                     EXPECT_EQ(ReadFile(another.source + L"\\" + LastPart(another.source) + L".txt"), "changed");
+                }
+            }
             WriteFile(job.source + L"\\" + file, "changed");
         }
         // Nothing of an Advance job stays in the destination but its archive: no copy, no work folder.
         for (const std::wstring& name : TreeOf(bk)) {
             EXPECT_FALSE(IsWorkName(LastPart(name).c_str())) << std::string(name.begin(), name.end());
-            for (const Job& job : row.jobs)
-                if (job.attr[0] == L'A')
+            for (const Job& job : row.jobs) {
+                if (job.attr[0] == L'A') {
                     EXPECT_EQ(name.find(L"Backup_Drive_" + job.source.substr(0, 1) + WithoutDrive(job.source)),
                               std::wstring::npos)
                         << std::string(name.begin(), name.end());
+                }
+            }
         }
     }
     DeleteTree(onZ);

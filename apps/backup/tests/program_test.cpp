@@ -104,16 +104,21 @@ protected:
     }
     void TearDown() override { ::SetEnvironmentVariableW(L"ORV_APPFACE_LOG", nullptr); }
 
+    // The table written into the task file name in the scratch folder, made the default task file; its path.
+    std::wstring DefaultTask(const wchar_t* name)
+    {
+        const std::wstring task = dir_ / name;
+        EXPECT_TRUE(WriteTaskFile(task.c_str()));
+        registry_.Set(task);
+        return task;
+    }
     // A task file of one backup job from src to dst, made the default task file.
     std::wstring DefaultTaskWithOneBackup()
     {
         WriteFile(src_ + L"\\report.doc", "quarterly");
         StoreJob(0, src_.c_str(), dst_.c_str(), L"BS   ED");
         JobTable.count = 1;
-        std::wstring task = dir_ / L"button.orvBackup";
-        EXPECT_TRUE(WriteTaskFile(task.c_str()));
-        registry_.Set(task);
-        return task;
+        return DefaultTask(L"button.orvBackup");
     }
     std::wstring BackedUp(const std::wstring& name) const
     {
@@ -379,9 +384,7 @@ TEST_F(OrvBackupRun, CopyPausesAndCancels)
         WriteFile(src_ + L"\\f" + std::to_wstring(i) + L".txt", "x");
     StoreJob(0, src_.c_str(), dst_.c_str(), L"CS   ED");
     JobTable.count = 1;
-    const std::wstring task = dir_ / L"many.orvBackup";
-    ASSERT_TRUE(WriteTaskFile(task.c_str()));
-    registry_.Set(task);
+    DefaultTask(L"many.orvBackup");
     auto copiedFiles = [&] {
         int n = 0;
         WIN32_FIND_DATAW find;
@@ -518,9 +521,7 @@ TEST_F(OrvBackupRun, WhatKilledRunsLeftIsRemovedByTheNextRunAndNeverCopied)
     ClearJobTable();
     StoreJob(0, archive.c_str(), L"", L"RS   E");
     JobTable.count = 1;
-    const std::wstring task = dir_ / L"killed.orvBackup";
-    ASSERT_TRUE(WriteTaskFile(task.c_str()));
-    registry_.Set(task);
+    const std::wstring task = DefaultTask(L"killed.orvBackup");
     {
         BackupProgram program;
         ASSERT_TRUE(program.Start("Call From PCB-Button"));
@@ -632,9 +633,7 @@ TEST_F(OrvBackupRun, LeftoversOfALostOrDamagedMarkAreNeverData)
         StoreJob(0, src_.c_str(), dst_.c_str(), L"AS   E");
         StoreJob(1, archive.c_str(), L"", L"RS   E");
         JobTable.count = 2;
-        const std::wstring task = dir_ / L"mark.orvBackup";
-        ASSERT_TRUE(WriteTaskFile(task.c_str()));
-        registry_.Set(task);
+        DefaultTask(L"mark.orvBackup");
         BackupProgram program;
         ASSERT_TRUE(program.Start("Call From PCB-Button"));
         HWND finished = program.WaitDialog(L"OrvBackup Finished", 30000);

@@ -105,7 +105,21 @@ struct Enclosure {
     uint8_t digest[32];      // stored password digest
     uint8_t keyCharacters[32];  // key material of the last key command
     uint32_t keyGeneration;  // bumped by every new or erased key; data written under another key reads as noise
-    uint8_t idBlock[64];     // identification block
+    // The identification block, the answer to READ BUFFER code 0, as AddEnclosure makes it (the rest is zero):
+    //   0-1          the chip key, little-endian (EnclosureSpec::chipKey)
+    //   2-19         "ORVANE  ORVC-2000 "
+    //   30, 31, 28   the firmware revision's three digits in ASCII, highest first (EnclosureSpec::revision)
+    //   56-59        0x4F520000 + the enclosure's index, big-endian: the only bytes that differ between enclosures
+    //                made from one spec
+    //   60-63        0x20100115, big-endian
+    // What each transport shows of it:
+    //   SCSI pass-through (the plain path)  the whole block, bytes 56-63 with it
+    //   USB tunnel                          the identification request (0x90) answers bytes 0-31 only: none of
+    //                                       56-63, which the device library keeps zero on that path
+    //   ASPI (the Windows 9x stand-in)      the whole block, but byte 56 is the security state in its place:
+    //                                       bit 0 security present, bit 1 a password set, bit 2 locked or locked
+    //                                       out (in a read of more than 56 bytes)
+    uint8_t idBlock[64];
     uint8_t nvram[128];      // NVRAM image
     uint8_t partition[128];  // partition block
     uint64_t diskSectors;

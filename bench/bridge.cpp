@@ -209,6 +209,11 @@ struct Knobs {
     bool unplug = false;   // ... and the cable is pulled right after it
 };
 
+// The knobs count every vendor command as it arrives, before its answer is worked out: the commands refused then (by
+// the knobs themselves, or by a bridge unplugged, busy or in the wrong state) count too, so the Kth command of a
+// countdown is the Kth to arrive, whatever became of those before it. The command at which busyNth runs out is
+// refused itself. Sector reads and writes, waits and the tunnel's own requests are no vendor commands and never
+// count.
 Knobs CountKnobs(Enclosure& e, uint32_t code)
 {
     Faults& f = e.faults;

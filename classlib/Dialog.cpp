@@ -103,17 +103,8 @@ INT_PTR CDialog::Dispatch(const MessageMapEntry* entry, UINT message, WPARAM wPa
     if (m_default)
         return FALSE;
     // These messages return their result directly; the others through DWLP_MSGRESULT.
-    switch (message) {
-    case WM_QUERYDRAGICON:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
+    if (message == WM_QUERYDRAGICON || IsCtlColorMessage(message))
         return INT_PTR(result);
-    }
     if (::IsWindow(hwnd))
         ::SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
     return TRUE;

@@ -11,6 +11,9 @@ void WipeEditText(HWND edit);
 // a character the code page cannot hold becomes '?' (or a look-alike), so "ЖЖЖЖ" and "ДДДД" would be one
 // password. True where the control holds 8-bit text only (Windows 9x), which is in the code page already.
 bool TextFitsCodePage(HWND control);
+// Whether units UTF-16 units of text come back unchanged from the code page codePage (on every code page, UTF-8
+// included).
+bool TextFitsCodePage(const wchar_t* text, int units, UINT codePage);
 
 class CEdit : public CWnd {
 public:

@@ -129,26 +129,13 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 bool CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     HWND child = nullptr;
-    switch (message) {
-    case WM_COMMAND:
+    if (message == WM_COMMAND || IsCtlColorMessage(message)) {
         child = reinterpret_cast<HWND>(lParam);
-        break;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        child = reinterpret_cast<HWND>(lParam);
-        break;
-    case WM_DRAWITEM: {
+    } else if (message == WM_DRAWITEM) {
         const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item && item->CtlType != ODT_MENU)
             child = item->hwndItem;
-        break;
-    }
-    default:
+    } else {
         return false;
     }
     CWnd* object = FromHandlePermanent(child);
@@ -215,6 +202,26 @@ void WipeEditText(HWND edit)
     ::SetWindowTextA(edit, "");
 }
 
+bool TextFitsCodePage(const wchar_t* text, int units, UINT codePage)
+{
+    if (units <= 0)
+        return true;
+    // No "default character used" flag: UTF-8 (65001) and some other code pages refuse the call with it. What
+    // comes back is compared instead, which also tells a look-alike (best fit) from what was typed.
+    const int bytes = ::WideCharToMultiByte(codePage, 0, text, units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return false;
+    // The text may be a password: every copy is wiped.
+    std::vector<char> narrow(size_t(bytes), '\0');
+    std::vector<wchar_t> back(size_t(units) + 1, L'\0');
+    const bool fits = ::WideCharToMultiByte(codePage, 0, text, units, narrow.data(), bytes, nullptr, nullptr) == bytes &&
+                      ::MultiByteToWideChar(codePage, 0, narrow.data(), bytes, back.data(), units + 1) == units &&
+                      std::equal(text, text + units, back.begin());
+    ::SecureZeroMemory(back.data(), back.size() * sizeof(wchar_t));
+    ::SecureZeroMemory(narrow.data(), narrow.size());
+    return fits;
+}
+
 bool TextFitsCodePage(HWND control)
 {
     // The UTF-16 calls are looked up: Windows 9x has them only as stubs that fail, and its controls hold
@@ -229,22 +236,9 @@ bool TextFitsCodePage(HWND control)
     const int units = length && text ? length(control) : 0;
     if (units <= 0)
         return true;
-    // The text may be a password: every copy is wiped.
-    std::vector<wchar_t> typed(size_t(units) + 1, L'\0'), back(size_t(units) + 1, L'\0');
-    std::vector<char> narrow(size_t(units) * 2 + 1, '\0');
-    bool fits = false;
+    std::vector<wchar_t> typed(size_t(units) + 1, L'\0');
     const int got = text(control, typed.data(), units + 1);
-    if (got > 0) {
-        BOOL defaulted = FALSE;
-        const int bytes = ::WideCharToMultiByte(CP_ACP, 0, typed.data(), got, narrow.data(), int(narrow.size()),
-                                                nullptr, &defaulted);
-        const int again = bytes > 0 ? ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), bytes, back.data(), units + 1)
-                                    : 0;
-        // A look-alike (best fit) is no default character, but does not come back as typed.
-        fits = !defaulted && again == got && std::equal(typed.begin(), typed.begin() + got, back.begin());
-    }
+    const bool fits = got > 0 && TextFitsCodePage(typed.data(), got, CP_ACP);
     ::SecureZeroMemory(typed.data(), typed.size() * sizeof(wchar_t));
-    ::SecureZeroMemory(back.data(), back.size() * sizeof(wchar_t));
-    ::SecureZeroMemory(narrow.data(), narrow.size());
     return fits;
 }

@@ -11,6 +11,14 @@
 #undef GetDlgItemText
 #undef SetWindowText
 
+// A control asking its parent for its colours: WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC, which Windows numbers in a
+// row. The lParam of each is the control's window.
+inline bool IsCtlColorMessage(UINT message)
+{
+    static_assert(WM_CTLCOLORSTATIC - WM_CTLCOLORMSGBOX == 6, "the seven WM_CTLCOLOR messages in a row");
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
+
 class CWnd {
 public:
     CWnd() : m_hWnd(nullptr) {}

@@ -246,6 +246,8 @@ public:
     // reports through the progress, success and done fields (success is written before done).
     // DownloadISO: false when the drive is locked (done stays 0) or the image is refused (done = 1).
     bool DownloadISO(char* path);
+    // The same for an image named by its UTF-16 path (a folder named outside the code page).
+    bool DownloadISO(const wchar_t* path);
     // Always true; the outcome is in the dump fields.
     bool DumpISOFile(char* path);
 

@@ -7,6 +7,7 @@
 #include "hw.h"
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -35,18 +36,6 @@ HANDLE OpenImage(const char* path)
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool HasVolumeDescriptor(const char* path)
-{
-    HANDLE file = OpenImage(path);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    std::unique_ptr<char[]> head(new (std::nothrow) char[kDescriptorRead]);
-    DWORD got = 0;
-    bool read = head && ::ReadFile(file, head.get(), kDescriptorRead, &got, nullptr);
-    ::CloseHandle(file);
-    return read && got >= kIdentifierAt + 5 && std::memcmp(head.get() + kIdentifierAt, kIdentifier, 5) == 0;
-}
-
 bool FileSize(HANDLE file, uint64_t* size)
 {
     const LONGLONG n = FileLength(file);
@@ -54,6 +43,20 @@ bool FileSize(HANDLE file, uint64_t* size)
         return false;
     *size = uint64_t(n);
     return true;
+}
+
+// The checks of an image on its open file: an ISO 9660 volume descriptor, and at most 100 MiB. The file is
+// left at its start.
+bool IsImage(HANDLE file)
+{
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::unique_ptr<char[]> head(new (std::nothrow) char[kDescriptorRead]);
+    DWORD got = 0;
+    uint64_t size = 0;
+    return head && ::ReadFile(file, head.get(), kDescriptorRead, &got, nullptr) && got >= kIdentifierAt + 5 &&
+           std::memcmp(head.get() + kIdentifierAt, kIdentifier, 5) == 0 && FileSize(file, &size) &&
+           size <= kImageLimit && ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0;
 }
 
 // Exactly length bytes of the file, or false.
@@ -115,20 +118,21 @@ bool ReceiveChunk(COrvaneDevice& device, HANDLE file, uint32_t sector, DWORD len
            WriteExactly(file, buffer.get(), length);
 }
 
+// A download: the device, and its image, checked and open, which the thread reads and closes.
+struct Download {
+    COrvaneDevice* device;
+    HANDLE file;
+};
+
 DWORD WINAPI DownloadThread(LPVOID param)
 {
-    COrvaneDevice& device = *static_cast<COrvaneDevice*>(param);
+    const std::unique_ptr<Download> download(static_cast<Download*>(param));
+    COrvaneDevice& device = *download->device;
+    const HANDLE file = download->file;
     Publish(device.m_DownloadSuccess, uint8_t(0));
 
     uint64_t size = 0;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    if (HasVolumeDescriptor(device.m_IsoPath))
-        file = OpenImage(device.m_IsoPath);
-    if (file == INVALID_HANDLE_VALUE) {
-        Publish(device.m_DownloadDone, uint8_t(1));
-        return 0;
-    }
-    if (!FileSize(file, &size) || size > kImageLimit) {
+    if (!FileSize(file, &size)) {
         ::CloseHandle(file);
         Publish(device.m_DownloadDone, uint8_t(1));
         return 0;
@@ -206,51 +210,80 @@ DWORD WINAPI DumpThread(LPVOID param)
 }
 
 // The plain thread call; nobody waits for the thread.
-bool StartThread(LPTHREAD_START_ROUTINE routine, COrvaneDevice* device)
+bool StartThread(LPTHREAD_START_ROUTINE routine, void* parameter)
 {
-    HANDLE thread = ::CreateThread(nullptr, 0, routine, device, 0, nullptr);
+    HANDLE thread = ::CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
     if (!thread)
         return false;
     ::CloseHandle(thread);
     return true;
 }
 
+// The download of the image open in file, which it takes over: false (done = 1) when the file is no image
+// or the thread cannot start - which would leave the caller polling for ever.
+bool StartDownload(COrvaneDevice& device, HANDLE file)
+{
+    Download* download = IsImage(file) ? new (std::nothrow) Download{&device, file} : nullptr;
+    if (download && StartThread(DownloadThread, download))
+        return true;
+    delete download;
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    Publish(device.m_DownloadDone, uint8_t(1));
+    return false;
+}
+
+// Whether the device may take an image now; resets the download fields.
+bool MayDownload(COrvaneDevice& device)
+{
+    Publish(device.m_DownloadSuccess, uint8_t(0));
+    Publish(device.m_DownloadDone, uint8_t(0));
+    Publish(device.m_DownloadPos, int32_t(0));
+    return device.m_SecurityStatus[0] != SEC_LOCKED && device.m_SecurityStatus[0] != SEC_UNLOCK_EXPIRED;
+}
+
 }  // namespace
 
 bool COrvaneDevice::CheckISOFile(char* path)
 {
-    uint64_t size = 0;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    if (PathFits(path) && HasVolumeDescriptor(path))
-        file = OpenImage(path);
-    if (file == INVALID_HANDLE_VALUE) {
-        Publish(m_DownloadDone, uint8_t(1));
-        return false;
-    }
-    bool ok = FileSize(file, &size) && size <= kImageLimit;
+    HANDLE file = PathFits(path) ? OpenImage(path) : INVALID_HANDLE_VALUE;
+    const bool ok = IsImage(file);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
     if (ok)
         CopyPath(m_IsoPath, path);
-    ::CloseHandle(file);
-    if (!ok)
+    else
         Publish(m_DownloadDone, uint8_t(1));
     return ok;
 }
 
 bool COrvaneDevice::DownloadISO(char* path)
 {
-    Publish(m_DownloadSuccess, uint8_t(0));
-    Publish(m_DownloadDone, uint8_t(0));
-    Publish(m_DownloadPos, int32_t(0));
-    if (m_SecurityStatus[0] == SEC_LOCKED || m_SecurityStatus[0] == SEC_UNLOCK_EXPIRED)
+    if (!MayDownload(*this))
         return false;
     if (!CheckISOFile(path))
         return false;
-    // A thread that cannot start would leave the caller polling for ever.
-    if (!StartThread(DownloadThread, this)) {
-        Publish(m_DownloadDone, uint8_t(1));
+    return StartDownload(*this, OpenImage(m_IsoPath));
+}
+
+bool COrvaneDevice::DownloadISO(const wchar_t* path)
+{
+    if (!MayDownload(*this))
         return false;
-    }
-    return true;
+    HANDLE file = path ? ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr)
+                       : INVALID_HANDLE_VALUE;
+    // The path field holds the 8-bit name when there is one that names this very file (it comes back the
+    // same from the code page), else nothing; the download does not read it.
+    char narrow[sizeof m_IsoPath] = {};
+    wchar_t back[sizeof m_IsoPath] = {};
+    if (file == INVALID_HANDLE_VALUE ||
+        ::WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, sizeof narrow, nullptr, nullptr) <= 0 ||
+        ::MultiByteToWideChar(CP_ACP, 0, narrow, -1, back, sizeof m_IsoPath) <= 0 || std::wcscmp(back, path) != 0)
+        narrow[0] = 0;
+    static_assert(sizeof narrow == sizeof m_IsoPath, "the field takes the name whole");
+    std::memcpy(m_IsoPath, narrow, sizeof m_IsoPath);
+    return StartDownload(*this, file);
 }
 
 bool COrvaneDevice::DumpISOFile(char* path)

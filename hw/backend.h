@@ -43,7 +43,7 @@ BOOLEAN SystemRandom(PVOID buffer, ULONG length);
 
 // The bench's library, which the seam looks for beside the running program, and its entry: the bench's back
 // end, or null when no bench state is named (then the calls go to Windows).
-constexpr const char* kBenchLibrary = "OrvBench.dll";
+constexpr const wchar_t* kBenchLibrary = L"OrvBench.dll";
 constexpr const char* kBenchEntry = "OrvBench_Backend";
 typedef Backend*(__cdecl* BenchEntry)();
 

@@ -127,14 +127,13 @@ Backend& Plain()
 // mistake.
 Backend* Select()
 {
-    char path[MAX_PATH];
-    if (!PathBeside(nullptr, kBenchLibrary, path, sizeof path) ||
-        ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+    const std::wstring path = PathBeside(nullptr, kBenchLibrary);
+    if (path.empty() || FileAttributesAt(path) == INVALID_FILE_ATTRIBUTES)
         return &Plain();
-    HMODULE lib = ::LoadLibraryA(path);
+    HMODULE lib = LoadLibraryAt(path);
     BenchEntry entry = lib ? reinterpret_cast<BenchEntry>(::GetProcAddress(lib, kBenchEntry)) : nullptr;
     if (!entry) {
-        std::fprintf(stderr, "%s lies beside the program but could not be loaded\n", path);
+        std::fprintf(stderr, "%ls lies beside the program but could not be loaded\n", kBenchLibrary);
         std::fflush(stderr);
         ::ExitProcess(3);
     }

@@ -1,6 +1,7 @@
 #include "load.h"
 
 #include <cstring>
+#include <vector>
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -17,6 +18,88 @@ bool Append(char* path, DWORD length, DWORD size, const char* name)
     return true;
 }
 
+// The NT family: file names are UTF-16 there.
+bool WideNames()
+{
+    static const bool nt = (::GetVersion() & 0x80000000) == 0;
+    return nt;
+}
+
+// A UTF-16 function of kernel32, looked up by name (see load.h).
+template <typename Fn>
+Fn Kernel(const char* name)
+{
+    HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(kernel, name))) : nullptr;
+}
+
+std::wstring Widen(const char* text)
+{
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (n <= 1)
+        return std::wstring();
+    std::wstring out(size_t(n), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text, -1, &out[0], n);
+    out.resize(size_t(n - 1));
+    return out;
+}
+
+// The 8-bit name of Windows 9x, whose names hold the code page's characters only; empty when one does not.
+std::string Narrow(const std::wstring& text)
+{
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return std::string();
+    std::string out(size_t(n), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    out.resize(size_t(n - 1));
+    return Widen(out.c_str()) == text ? out : std::string();
+}
+
+// The text a call of the form DWORD f(buffer, size) writes (GetModuleFileName, GetSystemDirectory and the
+// like): the buffer grows until it holds it all; empty on failure.
+template <typename Char, typename Call>
+std::basic_string<Char> Filled(Call call)
+{
+    for (DWORD size = MAX_PATH;; size *= 2) {
+        std::vector<Char> buffer(size, Char(0));
+        const DWORD n = call(buffer.data(), size);
+        if (n == 0 || size >= 0x10000)
+            return std::basic_string<Char>();
+        if (n < size - 1)
+            return std::basic_string<Char>(buffer.data(), n);
+    }
+}
+
+std::wstring ModuleFileName(HMODULE module)
+{
+    if (!WideNames()) {
+        const std::string name =
+            Filled<char>([module](char* b, DWORD size) { return ::GetModuleFileNameA(module, b, size); });
+        return Widen(name.c_str());
+    }
+    auto get = Kernel<DWORD(WINAPI*)(HMODULE, LPWSTR, DWORD)>("GetModuleFileNameW");
+    return get ? Filled<wchar_t>([&](wchar_t* b, DWORD size) { return get(module, b, size); }) : std::wstring();
+}
+
+std::wstring SystemFolder()
+{
+    if (!WideNames())
+        return Widen(Filled<char>([](char* b, DWORD size) { return ::GetSystemDirectoryA(b, size); }).c_str());
+    auto get = Kernel<UINT(WINAPI*)(LPWSTR, UINT)>("GetSystemDirectoryW");
+    return get ? Filled<wchar_t>([&](wchar_t* b, DWORD size) { return get(b, size); }) : std::wstring();
+}
+
+// folder + "\" + name; the root folder of a drive ends in a backslash already.
+std::wstring Joined(std::wstring folder, const wchar_t* name)
+{
+    if (folder.empty())
+        return folder;
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    return folder + name;
+}
+
 }  // namespace
 
 HMODULE ThisModule()
@@ -24,15 +107,16 @@ HMODULE ThisModule()
     return reinterpret_cast<HMODULE>(&__ImageBase);
 }
 
-bool PathBeside(HMODULE module, const char* name, char* path, DWORD size)
+std::wstring PathBeside(HMODULE module, const wchar_t* name)
 {
-    const DWORD n = ::GetModuleFileNameA(module, path, size);
-    if (n == 0 || n >= size)
-        return false;
-    char* slash = std::strrchr(path, '\\');
-    if (!slash)
-        return false;
-    return Append(path, DWORD(slash - path), size, name);
+    const std::wstring file = ModuleFileName(module);
+    const size_t slash = file.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : Joined(file.substr(0, slash), name);
+}
+
+std::wstring SystemPath(const wchar_t* name)
+{
+    return Joined(SystemFolder(), name);
 }
 
 bool SystemPath(const char* name, char* path, DWORD size)
@@ -44,16 +128,104 @@ bool SystemPath(const char* name, char* path, DWORD size)
     return Append(path, path[n - 1] == '\\' ? n - 1 : n, size, name);
 }
 
+std::wstring TempFolder()
+{
+    if (!WideNames())
+        return Widen(Filled<char>([](char* b, DWORD size) { return ::GetTempPathA(size, b); }).c_str());
+    auto get = Kernel<DWORD(WINAPI*)(DWORD, LPWSTR)>("GetTempPathW");
+    return get ? Filled<wchar_t>([&](wchar_t* b, DWORD size) { return get(size, b); }) : std::wstring();
+}
+
+HMODULE LoadLibraryAt(const std::wstring& path)
+{
+    if (path.empty())
+        return nullptr;
+    if (!WideNames()) {
+        const std::string narrow = Narrow(path);
+        return narrow.empty() ? nullptr : ::LoadLibraryA(narrow.c_str());
+    }
+    auto load = Kernel<HMODULE(WINAPI*)(LPCWSTR)>("LoadLibraryW");
+    return load ? load(path.c_str()) : nullptr;
+}
+
+HANDLE CreateFileAt(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+{
+    if (!WideNames()) {
+        const std::string narrow = Narrow(path);
+        return narrow.empty() ? INVALID_HANDLE_VALUE
+                              : ::CreateFileA(narrow.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    }
+    auto create = Kernel<HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)>(
+        "CreateFileW");
+    return create && !path.empty() ? create(path.c_str(), access, share, nullptr, disposition, flags, nullptr)
+                                   : INVALID_HANDLE_VALUE;
+}
+
+DWORD FileAttributesAt(const std::wstring& path)
+{
+    if (!WideNames()) {
+        const std::string narrow = Narrow(path);
+        return narrow.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(narrow.c_str());
+    }
+    auto get = Kernel<DWORD(WINAPI*)(LPCWSTR)>("GetFileAttributesW");
+    return get && !path.empty() ? get(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+bool DeleteFileAt(const std::wstring& path)
+{
+    if (!WideNames()) {
+        const std::string narrow = Narrow(path);
+        return !narrow.empty() && ::DeleteFileA(narrow.c_str());
+    }
+    auto remove = Kernel<BOOL(WINAPI*)(LPCWSTR)>("DeleteFileW");
+    return remove && !path.empty() && remove(path.c_str());
+}
+
+bool StartProgramAt(const std::wstring& program, const std::wstring& commandLine, WORD show,
+                    PROCESS_INFORMATION* started)
+{
+    *started = PROCESS_INFORMATION();
+    if (!WideNames()) {
+        const std::string narrow = Narrow(program);
+        std::string line = Narrow(commandLine);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = show;
+        return !narrow.empty() && !line.empty() &&
+               ::CreateProcessA(narrow.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                started);
+    }
+    auto create = Kernel<BOOL(WINAPI*)(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                                       LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION)>("CreateProcessW");
+    std::wstring line = commandLine;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show;
+    return create && !program.empty() && !line.empty() &&
+           create(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, started);
+}
+
 HMODULE LoadBeside(HMODULE module, const char* name)
 {
-    char path[MAX_PATH];
-    return PathBeside(module, name, path, sizeof path) ? ::LoadLibraryA(path) : nullptr;
+    const std::wstring wide = Widen(name);
+    return wide.empty() ? nullptr : LoadLibraryAt(PathBeside(module, wide.c_str()));
 }
 
 HMODULE LoadSystemLibrary(const char* name)
 {
     char path[MAX_PATH];
     return SystemPath(name, path, sizeof path) ? ::LoadLibraryA(path) : nullptr;
+}
+
+std::wstring CannotLoadText(const wchar_t* name)
+{
+    std::wstring path = PathBeside(nullptr, name);
+    if (path.empty())
+        path = name;
+    return L"Cannot load " + path + L".\nThe program cannot work without it and ends. Install the program again "
+                                    L"with all its files.";
 }
 
 }  // namespace hw

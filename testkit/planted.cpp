@@ -15,10 +15,23 @@ std::string TestFolder()
 
 }  // namespace
 
+std::wstring Wide(const std::string& text)
+{
+    std::wstring out(text.size() + 1, L'\0');
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], int(out.size()));
+    out.resize(n > 0 ? size_t(n - 1) : 0);
+    return out;
+}
+
 std::string FileText(const std::string& path)
 {
+    return FileText(Wide(path));
+}
+
+std::string FileText(const std::wstring& path)
+{
     std::string text;
-    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return text;
@@ -28,6 +41,22 @@ std::string FileText(const std::string& path)
         text.append(buffer, n);
     ::CloseHandle(f);
     return text;
+}
+
+std::vector<std::wstring> CopyFiles(const std::wstring& from, const std::wstring& to)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((from + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            ::CopyFileW((from + L"\\" + found.cFileName).c_str(), (to + L"\\" + found.cFileName).c_str(), FALSE))
+            names.push_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
 }
 
 std::string SystemFile(const char* name)

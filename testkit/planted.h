@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace testkit {
 
@@ -39,8 +40,13 @@ private:
     std::string saved_;
 };
 
-// A file's whole content ("" when it cannot be read).
+// A file's whole content ("" when it cannot be read), by its 8-bit or its UTF-16 path.
 std::string FileText(const std::string& path);
+std::string FileText(const std::wstring& path);
+// text (in the ANSI code page) in UTF-16.
+std::wstring Wide(const std::string& text);
+// Copies the files (not the folders) of folder from into folder to; the names of those copied.
+std::vector<std::wstring> CopyFiles(const std::wstring& from, const std::wstring& to);
 // The system folder's file name, where the suite finds the outside programs.
 std::string SystemFile(const char* name);
 

@@ -7,6 +7,7 @@
 #include <dbt.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -144,14 +145,24 @@ bool ProgramDriver::Start(const char* directory, const char* folder, const char*
 {
     char suite[MAX_PATH] = {};
     ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
-    std::string path = std::string(folder ? folder : suite) + "\\" + program_;
-    std::string commandLine = "\"" + path + "\"";
+    const auto wide = [](const char* text) {
+        std::wstring out(std::strlen(text) + 1, L'\0');
+        out.resize(size_t(std::max(0, ::MultiByteToWideChar(CP_ACP, 0, text, -1, &out[0], int(out.size())) - 1)));
+        return out;
+    };
+    return StartWide(wide(directory ? directory : suite), wide(folder ? folder : suite), arguments);
+}
+
+bool ProgramDriver::StartWide(const std::wstring& directory, const std::wstring& folder, const char* arguments)
+{
+    const std::wstring path = folder + L"\\" + std::wstring(program_, program_ + std::strlen(program_));
+    std::wstring commandLine = L"\"" + path + L"\"";
     if (arguments && arguments[0])
-        commandLine += std::string(" ") + arguments;
-    STARTUPINFOA startup = {};
+        commandLine += L" " + std::wstring(arguments, arguments + std::strlen(arguments));
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    return ::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory ? directory : suite, &startup,
-                            &info_) != FALSE;
+    return ::CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+                            &startup, &info_) != FALSE;
 }
 
 bool ProgramDriver::Running() const
@@ -238,6 +249,12 @@ bool ProgramDriver::WaitMainVisible(bool visible, DWORD ms) const
     }) != nullptr;
 }
 
+bool ProgramDriver::Responds(DWORD ms) const
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(MainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ms, &result) != 0;
+}
+
 bool ProgramDriver::StaysHidden(DWORD ms) const
 {
     if (!WaitMainVisible(false))
@@ -246,11 +263,8 @@ bool ProgramDriver::StaysHidden(DWORD ms) const
     ::WaitForInputIdle(info_.hProcess, 10000);
     // A sent message is taken only when the thread looks into its queue: the first round trip may come back
     // before the queue has run empty once, the second cannot.
-    for (int i = 0; i < 2; ++i) {
-        DWORD_PTR result = 0;
-        if (!::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
-            return false;
-    }
+    if (!Responds() || !Responds())
+        return false;
     for (DWORD start = ::GetTickCount();; ::Sleep(20)) {
         if (!::IsWindow(main) || ::IsWindowVisible(main))
             return false;

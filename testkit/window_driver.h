@@ -22,6 +22,9 @@ public:
     // folder: where the program's file lies, the suite folder when null; arguments: what follows its name
     // on the command line (nothing when null).
     bool Start(const char* directory = nullptr, const char* folder = nullptr, const char* arguments = nullptr);
+    // The same with folders by their UTF-16 names (named outside the code page, or full-width), both given; the
+    // arguments are ASCII.
+    bool StartWide(const std::wstring& directory, const std::wstring& folder, const char* arguments = nullptr);
     bool Running() const;
     // The exit code once the program has ended, or -1 when it still runs after ms.
     long WaitExit(DWORD ms);
@@ -48,6 +51,9 @@ public:
 
     // Waits until the main window's visibility is visible (true when reached within ms).
     bool WaitMainVisible(bool visible, DWORD ms = 10000) const;
+    // True once the main window has answered a message sent to it that asks for nothing: the program's thread has
+    // finished what it was doing when the message came (a message it was handling) and is back in a message loop.
+    bool Responds(DWORD ms = 5000) const;
     // True when the main window is hidden once the program has settled - gone idle and back in its message
     // loop twice, so that whatever its start-up posted has run - and stays hidden for a further ms.
     bool StaysHidden(DWORD ms = 1500) const;

@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "RemindDlg.h"
 #include "Sync.h"
+#include "load.h"
 
 #include <shellapi.h>
 
@@ -31,11 +32,10 @@ HWND MainDialogWindow = nullptr;
 
 bool PathBesideProgram(const wchar_t* name, wchar_t* path, DWORD units)
 {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, units);
-    wchar_t* slash = n > 0 && n < units ? std::wcsrchr(path, L'\\') : nullptr;
-    if (!slash || size_t(slash + 1 - path) + std::wcslen(name) >= units)
+    const std::wstring beside = hw::PathBeside(nullptr, name);
+    if (beside.empty() || beside.size() >= units)
         return false;
-    std::wcscpy(slash + 1, name);
+    std::wcscpy(path, beside.c_str());
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The Windows 9x path: the enclosure reached through the ASPI library OrvASPI32.DLL with SCSI request
 // blocks of our own, READ BUFFER and WRITE BUFFER at fixed buffer offsets of the enclosure.
 #pragma once
+#include "Presence.h"
 #include "orvaspi32.h"
 
 #include <windows.h>
@@ -62,11 +63,13 @@ struct AspiMenuItem {
 void PlanAspiMenu(bool idRead, uint8_t byte56, AspiMenuItem items[4]);
 
 // An enclosure as a dialog keeps it while it is open (a rescan may make another the current one): where it
-// answers and the identification block it answered with. Byte 56 is its security state at that time.
+// answers, the identification block it answered with and the scans' sighting of it at that address. Byte 56 is its
+// security state at that time.
 struct AspiTarget {
     char address[16];
     bool idRead;
     uint8_t id[64];
+    uint32_t sighting;  // 0: no scan found it there
 };
 // Whether two identification blocks are those of one enclosure (byte 56, the security state, aside).
 bool SameIdentification(const uint8_t* a, const uint8_t* b);
@@ -93,8 +96,10 @@ public:
 
     // The current device as a dialog keeps it, its identification read now.
     AspiTarget CurrentTarget();
-    // Whether the enclosure a dialog keeps still answers where it did, with its identification.
-    bool StillThere(const AspiTarget& target);
+    // Whether the enclosure a dialog keeps is still there: no scan since has found its address empty, and it
+    // still answers there with its identification, which goes to idNow when asked for. Another that answers in its
+    // place, however alike, ends that enclosure's sighting.
+    bool StillThere(const AspiTarget& target, uint8_t idNow[64] = nullptr);
     // A request to that enclosure, wherever the current device is now.
     bool WriteTo(const AspiTarget& target, uint32_t offset, const void* buffer, uint32_t length, DWORD wait);
 
@@ -105,6 +110,9 @@ public:
     const AspiDeviceRecord& Current() const { return table_[host_][target_][lun_]; }
     const char* CurrentAddress() const { return address_; }
     DWORD LastWait() const { return lastWait_; }
+    // Whether the last read or write had an answer, done or refused: false when its wait ran out or the layer gave
+    // it up, and the enclosure may have carried it out all the same.
+    bool LastAnswered() const { return answered_; }
     // Request blocks whose wait ran out: kept until the library is unloaded.
     size_t Abandoned() const { return abandoned_.size(); }
 
@@ -123,6 +131,8 @@ private:
     uint32_t adapters_ = 0;
     HANDLE event_ = nullptr;
     DWORD lastWait_ = 0;
+    bool answered_ = true;
+    Sightings sightings_;  // by address
     uint8_t host_ = 0, target_ = 0, lun_ = 0;
     char address_[16] = "H00-T00-L00";
     std::vector<Request*> abandoned_;

@@ -12,14 +12,32 @@
 namespace {
 constexpr int kPasswordLimit = 20;
 
-// The enclosure a dialog is for still answers where it did; otherwise the user is told, and the dialog ends.
-bool StillThere(CDialog& dialog, const hid::AspiTarget& target)
+// The enclosure a dialog is for is still there (its identification now to idNow); otherwise the user is told, and
+// the dialog ends.
+bool StillThere(CDialog& dialog, const hid::AspiTarget& target, uint8_t idNow[64])
 {
-    if (hid::Aspi().StillThere(target))
+    if (hid::Aspi().StillThere(target, idNow))
         return true;
     hid::PlainBox(dialog.m_hWnd, "The device is not connected any more.");
     dialog.EndDialog(IDCANCEL);
     return false;
+}
+
+// What became of a block whose answer did not come (a refusal is an answer: nothing to look at then): the
+// identification read now tells, where the enclosure is still the dialog's.
+hid::Outcome AfterFailedWrite(const hid::AspiTarget& target, hid::Operation op, hid::DeviceState before)
+{
+    uint8_t id[64];
+    if (!hid::Aspi().StillThere(target, id))
+        return hid::Outcome::kGone;
+    return hid::JudgeNoAnswer(op, before, hid::StateOfIdentification(true, id[56]));
+}
+
+// The user learns that what was asked may have taken effect, and the dialog ends.
+void TellMayHaveTakenEffect(CDialog& dialog, const char* what, hid::Outcome outcome)
+{
+    hid::PlainBox(dialog.m_hWnd, hid::MayHaveTakenEffect(what, outcome == hid::Outcome::kGone));
+    dialog.EndDialog(IDCANCEL);
 }
 }
 
@@ -75,12 +93,23 @@ void CChangePasWd::OnOK()
         hid::PlainBox(m_hWnd, "<Re-input New Password> isn't same with <New Password>\r\nPlease input again", error);
         return;
     }
-    if (!StillThere(*this, m_target))
+    uint8_t id[64];
+    if (!StillThere(*this, m_target, id))
         return;
+    const hid::DeviceState before = hid::StateOfIdentification(true, id[56]);
     uint8_t block[64];
-    bool ok = hid::PlainPasswordBlock(block, 0, m_new) &&
+    const bool sent = hid::PlainPasswordBlock(block, 0, m_new);
+    bool ok = sent &&
               hid::Aspi().WriteTo(m_target, hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
     ::SecureZeroMemory(block, sizeof block);
+    if (!ok && sent && !hid::Aspi().LastAnswered()) {
+        const hid::Outcome outcome = AfterFailedWrite(m_target, hid::Operation::kSetPassword, before);
+        if (outcome == hid::Outcome::kGone || outcome == hid::Outcome::kUnknown) {
+            TellMayHaveTakenEffect(*this, "Set password", outcome);
+            return;
+        }
+        ok = outcome == hid::Outcome::kDone;
+    }
     // The master password only after the user's: written after a refused one, its success would be told as the
     // success of a password that was never set.
     if (ok) {
@@ -113,12 +142,21 @@ BOOL CPswd::OnInitDialog()
 void CPswd::OnOK()
 {
     UpdateData(TRUE);
-    if (!StillThere(*this, m_target))
+    if (!StillThere(*this, m_target, nullptr))
         return;
     uint8_t block[64];
-    const bool ok = hid::PlainUnlockBlock(block, m_password) &&
-                    hid::Aspi().WriteTo(m_target, hid::VC_UNLOCK_PLAIN, block, sizeof block, hid::kAspiPasswordWait);
+    const bool sent = hid::PlainUnlockBlock(block, m_password);
+    bool ok = sent &&
+              hid::Aspi().WriteTo(m_target, hid::VC_UNLOCK_PLAIN, block, sizeof block, hid::kAspiPasswordWait);
     ::SecureZeroMemory(block, sizeof block);
+    if (!ok && sent && !hid::Aspi().LastAnswered()) {
+        const hid::Outcome outcome = AfterFailedWrite(m_target, hid::Operation::kUnlock, hid::DeviceState::kUnknown);
+        if (outcome == hid::Outcome::kGone || outcome == hid::Outcome::kUnknown) {
+            TellMayHaveTakenEffect(*this, "Unlock", outcome);
+            return;
+        }
+        ok = outcome == hid::Outcome::kDone;
+    }
     hid::PlainBox(m_hWnd, ok ? "Unlock is OK!" : "Unlock is fail");
     if (!hid::Aspi().WriteTo(m_target, hid::VC_BUS_RESET, nullptr, 0, hid::kAspiLongWait))
         hid::PlainBox(m_hWnd, "USB Bus Reset Failed!");

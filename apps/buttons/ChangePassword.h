@@ -19,10 +19,11 @@ public:
     CEdit m_editCurrent;
     CEdit m_editNew;
     CEdit m_editRepeat;
-    uint32_t m_device = 0;
-    hid::DeviceWatch* m_watch = nullptr;  // asked whether the device is still there
+    hid::FlowTarget m_target;             // the enclosure the dialog is for
+    hid::DeviceWatch* m_watch = nullptr;  // asked whether that one is still there
     const char* m_title = "";
     bool m_wantCurrent = true;  // false: the device has no password yet
+    hid::DeviceState m_before = hid::DeviceState::kUnknown;  // its state when the dialog was opened
 
 protected:
     BOOL OnInitDialog() override;
@@ -30,4 +31,8 @@ protected:
     void OnOK() override;
     LRESULT OnShowWindow(WPARAM shown, LPARAM);
     DECLARE_MESSAGE_MAP()
+
+private:
+    // What became of a change (current password given) whose answer did not come.
+    hid::Outcome CheckChange();
 };

@@ -1,5 +1,7 @@
 #include "Monitor.h"
 
+#include "resource.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -53,20 +55,61 @@ void TellNotConnected(HWND owner, const char* title)
 {
     CString text;
     text.Format("<%s> is failed\r\nThe device is not connected any more.", title);
-    ChipBox(owner, text, 0x30);
+    ChipBox(owner, text, kBoxWarning);
 }
 
-bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char* title)
+bool StillConnected(DeviceWatch* watch, const FlowTarget& target, HWND owner, const char* title)
 {
-    if (!watch || !device || watch->StillListed(device))
+    if (!watch || watch->StillThere(target))
         return true;
     TellNotConnected(owner, title);
     return false;
 }
 
+DeviceState ReadState(const FlowTarget& target)
+{
+    if (!target.device) {
+        uint8_t id[64] = {};
+        const bool read = Aspi().StillThere(target.aspi, id);
+        return StateOfIdentification(read, id[56]);
+    }
+    uint32_t info[80] = {};
+    Chip(target.device, RUN_DEVICE_INFO, info);
+    return StateOfCapabilities(info[0]);
+}
+
+Outcome CheckNoAnswer(DeviceWatch* watch, const FlowTarget& target, Operation op, DeviceState before)
+{
+    if (watch && !watch->StillThere(target))
+        return Outcome::kGone;
+    return JudgeNoAnswer(op, before, ReadState(target));
+}
+
+CString MayHaveTakenEffect(const char* what, bool gone)
+{
+    CString text;
+    text.Format("%s may have taken effect\r\n%s", what,
+                gone ? "The device is not connected any more." : "The device did not answer.");
+    return text;
+}
+
+void TellMayHaveTakenEffect(HWND owner, const char* title, bool gone)
+{
+    CString what;
+    what.Format("<%s>", title);
+    ChipBox(owner, MayHaveTakenEffect(what, gone), kBoxWarning);
+}
+
 void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version)
 {
     std::snprintf(out, kTitleLength + 1, "%.39s v%.11s", productName ? productName : "", version ? version : "");
+}
+
+CString EventText(uint32_t code, uint32_t device)
+{
+    CString text;
+    text.Format("Button 0x%02X is pressed on device[0x%08X]", code, device);
+    return text;
 }
 
 CString ElapsedText(uint32_t seconds)
@@ -110,18 +153,18 @@ struct DeviceMenuRow {
     uint32_t code;
 };
 const DeviceMenuRow kDeviceMenu[5] = {
-    {102, CAP_SAFE_REMOVE, EVT_SAFE_REMOVE},
-    {103, CAP_AUTO_BACKUP, EVT_AUTO_BACKUP},
-    {105, CAP_UNLOCK, EVT_UNLOCK},
-    {110, CAP_SET_PASSWORD, EVT_SET_PASSWORD},
-    {107, CAP_DISABLE_SECURITY, EVT_DISABLE_SECURITY},
+    {IDS_SAFELY_REMOVE, CAP_SAFE_REMOVE, EVT_SAFE_REMOVE},
+    {IDS_AUTO_BACKUP, CAP_AUTO_BACKUP, EVT_AUTO_BACKUP},
+    {IDS_UNLOCK_DEVICE, CAP_UNLOCK, EVT_UNLOCK},
+    {IDS_SET_PASSWORD, CAP_SET_PASSWORD, EVT_SET_PASSWORD},
+    {IDS_DISABLE_SECURITY, CAP_DISABLE_SECURITY, EVT_DISABLE_SECURITY},
 };
 }  // namespace
 
 int PlanDeviceMenu(uint32_t flags, DeviceMenuItem items[5])
 {
     const int rows = (flags & CAP_SECURITY) ? 5 : 2;
-    const bool allEnabled = flags == 0x00010026 || flags == 0x00010226;
+    const bool allEnabled = flags == kFlagsEveryItemEnabled || flags == kFlagsEveryItemEnabledToo;
     for (int i = 0; i < rows; ++i)
         items[i] = {kDeviceMenu[i].label, kDeviceMenu[i].code, allEnabled || (flags & kDeviceMenu[i].bit) != 0};
     return rows;
@@ -130,6 +173,49 @@ int PlanDeviceMenu(uint32_t flags, DeviceMenuItem items[5])
 uint32_t SubmenuEventCode(int position)
 {
     return static_cast<uint32_t>((position + 2) & 0xF) * 0x1000;
+}
+
+bool IsFlowEvent(uint32_t code)
+{
+    return code == EVT_SAFE_REMOVE || code == EVT_UNLOCK || code == EVT_SET_PASSWORD || code == EVT_DISABLE_SECURITY ||
+           code == EVT_ERASE_DRIVE;
+}
+
+const CString& LabelText(UINT id)
+{
+    switch (id) {
+    case IDS_SAFELY_REMOVE: return g_labels.safelyRemove;
+    case IDS_AUTO_BACKUP: return g_labels.autoBackup;
+    case IDS_UNLOCK_DEVICE: return g_labels.unlock;
+    case IDS_SET_PASSWORD: return g_labels.setPassword;
+    case IDS_DISABLE_SECURITY: return g_labels.disable;
+    case IDS_ERASE_DRIVE: return g_labels.erase;
+    case IDS_EXIT: return g_labels.exit;
+    case IDS_REMOVE_DONE: return g_labels.removeDone;
+    default: return g_labels.about;
+    }
+}
+
+HMENU NewNotifyingPopup(ULONG_PTR data)
+{
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    MENUINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIM_STYLE | MIM_MENUDATA;
+    info.dwStyle = MNS_NOTIFYBYPOS;
+    info.dwMenuData = data;
+    ::SetMenuInfo(menu, &info);
+    return menu;
+}
+
+ULONG_PTR MenuData(HMENU menu)
+{
+    MENUINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIM_MENUDATA;
+    return menu && ::GetMenuInfo(menu, &info) ? info.dwMenuData : 0;
 }
 
 }  // namespace hid

@@ -1,6 +1,8 @@
 // Program-wide state of the button monitor: the platform flags, the chip library and its entry, the
 // window title and the label strings; and the pieces of the monitor's logic that need no window.
 #pragma once
+#include "Aspi.h"
+#include "Presence.h"
 #include "orvchipapi.h"
 
 #include "String.h"
@@ -34,23 +36,49 @@ int Chip(uint32_t device, int op, void* block);
 int ChipBox(HWND owner, const char* text, uint32_t flags);
 // A plain message box captioned with the window title.
 int PlainBox(HWND owner, const char* text, UINT flags = MB_OK);
+
+// The box flags of the chip library's boxes (RUN_MESSAGE_BOX takes the platform's MessageBox flags).
+constexpr uint32_t kBoxError = MB_ICONERROR;              // 0x10
+constexpr uint32_t kBoxWarning = MB_ICONEXCLAMATION;      // 0x30
+constexpr uint32_t kBoxInformation = MB_ICONINFORMATION;  // 0x40
+constexpr uint32_t kBoxQuestion = MB_YESNO | MB_ICONQUESTION;                          // 0x24
+constexpr uint32_t kBoxWarningYesNo = MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2;  // 0x134
 // Tells the user that what was asked under title failed because its device is not connected any more.
 void TellNotConnected(HWND owner, const char* title);
 
-// The monitor's list of devices, which its dialogs ask before they act on a device and again when that failed:
-// whether the device is still listed, after a fresh look at the chip library's list. A dialog keeps the handle
-// of its device; the list tells whether that device is still there.
+// The enclosure a flow (an event, its questions and dialogs, and the steps they lead to) was begun for, as the
+// monitor saw it then: its chip library handle and the sighting of that handle (Sightings), or on the Windows 9x path
+// (handle 0) the enclosure found through ASPI. Once the monitor has seen that enclosure gone, the flow refuses and
+// sends nothing more, whatever comes in its place.
+struct FlowTarget {
+    uint32_t device = 0;
+    uint32_t sighting = 0;  // 0: not listed when the flow began
+    AspiTarget aspi = {};
+};
+
+// The monitor's look at its enclosures, which its dialogs ask before they act and again when an answer did not come.
 class DeviceWatch {
 public:
-    virtual bool StillListed(uint32_t device) = 0;
+    // After a fresh look: whether the flow's enclosure is still the one it began with.
+    virtual bool StillThere(const FlowTarget& target) = 0;
 
 protected:
     ~DeviceWatch() = default;
 };
-// Whether an action on device may go on: the device is still listed, or the user has been told that it is not
-// connected any more. Device 0 (the Windows 9x path's enclosure, which the chip library does not list) and a
-// missing watch always go on.
-bool StillConnected(DeviceWatch* watch, uint32_t device, HWND owner, const char* title);
+// Whether an action of a flow may go on: its enclosure is still there, or the user has been told that it is not
+// connected any more. A missing watch always goes on.
+bool StillConnected(DeviceWatch* watch, const FlowTarget& target, HWND owner, const char* title);
+
+// The state of the flow's enclosure as it answers now (a status read through the chip library, or its identification
+// through ASPI); kUnknown when it does not answer.
+DeviceState ReadState(const FlowTarget& target);
+// What became of a command of the flow whose answer did not come: kGone when its enclosure is no longer the flow's
+// (nothing more is sent to it), else judged by the state read now.
+Outcome CheckNoAnswer(DeviceWatch* watch, const FlowTarget& target, Operation op, DeviceState before);
+// "<what> may have taken effect", and why it cannot be told: the device went, or did not answer.
+CString MayHaveTakenEffect(const char* what, bool gone);
+// The same about "<title>" in a box of the chip library.
+void TellMayHaveTakenEffect(HWND owner, const char* title, bool gone);
 
 // The refusal of a new password with characters the system's code page cannot hold.
 constexpr char kPasswordOutsideCodePage[] =
@@ -58,6 +86,8 @@ constexpr char kPasswordOutsideCodePage[] =
 
 // "%s v%s" of product name and version, cut to 39 and 11 characters.
 void MakeTitle(char out[kTitleLength + 1], const char* productName, const char* version);
+// The text of an event that has no action of its own: "Button 0x%02X is pressed on device[0x%08X]".
+CString EventText(uint32_t code, uint32_t device);
 // "Elapsed Time : hh:mm:ss".
 CString ElapsedText(uint32_t seconds);
 // The debug text of a device list whose RUN_LIST_DEVICES answered count (after the list is kept).
@@ -78,6 +108,8 @@ enum : uint32_t {
     EVT_DISABLE_SECURITY = 0x6000,
     EVT_ERASE_DRIVE = 0x7000,
 };
+// The events that act on an enclosure, each the start of a flow.
+bool IsFlowEvent(uint32_t code);
 // The tray callback message and the icon's id.
 constexpr UINT WM_TRAY_NOTIFY = WM_APP + 0x120;
 constexpr UINT kTrayIconId = 272;
@@ -90,9 +122,19 @@ struct DeviceMenuItem {
     uint32_t code;   // event code; the item's id is the device index plus the code
     bool enabled;
 };
+// Capability words of the chip library with which every item of a device's submenu is enabled.
+constexpr uint32_t kFlagsEveryItemEnabled = 0x00010026;
+constexpr uint32_t kFlagsEveryItemEnabledToo = 0x00010226;
 // The items of a device's submenu for its capability flags, in menu order; returns their number.
 int PlanDeviceMenu(uint32_t flags, DeviceMenuItem items[5]);
 // The event a device submenu's item at position posts.
 uint32_t SubmenuEventCode(int position);
+
+// The label string loaded at start-up for a string id of the menus.
+const CString& LabelText(UINT id);
+// A popup menu that reports choices by position (MNS_NOTIFYBYPOS), with its menu data; null when not made.
+HMENU NewNotifyingPopup(ULONG_PTR data);
+// The menu data of a menu, 0 for none.
+ULONG_PTR MenuData(HMENU menu);
 
 }  // namespace hid

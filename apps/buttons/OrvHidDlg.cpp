@@ -2,7 +2,6 @@
 
 #include "AboutDlg.h"
 #include "Aspi.h"
-#include "AspiDialogs.h"
 #include "ChangePassword.h"
 #include "DataExchange.h"
 #include "Monitor.h"
@@ -25,53 +24,6 @@ constexpr UINT_PTR kIdleTimer = 1;
 constexpr UINT_PTR kButtonPollTimer = 99;
 const char kBackupTitle[] = "OrvBackup Version v606";
 const char kBackupCommandLine[] = "Call From PCB-Button";
-
-const CString& Label(UINT id)
-{
-    switch (id) {
-    case IDS_SAFELY_REMOVE: return g_labels.safelyRemove;
-    case IDS_AUTO_BACKUP: return g_labels.autoBackup;
-    case IDS_UNLOCK_DEVICE: return g_labels.unlock;
-    case IDS_SET_PASSWORD: return g_labels.setPassword;
-    case IDS_DISABLE_SECURITY: return g_labels.disable;
-    case IDS_ERASE_DRIVE: return g_labels.erase;
-    case IDS_EXIT: return g_labels.exit;
-    case IDS_REMOVE_DONE: return g_labels.removeDone;
-    default: return g_labels.about;
-    }
-}
-
-HMENU NewNotifyingPopup(ULONG_PTR data)
-{
-    HMENU menu = ::CreatePopupMenu();
-    if (!menu)
-        return nullptr;
-    MENUINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIM_STYLE | MIM_MENUDATA;
-    info.dwStyle = MNS_NOTIFYBYPOS;
-    info.dwMenuData = data;
-    ::SetMenuInfo(menu, &info);
-    return menu;
-}
-
-// The position of the item with command id in menu, or -1.
-int MenuPosition(HMENU menu, UINT id)
-{
-    const int count = menu ? ::GetMenuItemCount(menu) : 0;
-    for (int i = 0; i < count; ++i)
-        if (::GetMenuItemID(menu, i) == id)
-            return i;
-    return -1;
-}
-
-ULONG_PTR MenuData(HMENU menu)
-{
-    MENUINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIM_MENUDATA;
-    return menu && ::GetMenuInfo(menu, &info) ? info.dwMenuData : 0;
-}
 
 }  // namespace
 
@@ -215,7 +167,7 @@ bool COrvHidDlg::StartChip()
 {
     ChipStartup startup = {m_hWnd, IDC_RESCAN_BUS, 132, 1};
     if (!Chip(0, RUN_STARTUP, &startup)) {
-        ChipBox(m_hWnd, "Initialize failed, This application will terminate", 0x30);
+        ChipBox(m_hWnd, "Initialize failed, This application will terminate", kBoxWarning);
         return false;
     }
     return true;
@@ -322,16 +274,56 @@ void COrvHidDlg::RefreshDeviceList()
     // The record holds 12 devices; a larger count keeps the first 12.
     const int count = KeptDeviceCount(answered);
     m_devices.count = count < 0 ? 0 : count;
+    if (count >= 0)
+        m_sightings.Saw(m_devices.handle, m_devices.count);
     if (count == 0 && g_win9x)
         Aspi().OpenAndScan();
     m_debugText = DeviceListText(count, m_devices);
     SetDlgItemText(IDC_DEBUG_TEXT, m_debugText);
 }
 
-bool COrvHidDlg::StillListed(uint32_t device)
+bool COrvHidDlg::StillThere(const FlowTarget& target)
 {
+    if (target.device)
+        RefreshDeviceList();
+    return Current(target);
+}
+
+bool COrvHidDlg::Current(const FlowTarget& target) const
+{
+    if (!target.device)
+        return Aspi().StillThere(target.aspi);
+    return target.sighting && Listed(target.device) && m_sightings.Current(target.device) == target.sighting;
+}
+
+FlowTarget COrvHidDlg::TargetNow(uint32_t device)
+{
+    FlowTarget target;
+    target.device = device;
+    if (!device)
+        target.aspi = Aspi().CurrentTarget();
+    else if (Listed(device))
+        target.sighting = m_sightings.Current(device);
+    return target;
+}
+
+FlowTarget COrvHidDlg::BeginFlow(uint32_t device, uint32_t code)
+{
+    for (size_t i = 0; i < m_pending.size(); ++i)
+        if (m_pending[i].code == code && m_pending[i].target.device == device) {
+            const FlowTarget target = m_pending[i].target;
+            m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
+            return target;
+        }
     RefreshDeviceList();
-    return Listed(device);
+    return TargetNow(device);
+}
+
+void COrvHidDlg::PostFlow(const FlowTarget& target, uint32_t code)
+{
+    if (IsFlowEvent(code))
+        m_pending.push_back({code, target});
+    PostMessage(WM_DEVICE_EVENT, WPARAM(target.device), LPARAM(code));
 }
 
 bool COrvHidDlg::Listed(uint32_t device) const
@@ -465,43 +457,19 @@ HMENU COrvHidDlg::BuildDeviceMenu(int index)
     if (!menu)
         return nullptr;
     m_submenus[index] = menu;
+    m_menuTargets[index] = TargetNow(m_devices.handle[index]);
     DeviceMenuItem items[5];
     const int n = PlanDeviceMenu(flags, items);
     bool anyEnabled = false;
     for (int i = 0; i < n; ++i) {
         ::AppendMenuA(menu, MF_STRING | (items[i].enabled ? MF_ENABLED : MF_DISABLED | MF_GRAYED),
-                      UINT_PTR(index) + items[i].code, Label(items[i].label));
+                      UINT_PTR(index) + items[i].code, LabelText(items[i].label));
         anyEnabled = anyEnabled || items[i].enabled;
     }
     if (!anyEnabled) {
         ::DestroyMenu(menu);
         m_submenus[index] = nullptr;
         return nullptr;
-    }
-    return menu;
-}
-
-HMENU COrvHidDlg::BuildAspiMenu()
-{
-    HMENU menu = NewNotifyingPopup(0);
-    if (!menu)
-        return nullptr;
-    m_submenus[0] = menu;
-    uint8_t id[64];
-    const bool read = Aspi().Read(VC_READ_ID_BLOCK, id, sizeof id);
-    AspiMenuItem items[4];
-    PlanAspiMenu(read, id[56], items);
-    // Each item goes in at the top, so the last of the plan is inserted first.
-    for (int i = 3; i >= 0; --i) {
-        if (!items[i].present)
-            continue;
-        MENUITEMINFOA item = {};
-        item.cbSize = sizeof item;
-        item.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
-        item.wID = items[i].label;
-        item.dwTypeData = const_cast<char*>(Label(items[i].label).GetString());
-        item.fState = (items[i].enabled ? MFS_ENABLED : MFS_GRAYED) | (items[i].isDefault ? MFS_DEFAULT : 0);
-        ::InsertMenuItemA(menu, 0, TRUE, &item);
     }
     return menu;
 }
@@ -551,43 +519,15 @@ LRESULT COrvHidDlg::OnMenuCommand(WPARAM wParam, LPARAM lParam)
         else if (position == m_trayCount - 1)
             ::PostQuitMessage(0);
     } else if (ULONG_PTR device = MenuData(menu)) {
-        PostMessage(WM_DEVICE_EVENT, WPARAM(device), LPARAM(SubmenuEventCode(int(wParam))));
+        // The choice goes on with the enclosure its submenu was built for.
+        FlowTarget target = TargetNow(uint32_t(device));
+        for (int i = 0; i < kChipMaxDevices; ++i)
+            if (m_submenus[i] == menu)
+                target = m_menuTargets[i];
+        PostFlow(target, SubmenuEventCode(int(wParam)));
     }
     DestroyTrayMenu();
     return 0;
-}
-
-void COrvHidDlg::MenuChoiceWin9x(UINT id)
-{
-    if (id == kTrayAboutId) {
-        OnSysCommand(IDM_ABOUTBOX, 0);
-        return;
-    }
-    if (id == kTrayExitId) {
-        ::PostQuitMessage(0);
-        return;
-    }
-    const UINT slot = id & 0x0FFF;
-    const int position = MenuPosition(m_submenus[0], id);
-    if (m_devices.count == 0 && Aspi().Found() && position >= 0) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", position);
-        if (std::strchr(text, '0')) {
-            PlainBox(m_hWnd, text);
-            PostMessage(WM_DEVICE_EVENT, 0, EVT_AUTO_BACKUP);
-        } else if (std::strchr(text, '1')) {
-            PostMessage(WM_DEVICE_EVENT, 0, EVT_SET_PASSWORD);
-        } else if (std::strchr(text, '2')) {
-            PlainBox(m_hWnd, text);
-            PostMessage(WM_DEVICE_EVENT, 0, EVT_UNLOCK);
-        } else if (std::strchr(text, '3')) {
-            PlainBox(m_hWnd, text);
-            PostMessage(WM_DEVICE_EVENT, 0, EVT_DISABLE_SECURITY);
-        }
-    }
-    if (slot < UINT(kChipMaxDevices))
-        if (ULONG_PTR device = MenuData(m_submenus[slot]))
-            PostMessage(WM_DEVICE_EVENT, WPARAM(device), LPARAM(id & 0xF000));
 }
 
 // ---- events ------------------------------------------------------------------------------------------
@@ -597,7 +537,7 @@ bool COrvHidDlg::LaunchBackupProgram(const char* path, uint32_t code)
     if (::FindWindowA(nullptr, kBackupTitle)) {
         if (m_noteFlag) {
             m_noteFlag = false;
-            if (ChipBox(m_hWnd, "The OrvBackup is running!", 0x30) == 1)
+            if (ChipBox(m_hWnd, "The OrvBackup is running!", kBoxWarning) == 1)
                 m_noteFlag = true;
         }
         return false;
@@ -609,27 +549,27 @@ bool COrvHidDlg::LaunchBackupProgram(const char* path, uint32_t code)
     if (started <= 32) {
         ChipBox(m_hWnd,
                 "No OrvBackup Application Found.\n\nPlease install backup application to use the button backup.",
-                0x10);
+                kBoxError);
         return false;
     }
     return true;
 }
 
-void COrvHidDlg::DisableSecurity(uint32_t device)
+void COrvHidDlg::DisableSecurity(const FlowTarget& target)
 {
     CString question;
     question.Format("%s\r\nSecurity protection will be disabled", g_labels.disable.GetString());
-    if (ChipBox(m_hWnd, question, 0x24) != IDYES)
+    if (ChipBox(m_hWnd, question, kBoxQuestion) != IDYES)
         return;
     CPassword dialog(this);
-    dialog.m_device = device;
+    dialog.m_target = target;
     dialog.m_watch = this;
     dialog.m_title = g_labels.disable;
     dialog.m_mode = EVT_DISABLE_SECURITY;
     dialog.DoModal();
 }
 
-void COrvHidDlg::EraseDrive(uint32_t device, bool askUnlockOnNo)
+void COrvHidDlg::EraseDrive(const FlowTarget& target, DeviceState before, bool askUnlockOnNo)
 {
     if (m_busy)
         return;
@@ -638,92 +578,52 @@ void COrvHidDlg::EraseDrive(uint32_t device, bool askUnlockOnNo)
     warning.Format("%s\r\nIf you forget password, you can use this function to clean password.\r\n"
                    "But all data inside the hard drive will lost.\r\nAnd this job takes long time, please wait.",
                    g_labels.erase.GetString());
-    if (ChipBox(m_hWnd, warning, 0x134) == IDYES) {
-        DeleteIcon();
-        CProgressDLG progress(this);
-        progress.m_device = device;
-        progress.m_title = g_labels.erase;
-        progress.m_mode = EVT_ERASE_DRIVE;
-        const INT_PTR result = progress.DoModal();
-        CString text;
-        if (result == CHIP_OK) {
-            text.Format("<%s> is ok\r\nPlease power off & power on again to use it", g_labels.erase.GetString());
-            ChipBox(m_hWnd, text, 0x40);
-        } else if (StillConnected(this, device, m_hWnd, g_labels.erase)) {  // or told that it went meanwhile
-            text.Format("<%s> is failed", g_labels.erase.GetString());
-            ChipBox(m_hWnd, text, 0x10);
+    if (ChipBox(m_hWnd, warning, kBoxWarningYesNo) == IDYES) {
+        // The enclosure the warning was for, as the monitor saw it last (each device change has it look again), or
+        // none: nothing is erased on another that came in its place.
+        if (!Current(target)) {
+            TellNotConnected(m_hWnd, g_labels.erase);
+        } else {
+            DeleteIcon();
+            CProgressDLG progress(this);
+            progress.m_device = target.device;
+            progress.m_title = g_labels.erase;
+            progress.m_mode = EVT_ERASE_DRIVE;
+            const INT_PTR result = progress.DoModal();
+            // Refused, or its answer lost with the key replaced all the same: the state tells.
+            const Outcome outcome = result == CHIP_OK       ? Outcome::kDone
+                                    : result == CHIP_FAILED ? CheckNoAnswer(this, target, Operation::kErase, before)
+                                                            : Outcome::kFailed;
+            CString text;
+            if (outcome == Outcome::kDone) {
+                text.Format("<%s> is ok\r\nPlease power off & power on again to use it", g_labels.erase.GetString());
+                ChipBox(m_hWnd, text, kBoxInformation);
+            } else if (outcome == Outcome::kFailed) {
+                text.Format("<%s> is failed", g_labels.erase.GetString());
+                ChipBox(m_hWnd, text, kBoxError);
+            } else {
+                TellMayHaveTakenEffect(m_hWnd, g_labels.erase, outcome == Outcome::kGone);
+            }
+            AddIcon();
         }
-        AddIcon();
     } else if (askUnlockOnNo) {
-        PostMessage(WM_DEVICE_EVENT, device, EVT_UNLOCK);
+        PostFlow(target, EVT_UNLOCK);
     }
     m_busy = false;
-}
-
-void COrvHidDlg::StartRetrospect()
-{
-    if (::FindWindowA(nullptr, "Retrospect Express"))
-        return;
-    char path[260] = {}, parameters[260] = {};
-    const char subkey[] = "Software\\Dantz\\Retrospect\\ButtonBackup";
-    ChipRegistryRead application = {const_cast<char*>(subkey), const_cast<char*>("ApplicationPath"), path, 260};
-    ChipRegistryRead launch = {const_cast<char*>(subkey), const_cast<char*>("LaunchParameter"), parameters, 260};
-    if (Chip(0, RUN_READ_REGISTRY, &application) && Chip(0, RUN_READ_REGISTRY, &launch)) {
-        ::ShellExecuteA(nullptr, "open", path, parameters, nullptr, SW_SHOWNORMAL);
-        return;
-    }
-    ChipBox(m_hWnd,
-            "No Retrospect Extension Found.\n\nPlease install Retrospect Extension to use the button backup.", 0x10);
-}
-
-void COrvHidDlg::DispatchWin9x(uint32_t code)
-{
-    // The enclosure a dialog is for: a rescan while it is open may make another the current one.
-    const bool dialog = code == EVT_UNLOCK || code == EVT_SET_PASSWORD;
-    const AspiTarget target = dialog ? Aspi().CurrentTarget() : AspiTarget();
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", code);
-    PlainBox(m_hWnd, text);
-    switch (code) {
-    case EVT_PANEL_BUTTON_16:
-    case EVT_AUTO_BACKUP:
-        StartRetrospect();
-        break;
-    case EVT_UNLOCK: {
-        CPswd dialog(this);
-        dialog.m_target = target;
-        dialog.DoModal();
-        break;
-    }
-    case EVT_SET_PASSWORD: {
-        CChangePasWd dialog(this);
-        dialog.m_target = target;
-        dialog.DoModal();
-        break;
-    }
-    case EVT_DISABLE_SECURITY:
-        DisableSecurity(0);
-        break;
-    case EVT_ERASE_DRIVE:
-        EraseDrive(0, false);
-        break;
-    default: {
-        CString pressed;
-        pressed.Format("Button 0x%02X is pressed on device[0x%08X]", code, 0u);
-        ChipBox(m_hWnd, pressed, 0x40);
-    }
-    }
 }
 
 LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
 {
     const uint32_t device = uint32_t(wParam), code = uint32_t(lParam);
+    // Everything that acts on an enclosure is a flow: it acts only on the enclosure it was begun for.
+    const bool flow = IsFlowEvent(code);
+    const FlowTarget target = flow ? BeginFlow(device, code) : FlowTarget();
     if (g_win9x && m_devices.count == 0) {
-        DispatchWin9x(code);
+        DispatchWin9x(code, target);
         return 0;
     }
     uint32_t info[80] = {};
-    if (device)
+    if (device && (!flow || Current(target)))
         Chip(device, RUN_DEVICE_INFO, info);
     switch (code) {
     case EVT_PANEL_BUTTON_1:
@@ -735,10 +635,8 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
         break;
     case EVT_SAFE_REMOVE: {
         // A device that is no longer listed cannot be removed; the library would say nothing about it.
-        if (!StillListed(device)) {
-            TellNotConnected(m_hWnd, g_labels.safelyRemove);
+        if (!StillConnected(this, target, m_hWnd, g_labels.safelyRemove))
             break;
-        }
         ChipSafeRemove remove = {0, 0, const_cast<char*>(g_labels.removeDone.GetString())};
         Chip(device, RUN_SAFE_REMOVE, &remove);
         RefreshDeviceList();
@@ -749,37 +647,40 @@ LRESULT COrvHidDlg::OnDeviceEvent(WPARAM wParam, LPARAM lParam)
             break;
         m_busy = true;
         CPassword dialog(this);
-        dialog.m_device = device;
+        dialog.m_target = target;
         dialog.m_watch = this;
         dialog.m_title = g_labels.unlock;
         dialog.m_mode = EVT_UNLOCK;
         if (dialog.DoModal() == INT_PTR(EVT_ERASE_DRIVE))
-            PostMessage(WM_DEVICE_EVENT, device, EVT_ERASE_DRIVE);
+            PostFlow(target, EVT_ERASE_DRIVE);
         m_busy = false;
         break;
     }
     case EVT_SET_PASSWORD: {
         CChangePassword dialog(this);
-        dialog.m_device = device;
+        dialog.m_target = target;
         dialog.m_watch = this;
         dialog.m_title = g_labels.setPassword;
         dialog.m_wantCurrent = (info[0] & CAP_DISABLE_SECURITY) != 0;
+        dialog.m_before = StateOfCapabilities(info[0]);
         dialog.DoModal();
         RefreshDeviceList();
         break;
     }
     case EVT_DISABLE_SECURITY:
-        DisableSecurity(device);
+        DisableSecurity(target);
         RefreshDeviceList();
         break;
     case EVT_ERASE_DRIVE:
-        EraseDrive(device, true);
+        EraseDrive(target, StateOfCapabilities(info[0]), true);
         break;
-    default: {
-        CString pressed;
-        pressed.Format("Button 0x%02X is pressed on device[0x%08X]", code, device);
-        ChipBox(m_hWnd, pressed, 0x40);
-    }
+    default:
+        TellEvent(code, device);
     }
     return 0;
+}
+
+void COrvHidDlg::TellEvent(uint32_t code, uint32_t device)
+{
+    ChipBox(m_hWnd, EventText(code, device), kBoxInformation);
 }

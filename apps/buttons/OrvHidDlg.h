@@ -7,13 +7,14 @@
 #include "orvchipapi.h"
 
 #include <cstdint>
+#include <vector>
 
 class COrvHidDlg : public CDialog, public hid::DeviceWatch {
 public:
     explicit COrvHidDlg(CWnd* parent = nullptr);
 
     // After a fresh look at the chip library's list (which the debug text then shows).
-    bool StillListed(uint32_t device) override;
+    bool StillThere(const hid::FlowTarget& target) override;
 
     // Starts the backup program (ShellExecute "open" on path); false when it runs already or did not start.
     bool LaunchBackupProgram(const char* path, uint32_t code);
@@ -53,19 +54,31 @@ private:
     void RefreshDeviceList();
     // The device is one of the listed ones.
     bool Listed(uint32_t device) const;
+
+    // Flows. A new one begins with a fresh look at the enclosures; one that goes on through an event the monitor
+    // posts to itself (a menu choice, the erase after the unlock dialog and back) keeps the enclosure it began with.
+    hid::FlowTarget BeginFlow(uint32_t device, uint32_t code);
+    void PostFlow(const hid::FlowTarget& target, uint32_t code);
+    // The device as the last look has it.
+    hid::FlowTarget TargetNow(uint32_t device);
+    // Still the flow's enclosure in the last look, without a new one (on the Windows 9x path it is asked).
+    bool Current(const hid::FlowTarget& target) const;
     void SetLeds(uint8_t on);
     void AddIcon();
     void DeleteIcon();
     bool BuildTrayMenu();
     bool AppendTray(UINT flags, UINT_PTR id, const char* text, HMENU submenu = nullptr, bool defaultState = false);
     HMENU BuildDeviceMenu(int index);
-    HMENU BuildAspiMenu();
     void DestroyTrayMenu();
-    void DispatchWin9x(uint32_t code);
+    // An event that has no action of its own, told to the user.
+    void TellEvent(uint32_t code, uint32_t device);
+    // The Windows 9x path (OrvHidDlg9x.cpp).
+    void DispatchWin9x(uint32_t code, const hid::FlowTarget& target);
     void MenuChoiceWin9x(UINT id);
-    void DisableSecurity(uint32_t device);
-    void EraseDrive(uint32_t device, bool askUnlockOnNo);
-    void StartRetrospect();
+    HMENU BuildAspiMenu();
+    void StartRetrospect();  // the outside backup product
+    void DisableSecurity(const hid::FlowTarget& target);
+    void EraseDrive(const hid::FlowTarget& target, hid::DeviceState before, bool askUnlockOnNo);
 
     HICON m_hIcon;
     bool m_busy = false;
@@ -78,6 +91,14 @@ private:
     HMENU m_trayMenu = nullptr;
     int m_trayCount = 0;
     HMENU m_submenus[kChipMaxDevices] = {};
+    hid::FlowTarget m_menuTargets[kChipMaxDevices];  // the enclosure of each submenu when the menu was built
+
+    hid::Sightings m_sightings;  // of the chip library's handles
+    struct PendingFlow {
+        uint32_t code;
+        hid::FlowTarget target;
+    };
+    std::vector<PendingFlow> m_pending;  // flows posted on, not yet dispatched
     bool m_noteFlag = true;  // the "is running" note may show
     bool m_iconShown = false;  // the notification icon is added
 };

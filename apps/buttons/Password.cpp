@@ -67,60 +67,76 @@ void CPassword::OnOK()
 {
     UpdateData(TRUE);
     if (m_password.IsEmpty()) {
-        hid::ChipBox(m_hWnd, "<Current Password> can't be empty", 0x10);
+        hid::ChipBox(m_hWnd, "<Current Password> can't be empty", hid::kBoxError);
         m_editPassword.SetFocus();
         return;
     }
-    // The device the dialog was opened for, or none: its cable may have been pulled meanwhile.
-    if (!hid::StillConnected(m_watch, m_device, m_hWnd, m_title)) {
+    // The enclosure the dialog was opened for, or none: its cable may have been pulled meanwhile.
+    if (!hid::StillConnected(m_watch, m_target, m_hWnd, m_title)) {
         EndDialog(IDCANCEL);
         return;
     }
-    if (m_mode == hid::EVT_UNLOCK) {
-        CProgressDLG progress(this);
-        progress.m_device = m_device;
-        progress.m_title = m_title;
-        progress.m_mode = hid::EVT_UNLOCK;
-        progress.m_password = m_password;
-        m_result = int(progress.DoModal());
-        if (m_result == CHIP_OK) {
-            if (!hid::RescanDisksWithDiskpart())
-                hid::RestartDisksWithDevcon();
-            Report("ok", 0x40);
-            if (hid::g_win9x) {
-                hid::Chip(m_device, RUN_AFTER_UNLOCK_9X, nullptr);
-                ChipSafeRemove reattach = {0, 1, nullptr};
-                hid::Chip(m_device, RUN_SAFE_REMOVE, &reattach);
-            }
-            EndDialog(IDOK);
-        } else if (m_result == CHIP_FAILED) {
-            ReportFailure();
-        } else {
-            EndDialog(IDOK);
-        }
+    const bool unlock = m_mode == hid::EVT_UNLOCK;
+    if (!unlock && m_mode != hid::EVT_DISABLE_SECURITY) {
+        EndDialog(IDOK);
         return;
     }
-    if (m_mode == hid::EVT_DISABLE_SECURITY) {
-        ChipPassword block = {const_cast<char*>(m_password.GetString())};
-        m_result = hid::Chip(m_device, RUN_DISABLE_SECURITY, &block);
-        if (m_result == CHIP_OK) {
-            Report("ok", 0x40);
-            EndDialog(IDOK);
-        } else if (m_result == CHIP_FAILED) {
-            ReportFailure();
-        } else {
-            EndDialog(IDOK);
-        }
+    m_result = unlock ? RunUnlock() : RunDisable();
+    if (m_result != CHIP_OK && m_result != CHIP_FAILED) {
+        EndDialog(IDOK);
         return;
     }
-    EndDialog(IDOK);
+    // A failure is a refused password, or an answer lost with the command done all the same: the state tells.
+    const hid::Outcome outcome =
+        m_result == CHIP_OK ? hid::Outcome::kDone
+                            : hid::CheckNoAnswer(m_watch, m_target,
+                                                 unlock ? hid::Operation::kUnlock : hid::Operation::kDisable,
+                                                 hid::DeviceState::kUnknown);
+    switch (outcome) {
+    case hid::Outcome::kDone:
+        if (unlock)
+            RescanDisks();
+        Report("ok", hid::kBoxInformation);
+        if (unlock && hid::g_win9x)
+            ReattachOnWindows9x();
+        EndDialog(IDOK);
+        break;
+    case hid::Outcome::kFailed:
+        Report("failed", hid::kBoxError);  // the dialog stays for another try
+        break;
+    default:
+        hid::TellMayHaveTakenEffect(m_hWnd, m_title, outcome == hid::Outcome::kGone);
+        EndDialog(IDCANCEL);
+    }
 }
 
-// A failure is the password's, and the dialog stays for another try - unless the device went meanwhile.
-void CPassword::ReportFailure()
+// The unlock runs on the progress dialog's worker, which counts the time it takes.
+int CPassword::RunUnlock()
 {
-    if (hid::StillConnected(m_watch, m_device, m_hWnd, m_title))
-        Report("failed", 0x10);
-    else
-        EndDialog(IDCANCEL);
+    CProgressDLG progress(this);
+    progress.m_device = m_target.device;
+    progress.m_title = m_title;
+    progress.m_mode = hid::EVT_UNLOCK;
+    progress.m_password = m_password;
+    return int(progress.DoModal());
+}
+
+int CPassword::RunDisable()
+{
+    ChipPassword block = {const_cast<char*>(m_password.GetString())};
+    return hid::Chip(m_target.device, RUN_DISABLE_SECURITY, &block);
+}
+
+// Windows finds the unlocked disk again.
+void CPassword::RescanDisks()
+{
+    if (!hid::RescanDisksWithDiskpart())
+        hid::RestartDisksWithDevcon();
+}
+
+void CPassword::ReattachOnWindows9x()
+{
+    hid::Chip(m_target.device, RUN_AFTER_UNLOCK_9X, nullptr);
+    ChipSafeRemove reattach = {0, 1, nullptr};
+    hid::Chip(m_target.device, RUN_SAFE_REMOVE, &reattach);
 }

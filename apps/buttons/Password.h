@@ -12,8 +12,8 @@ public:
 
     CEdit m_editPassword;
     CString m_password;
-    uint32_t m_device = 0;
-    hid::DeviceWatch* m_watch = nullptr;  // asked whether the device is still there
+    hid::FlowTarget m_target;             // the enclosure the dialog is for
+    hid::DeviceWatch* m_watch = nullptr;  // asked whether that one is still there
     const char* m_title = "";
     int m_result = 0;
     uint32_t m_mode = 0;  // 0x4000 unlock, 0x6000 disable security
@@ -27,7 +27,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    int RunUnlock();
+    int RunDisable();
+    void RescanDisks();
+    void ReattachOnWindows9x();
     // "<title> is ok" or "<title> is failed".
     void Report(const char* what, uint32_t flags);
-    void ReportFailure();
 };

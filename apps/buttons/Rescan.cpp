@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdio>
 #include <string>
 
 namespace hid {
@@ -16,89 +15,121 @@ const char kScript[] = "rescan";
 
 // A new script file of our own in the user's temporary folder, created exclusively: a file that someone else
 // has put there under the same name is never opened, written or run, the next name is tried instead.
-HANDLE CreateScript(char* path, DWORD size)
+HANDLE CreateScript(std::wstring* path)
 {
-    char folder[MAX_PATH];
-    const DWORD n = ::GetTempPathA(sizeof folder, folder);
-    if (n == 0 || n >= sizeof folder)
+    const std::wstring folder = hw::TempFolder();
+    if (folder.empty())
         return INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const int length =
-            std::snprintf(path, size, "%sOrvRescan-%lu-%u.txt", folder, ::GetCurrentProcessId(), attempt);
-        if (length <= 0 || DWORD(length) >= size)
-            return INVALID_HANDLE_VALUE;
-        HANDLE f = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        *path = folder + L"OrvRescan-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) +
+                L".txt";
+        HANDLE f = hw::CreateFileAt(*path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY);
         if (f != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
             return f;
     }
     return INVALID_HANDLE_VALUE;
 }
 
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The script, written, then held open for reading only and shared for reading only: from Diskpart's start to its
+// end no process can write, replace or delete it, and Diskpart can read it whichever way it shares. The file
+// held is checked to be the one written, holding just the script; INVALID_HANDLE_VALUE otherwise.
+HANDLE WriteScript(std::wstring* path)
+{
+    HANDLE f = CreateScript(path);
+    if (f == INVALID_HANDLE_VALUE)
+        return f;
+    DWORD written = 0;
+    BY_HANDLE_FILE_INFORMATION made = {};
+    const bool ok = ::WriteFile(f, kScript, sizeof kScript - 1, &written, nullptr) &&
+                    written == sizeof kScript - 1 && ::GetFileInformationByHandle(f, &made);
+    ::CloseHandle(f);
+    HANDLE held = ok ? hw::CreateFileAt(*path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0)
+                     : INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION now = {};
+    if (held != INVALID_HANDLE_VALUE && (!::GetFileInformationByHandle(held, &now) || !SameFile(made, now))) {
+        // Another file took its name meanwhile: not ours to run or to delete.
+        ::CloseHandle(held);
+        return INVALID_HANDLE_VALUE;
+    }
+    char text[sizeof kScript + 1] = {};
+    DWORD read = 0;
+    if (held != INVALID_HANDLE_VALUE && ::ReadFile(held, text, sizeof text, &read, nullptr) &&
+        read == sizeof kScript - 1 && std::string(text, read) == kScript)
+        return held;
+    if (held != INVALID_HANDLE_VALUE)
+        ::CloseHandle(held);
+    hw::DeleteFileAt(*path);
+    return INVALID_HANDLE_VALUE;
+}
+
 struct Leftover {
     HANDLE process;
-    char script[MAX_PATH];
+    HANDLE script;
+    std::wstring path;
 };
 
-DWORD WINAPI DeleteWhenEnded(LPVOID parameter)
+// Once Diskpart has ended its script is let go and deleted.
+void Release(Leftover* leftover)
+{
+    ::CloseHandle(leftover->script);
+    hw::DeleteFileAt(leftover->path);
+    ::CloseHandle(leftover->process);
+    delete leftover;
+}
+
+DWORD WINAPI ReleaseWhenEnded(LPVOID parameter)
 {
     Leftover* leftover = static_cast<Leftover*>(parameter);
     ::WaitForSingleObject(leftover->process, INFINITE);
-    ::DeleteFileA(leftover->script);
-    ::CloseHandle(leftover->process);
-    delete leftover;
+    Release(leftover);
     return 0;
 }
 
-// The script goes once Diskpart has read it: at once when it has ended, else as soon as it ends.
-void DeleteScriptAfter(HANDLE process, const char* script)
+// The script is held until Diskpart ends: at once when it has ended, else by a thread that waits for its end.
+void ReleaseScriptAfter(Leftover* leftover)
 {
-    if (::WaitForSingleObject(process, 0) != WAIT_TIMEOUT) {
-        ::DeleteFileA(script);
-        ::CloseHandle(process);
+    if (::WaitForSingleObject(leftover->process, 0) != WAIT_TIMEOUT) {
+        Release(leftover);
         return;
     }
-    Leftover* leftover = new Leftover{process, {}};
-    lstrcpynA(leftover->script, script, sizeof leftover->script);
-    HANDLE waiter = ::CreateThread(nullptr, 0, DeleteWhenEnded, leftover, 0, nullptr);
+    HANDLE waiter = ::CreateThread(nullptr, 0, ReleaseWhenEnded, leftover, 0, nullptr);
     if (waiter) {
         ::CloseHandle(waiter);
         return;
     }
-    ::CloseHandle(process);
-    delete leftover;  // the script stays in the temporary folder, which is ours
+    // No thread to wait with: the script stays held as long as the program runs, and then stays in the
+    // temporary folder, which is ours.
+    ::CloseHandle(leftover->process);
+    delete leftover;
 }
 
 }  // namespace
 
 bool RescanDisksWithDiskpart()
 {
-    char script[MAX_PATH];
-    HANDLE f = CreateScript(script, sizeof script);
-    if (f == INVALID_HANDLE_VALUE)
+    std::wstring script;
+    HANDLE held = WriteScript(&script);
+    if (held == INVALID_HANDLE_VALUE)
         return false;
-    DWORD written = 0;
-    const bool ok = ::WriteFile(f, kScript, sizeof kScript - 1, &written, nullptr) && written == sizeof kScript - 1;
-    ::CloseHandle(f);
 
     // Diskpart from the system folder by its full path; nothing else is searched.
-    char program[MAX_PATH];
+    const std::wstring program = hw::SystemPath(L"Diskpart.exe");
     PROCESS_INFORMATION started = {};
-    if (ok && hw::SystemPath("Diskpart.exe", program, sizeof program)) {
-        std::string command = std::string("\"") + program + "\" /s \"" + script + "\"";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-        if (!::CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
-            started.hProcess = nullptr;
-    }
-    if (!started.hProcess) {
-        ::DeleteFileA(script);
+    if (program.empty() ||
+        !hw::StartProgramAt(program, L"\"" + program + L"\" /s \"" + script + L"\"", SW_HIDE, &started)) {
+        ::CloseHandle(held);
+        hw::DeleteFileAt(script);
         return false;
     }
     ::CloseHandle(started.hThread);
     hw::Sleep(2000);
-    DeleteScriptAfter(started.hProcess, script);
+    ReleaseScriptAfter(new Leftover{started.hProcess, held, script});
     return true;
 }
 

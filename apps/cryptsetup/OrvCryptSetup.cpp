@@ -9,12 +9,12 @@
 namespace {
 // One set-up program at a time.
 const char kSingleInstanceMutex[] = "MivelAESPartition";
-char g_startFolder[MAX_PATH + 1];
+std::wstring g_startFolder;
 }
 
 COrvCryptSetupApp theApp;
 
-const char* StartFolder()
+const std::wstring& StartFolder()
 {
     return g_startFolder;
 }
@@ -33,13 +33,15 @@ BOOL COrvCryptSetupApp::InitInstance()
 
     // The devcon.exe that came with the program, from the program's own folder (never the current one, which
     // whoever starts the set-up may have filled), goes into the system folder, where the button monitor starts it.
-    char source[MAX_PATH] = {};
-    char target[MAX_PATH] = {};
-    if (hw::PathBeside(nullptr, "devcon.exe", source, sizeof source) &&
-        hw::SystemPath("devcon.exe", target, sizeof target))
-        ::CopyFileA(source, target, FALSE);
+    const std::wstring source = hw::PathBeside(nullptr, L"devcon.exe");
+    const std::wstring target = hw::SystemPath(L"devcon.exe");
+    if (!source.empty() && !target.empty())
+        ::CopyFileW(source.c_str(), target.c_str(), FALSE);
 
-    ::GetCurrentDirectoryA(MAX_PATH, g_startFolder);
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD n = ::GetCurrentDirectoryW(MAX_PATH + 1, folder);
+    if (n > 0 && n <= MAX_PATH)
+        g_startFolder = folder;
 
     COrvCryptSetupDlg dialog;
     m_pMainWnd = &dialog;

@@ -7,5 +7,8 @@ public:
     BOOL InitInstance() override;
 };
 
-// The folder that was the current directory when the program started (Language.ini lies there).
-const char* StartFolder();
+#include <string>
+
+// The folder that was the current directory when the program started (its Language.ini is read when the
+// program's own folder has none).
+const std::wstring& StartFolder();

@@ -4,6 +4,7 @@
 #include "OrvCryptSetup.h"
 #include "Processes.h"
 #include "hw.h"
+#include "load.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -121,13 +122,22 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
     SetEmbeddedResources(kEmbeddedDocuments, IDR_HEADER);
     SetLanguageId(::GetSystemDefaultLangID());
 
-    LoadLanguageStrings();
+    if (!LoadLanguageStrings()) {
+        // Its questions and warnings would be empty boxes: the user could not know what a set-up would do.
+        const std::wstring text = L"The texts of OrvCryptSetup are missing (they belong in " +
+                                  hw::PathBeside(nullptr, L"Language.ini") +
+                                  L").\nNothing can be set up. Install the program again with all its files.";
+        ::MessageBoxW(nullptr, text.c_str(), L"OrvCryptSetup", MB_OK | MB_ICONERROR);
+        EndDialog(0);
+        return TRUE;
+    }
     LoadBackground();
     SetLabelFonts();
     SetControlTexts();
 
     ApiInitParam load = {this, ::GetModuleHandleA(nullptr), 0, m_title};
     if (!API_ORVCOMMON(API_LOAD, &load)) {
+        ::MessageBoxW(nullptr, hw::CannotLoadText(L"OrvScsiPass.DLL").c_str(), m_caption, MB_OK | MB_ICONERROR);
         EndDialog(0);
         return TRUE;
     }
@@ -154,11 +164,7 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
 
     SetWindowText(m_texts.text[TXT_PRODUCT]);
 
-    char module[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    if (char* slash = std::strrchr(module, '\\'))
-        *slash = 0;
-    std::snprintf(m_isoPath, sizeof m_isoPath, "%s\\ZEB_CryptKit.iso", module);
+    m_isoPath = hw::PathBeside(nullptr, L"ZEB_CryptKit.iso");
 
     char appData[MAX_PATH] = {};
     if (SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData))) {
@@ -169,9 +175,11 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
     return TRUE;
 }
 
-void COrvCryptSetupDlg::LoadLanguageStrings()
+bool COrvCryptSetupDlg::LoadLanguageStrings()
 {
-    LoadSetupTexts(m_texts, StartFolder(), ::GetSystemDefaultLangID());
+    const std::wstring inStartFolder = StartFolder().empty() ? std::wstring() : StartFolder() + L"\\Language.ini";
+    const std::wstring file = ChooseSetupTextsFile(hw::PathBeside(nullptr, L"Language.ini"), inStartFolder);
+    return LoadSetupTexts(m_texts, file, ::GetSystemDefaultLangID());
 }
 
 void COrvCryptSetupDlg::SetControlTexts()
@@ -194,13 +202,12 @@ void COrvCryptSetupDlg::SetControlTexts()
 
 void COrvCryptSetupDlg::LoadBackground()
 {
-    char module[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    if (char* slash = std::strrchr(module, '\\'))
-        *slash = 0;
-    std::snprintf(m_backgroundPath, sizeof m_backgroundPath, "%s\\BackGround.bmp", module);
     m_mode = MODE_STRETCH;
-    m_background.Load(CString(m_backgroundPath));
+    CFile file;
+    file.m_hFile = hw::CreateFileAt(hw::PathBeside(nullptr, L"BackGround.bmp"), GENERIC_READ, FILE_SHARE_READ,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (file.m_hFile != INVALID_HANDLE_VALUE)
+        m_background.Load(file);
 }
 
 void COrvCryptSetupDlg::SetLabelFonts()
@@ -254,11 +261,16 @@ void COrvCryptSetupDlg::SetStatusText(const char* text)
     SetDlgItemText(IDC_EDIT_SCAN_STATUS, text);
 }
 
-void COrvCryptSetupDlg::ForgetDevices()
+void COrvCryptSetupDlg::Deselect()
 {
     m_device = nullptr;
     m_firstDisk = nullptr;
     m_deviceCount = m_diskCount = m_cdromCount = 0;
+}
+
+void COrvCryptSetupDlg::ForgetDevices()
+{
+    Deselect();
     m_target = EnclosureIdentity();
 }
 
@@ -266,8 +278,15 @@ bool COrvCryptSetupDlg::NoteDevices(int limit)
 {
     COrvaneDevice* device = m_target.known ? FindEnclosure(m_list, m_target) : nullptr;
     // Another enclosure is taken up only between set-ups: one under way writes to its own enclosure or to none.
-    if (!device && !m_setupUnderWay && m_list.count > 0)
-        device = m_list.device[m_list.count - 1];
+    if (!device && !m_setupUnderWay) {
+        if (m_list.count > 0) {
+            device = m_list.device[m_list.count - 1];
+            ++m_takenUp;
+        } else if (m_target.known && !DoesNotAnswer(m_target)) {
+            // Seen gone: whatever comes in its place is another enclosure, however alike it answers.
+            m_target = EnclosureIdentity();
+        }
+    }
     if (!device)
         return false;
     m_device = device;
@@ -304,17 +323,26 @@ bool COrvCryptSetupDlg::DoesNotAnswer(const EnclosureIdentity& enclosure)
     return enclosure.known && AttachedButSilent(m_list, enclosure);
 }
 
-bool COrvCryptSetupDlg::TargetStill(const EnclosureIdentity& seen)
+bool COrvCryptSetupDlg::TargetStill(const Shown& seen)
 {
-    if (!seen.known)
-        return m_device != nullptr;
-    if (IsEnclosure(m_device, seen))
-        return true;
-    // Still listed, but set aside by the look (no key could be made, no usable size), which told what it tells.
-    if (FindEnclosure(m_list, seen))
+    if (!seen.id.known) {
+        // Nothing was shown: the look shows what it found, for the user to choose its sizes; an enclosure attached
+        // that does not answer is told.
+        if (m_noAnswer)
+            Message(TXT_DEVICE_NO_ANSWER, MB_ICONERROR);
         return false;
-    // What the dialog shows now (another enclosure, or none) is what another press would set up.
-    Message(DoesNotAnswer(seen) ? TXT_DEVICE_NO_ANSWER : TXT_DEVICE_GONE, MB_ICONERROR);
+    }
+    if (m_takenUp == seen.takenUp) {
+        if (m_device)
+            return true;
+        // Still listed, but set aside by the look (no key could be made, no usable size), which told what it tells.
+        if (!m_target.known && FindEnclosure(m_list, seen.id))
+            return false;
+    }
+    // Kept by the look while attached but silent, else seen gone; or another taken up since, this one silent or
+    // gone. What the dialog shows now (another enclosure, or none) is what another press would set up.
+    const bool silent = m_takenUp == seen.takenUp ? m_target.known : DoesNotAnswer(seen.id);
+    Message(silent ? TXT_DEVICE_NO_ANSWER : TXT_DEVICE_GONE, MB_ICONERROR);
     return false;
 }
 
@@ -323,10 +351,18 @@ void COrvCryptSetupDlg::ScanDevice()
     Rescan();
     int restarts = 0;
     int keyTries = 0;
+    m_noAnswer = false;
+    // The enclosure shown is listed but tells no status the check knows.
+    bool silent = false;
     while (NoteDevices(4)) {
         LoadState();
         char status[4] = {};
-        m_device->ReadSecurityStatus(status);
+        if (!m_device->ReadSecurityStatus(status) || uint8_t(status[0]) > SEC_NO_DEK) {
+            // A drive whose state is not known is neither keyed nor offered: it stays the one shown, not answering.
+            silent = true;
+            Deselect();
+            break;
+        }
         if (uint8_t(status[0]) == SEC_NO_DEK) {
             // The drive makes its key and is looked at anew; one that keeps refusing cannot be set up.
             if (++keyTries > kKeyTries) {
@@ -347,6 +383,7 @@ void COrvCryptSetupDlg::ScanDevice()
         }
         SetStatusText("Scan Device OK!");
         EnableSizeFields(TRUE);
+        m_offered = m_takenUp;
         m_totalSize = m_device->GetPhysicalHDDsize() >> 11;
         m_availableSize = m_totalSize - kVcdMb;
         m_vcdSize = kVcdMb;
@@ -368,7 +405,8 @@ void COrvCryptSetupDlg::ScanDevice()
     if (!m_setupUnderWay) {
         EnableSizeFields(FALSE);
         m_availableSize = 0;
-        SetStatusText(DoesNotAnswer(m_target) ? "Device did not answer" : "Please connect device");
+        m_noAnswer = silent || DoesNotAnswer(m_target);
+        SetStatusText(m_noAnswer ? "Device did not answer" : "Please connect device");
     }
     ShowValues();
 }

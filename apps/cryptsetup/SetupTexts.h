@@ -1,5 +1,6 @@
-// The set-up program's display texts, read from Language.ini in the folder that was the current directory at
-// start: entry n is the value of the key "<name><n>" in the section of the system language (languages.h). The
+// The set-up program's display texts, read from the Language.ini beside the program (or, when its folder has
+// none, from the one in the folder that was the current directory at start): entry n is the value of the key
+// "<name><n>" in the section of the system language (languages.h). The
 // program and its tests name each text by its SetupText below, never by its key; the test of the installed
 // Language.ini checks that every section holds exactly these keys. A new text: its line here, its line in each
 // language/*.ini.
@@ -7,6 +8,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 #include "localize.h"
 #include "resource.h"
@@ -39,7 +41,9 @@
     /* the enclosure shown is attached but did not answer */                         \
     X(TXT_DEVICE_NO_ANSWER, "DEVICE_NO_ANSWER23")                                    \
     /* the enclosure shown is gone; nothing was written */                           \
-    X(TXT_DEVICE_GONE, "DEVICE_GONE24")
+    X(TXT_DEVICE_GONE, "DEVICE_GONE24")                                              \
+    /* no answer to the layout, and none read back: it may have been written */      \
+    X(TXT_LAYOUT_UNCONFIRMED, "LAYOUT_UNCONFIRMED25")
 
 #define ORVCRYPTSETUP_TEXT(name, key) name,
 enum SetupText { ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT) TXT_COUNT };
@@ -49,7 +53,7 @@ enum SetupText { ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT) TXT_COUNT };
 inline constexpr const char* kSetupTextKeys[TXT_COUNT] = {ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT)};
 #undef ORVCRYPTSETUP_TEXT
 
-// The key of a text: its name followed by its number ("APP_NAME0" ... "DEVICE_GONE24").
+// The key of a text: its name followed by its number ("APP_NAME0" ... "LAYOUT_UNCONFIRMED25").
 constexpr const char* SetupTextKey(int n)
 {
     return n >= 0 && n < TXT_COUNT ? kSetupTextKeys[n] : "";
@@ -85,8 +89,14 @@ struct SetupTexts {
     char text[TXT_COUNT][kSetupTextChars];
 };
 
-// Empties every text, then reads each from folder\Language.ini; what is missing stays empty.
-void LoadSetupTexts(SetupTexts& texts, const char* folder, LANGID lang);
+// The Language.ini to read: beside, the one in the program's own folder; the one in the start folder only when
+// the program's folder has none, so that a file left in whatever folder the program is started from never
+// rewords its texts. Empty when neither is there.
+std::wstring ChooseSetupTextsFile(const std::wstring& beside, const std::wstring& inStartFolder);
+
+// Empties every text, then reads each from file (by its full path); what is missing stays empty. False when the
+// file gives no warning before set-up for this language: without its texts the program must not offer one.
+bool LoadSetupTexts(SetupTexts& texts, const std::wstring& file, LANGID lang);
 
 // The localisation engine's documents (lang.rc), which only the "Find Language" command loads.
 inline constexpr EmbeddedDocument kEmbeddedDocuments[] = {

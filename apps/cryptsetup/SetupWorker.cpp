@@ -46,6 +46,12 @@ DWORD WINAPI COrvCryptSetupDlg::SetupWorker(LPVOID param)
     }
     if (self->m_ending)
         return 1;
+    // The disks are the enclosure's just laid out only while it holds that layout: one that answers alike and
+    // came in its place while it restarted holds its own, and gets no MBR.
+    if (disksBack) {
+        self->LoadState();
+        disksBack = self->HoldsLayout();
+    }
     if (!disksBack) {
         self->PostMessage(WM_SETUP_PARTITION_FAILED);
         return 1;
@@ -91,7 +97,7 @@ void COrvCryptSetupDlg::StartIsoDownload()
     if (!m_device || m_ending)
         return;
     m_downloadFinished = 0;
-    if (m_device->DownloadISO(m_isoPath))
+    if (m_device->DownloadISO(m_isoPath.c_str()))
         PostMessage(WM_SETUP_DOWNLOADING);
     else
         PostMessage(WM_SETUP_DOWNLOAD_FAILED, 1);

@@ -8,6 +8,7 @@
 #include "Security.h"
 #include "SetPasswordDlg.h"
 #include "WinApp.h"
+#include "load.h"
 #include "resource.h"
 
 #include <shellapi.h>
@@ -141,8 +142,11 @@ BOOL COrvPasswordDlg::OnInitDialog()
     m_unlockInProgress = 0;
 
     ApiInitParam init = {this, AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr, BYTE(g_administrator), m_title};
-    if (!API_ORVCOMMON(API_LOAD, &init))
+    if (!API_ORVCOMMON(API_LOAD, &init)) {
+        // The languages are not chosen yet: the reason is told in English, never a silent end.
+        ::MessageBoxW(nullptr, hw::CannotLoadText(L"OrvScsiPass.DLL").c_str(), L"OrvPassword", MB_OK | MB_ICONERROR);
         ::ExitProcess(0);
+    }
 
     m_langId = ::GetSystemDefaultLangID();
     SetEmbeddedResources(kEmbeddedDocuments, IDR_HEADER);

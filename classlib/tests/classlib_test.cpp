@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "Edit.h"
 #include "File.h"
 #include "FileDialog.h"
 #include "String.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -86,6 +88,34 @@ TEST(CWnd, ControlTextsGoInAndComeBackIn8BitAndUtf16)
     wnd.GetDlgItemText(999, narrow);  // no such control
     EXPECT_EQ(narrow, "");
     ::DestroyWindow(parent);
+}
+
+// A password or hint is taken only when it comes back from the code page as typed; the check works on every code
+// page, UTF-8 (65001, a setting of current Windows) included, which refuses the "default character used" flag.
+TEST(TextFitsCodePage, TakesWhatComesBackAsTypedOnEveryCodePage)
+{
+    const struct {
+        UINT codePage;
+        const wchar_t* text;
+        bool fits;
+    } cases[] = {
+        {65001, L"plain-pw", true},
+        {65001, L"\u0416\u0416\u0416\u0416-\u00FC", true},  // UTF-8 holds every character,
+        {65001, L"\u4E2D\u6587\u5BC6\u7801", true},        // three bytes each for these
+        {65001, L"\U0001F511key", true},                   // and four beyond 16 bits,
+        {65001, L"a\xD800" L"b", false},                   // but no half of a surrogate pair
+        {1252, L"J\u00FCrgen", true},
+        {1252, L"\u0416\u0416\u0416\u0416", false},  // '?'
+        {1252, L"M\u0101ori", false},               // a look-alike ('a') is not the same
+        {1251, L"\u0416\u0416\u0416\u0416", true},
+        {936, L"\u4E2D\u6587", true},
+        {932, L"\uAC00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codePage << " " << testing::PrintToString(std::wstring(c.text)));
+        EXPECT_EQ(TextFitsCodePage(c.text, int(std::wcslen(c.text)), c.codePage), c.fits);
+    }
+    EXPECT_TRUE(TextFitsCodePage(L"", 0, 65001));
 }
 
 TEST(CListCtrlAndCComboBox, RowsColumnsAndEntriesGoInAndComeBack)

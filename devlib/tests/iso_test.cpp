@@ -265,6 +265,44 @@ TEST_F(IsoOnBench, ReadOnlyImageDownloads)
     EXPECT_TRUE(Vcd(40000) == Contents(image));
 }
 
+// An image named by its UTF-16 path: from a folder named outside the code page (1252 here) as from any other.
+// The path field keeps the 8-bit name only where there is one that names the file.
+TEST_F(IsoOnBench, AnImageNamedByItsUtf16PathDownloadsFromAnyFolder)
+{
+    AttachPartitioned();
+    const auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
+    const std::string image = MakeImage("wide.iso", 40000), junk = MakeImage("junk.iso", 40000, "CD002");
+    const std::string base = TempPath("");
+    const std::wstring folder = wide(base) + L"\u041E\u0440\u0434\u0435\u0440";
+    const std::wstring inFolder = folder + L"\\ZEB_CryptKit.iso", junkInFolder = folder + L"\\junk.iso";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(wide(image).c_str(), inFolder.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(wide(junk).c_str(), junkInFolder.c_str(), FALSE));
+
+    ASSERT_TRUE(device.DownloadISO(inFolder.c_str()));
+    ASSERT_TRUE(WaitDone(device.m_DownloadDone));
+    EXPECT_EQ(device.m_DownloadSuccess, 1);
+    EXPECT_TRUE(Vcd(40000) == Contents(image));
+    EXPECT_STREQ(device.m_IsoPath, "");
+
+    ASSERT_TRUE(device.DownloadISO(wide(image).c_str()));
+    ASSERT_TRUE(WaitDone(device.m_DownloadDone));
+    EXPECT_EQ(device.m_DownloadSuccess, 1);
+    EXPECT_STREQ(device.m_IsoPath, image.c_str());
+
+    for (const std::wstring& refused : {junkInFolder, folder + L"\\missing.iso"}) {
+        const uint32_t mark = B().Mark();
+        EXPECT_FALSE(device.DownloadISO(refused.c_str()));
+        Sleep(50);
+        EXPECT_EQ(device.m_DownloadDone, 1);
+        EXPECT_EQ(device.m_DownloadSuccess, 0);
+        EXPECT_TRUE(Commands(mark).empty());
+    }
+    DeleteFileW(inFolder.c_str());
+    DeleteFileW(junkInFolder.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 // Two names: a path of 260 characters, one more than the object's path field holds, and the path of its
 // first 259 characters, which names another file.
 struct TooLong {

@@ -16,6 +16,9 @@
 //   0x000004  USB bus reset (no data): the enclosure re-enumerates; its state stays
 // Byte 56 of the identification block tells the monitor the security state: bit 0 security present,
 // bit 1 a password is set, bit 2 the drive is locked.
+// A command the enclosure refuses completes with SS_ERR; one whose answer never comes (the bench's lost-answer knob:
+// the enclosure did it) with SS_ABORTED, as a request given up when no answer came. A refused command whose answer
+// is lost as well is told as refused: it did nothing either way.
 #include "orvaspi32.h"
 
 #include "bench.h"
@@ -132,6 +135,30 @@ bool Register(bench::Enclosure& e, uint32_t code, bool dataIn, uint8_t* data, ui
     }
 }
 
+// Whether the enclosure carried out the command logged for it since mark: its answer went missing when the host
+// heard of a failure.
+bool CarriedOut(int i, uint32_t code, uint32_t mark)
+{
+    bool done = false;
+    bench::LogEntry e;
+    for (uint32_t seq = mark, end = Bench()->Mark(); seq < end; ++seq)
+        if (Bench()->Entry(seq, &e) && e.enclosure == i && e.code == code)
+            done = e.ok != 0;
+    return done;
+}
+
+// A vendor command through the bench; SS_ABORTED when it took effect but its answer never came.
+uint8_t Vendor(int i, const uint8_t* cdb, uint32_t code, bool read, uint8_t* data, uint32_t length,
+               bench::Bench::Effect effect)
+{
+    const uint32_t mark = Bench()->Mark();
+    const bool ok = effect ? Bench()->Execute(i, bench::kScsi, cdb, 10, code, read, data, length, effect)
+                           : Bench()->Execute(i, bench::kScsi, cdb, code, true, data, length);
+    if (ok)
+        return SS_COMP;
+    return CarriedOut(i, code, mark) ? SS_ABORTED : SS_ERR;
+}
+
 uint8_t Execute(SRB_ExecSCSICmd* srb)
 {
     if (srb->SRB_HaId >= Adapters())
@@ -154,8 +181,11 @@ uint8_t Execute(SRB_ExecSCSICmd* srb)
         return SS_ERR;
     const uint32_t code = Be(cdb + 2, 4);  // buffer id 0 and the 24-bit offset
     if (code == kReadId || code == kReadNvram) {
-        if (!read || !Bench()->Execute(i, bench::kScsi, cdb, code, true, data, length))
+        if (!read)
             return SS_ERR;
+        const uint8_t status = Vendor(i, cdb, code, true, data, length, nullptr);
+        if (status != SS_COMP)
+            return status;
         if (code == kReadId && length > 56) {
             bench::Bench::Lock s(*Bench());
             const bench::Enclosure& e = s->enc[i];
@@ -164,7 +194,7 @@ uint8_t Execute(SRB_ExecSCSICmd* srb)
         }
         return SS_COMP;
     }
-    return Bench()->Execute(i, bench::kScsi, cdb, 10, code, read, data, length, Register) ? SS_COMP : SS_ERR;
+    return Vendor(i, cdb, code, read, data, length, Register);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Stand-in for the outside chip library (Orvchipapi_XP.DLL, Orvchipapi_9X.DLL) on the bench.
 //
-// The enclosures are the bench's (the state file ORV_BENCH names); a device handle is 0x4F520100 plus
-// the enclosure's index. After RUN_STARTUP a thread takes the front-panel button events from the
+// The enclosures are the bench's (the state file ORV_BENCH names). A device handle names the hub port the
+// enclosure sits behind, 0x4F520100 + 0x100 x hub + port - 1, as a library that knows its devices by where they
+// are attached: an enclosure put in another's place gets that one's handle. After RUN_STARTUP a thread takes the front-panel button events from the
 // enclosures' button queues and posts them to the start-up window as WM_DEVICE_EVENT; between presses it
 // sleeps on the bench's button event. Password operations reach the bridge as the vendor commands of the
 // device protocol (136-byte password blocks with SHA-256 digests), so the bench logs and checks them like
-// any other command.
+// any other command; so does RUN_DEVICE_INFO, whose capability bits come from a status read of the bridge (none
+// when it does not answer).
 //
 // The Windows 9x build (CHIPAPI_9X) stands for the older library that knows no enclosure of this kind:
 // it lists no device, which leaves the monitor to find the enclosure itself through ASPI.
@@ -37,6 +39,7 @@ enum : uint32_t {
     kSetPassword = 0x7E050000,
     kUnlock = 0x7E060000,
     kChangePassword = 0x7E000000,
+    kReadStatus = 0x7E070000,
     kRestart = 0x7E0A0000,
 };
 
@@ -51,15 +54,22 @@ bench::Bench* Bench()
     return bench::Bench::OfProcess();
 }
 
-// The enclosure behind a handle, -1 when there is none.
+uint32_t Handle(const bench::Enclosure& e)
+{
+    return kHandleBase + 0x100u * static_cast<uint32_t>(e.hub) + static_cast<uint32_t>(e.port - 1);
+}
+
+// The enclosure plugged in behind a handle's port, -1 when there is none.
 int Enclosure(int device)
 {
     bench::Bench* b = Bench();
-    uint32_t i = static_cast<uint32_t>(device) - kHandleBase;
-    if (!b || i >= static_cast<uint32_t>(bench::kMaxEnclosures))
+    if (!b)
         return -1;
     bench::Bench::Lock s(*b);
-    return i < s->enclosureCount && s->enc[i].used ? static_cast<int>(i) : -1;
+    for (uint32_t i = 0; i < s->enclosureCount; ++i)
+        if (s->enc[i].used && s->enc[i].plugged && Handle(s->enc[i]) == static_cast<uint32_t>(device))
+            return static_cast<int>(i);
+    return -1;
 }
 
 bool Plugged(int i)
@@ -101,15 +111,22 @@ void PutBe(uint8_t* p, uint32_t v, int bytes)
         p[i] = static_cast<uint8_t>(v);
 }
 
-// One vendor command to the bridge, as the pass-through would carry it.
-bool Command(int i, uint32_t code, uint8_t* data, uint32_t length)
+// One vendor command to the bridge, as the pass-through would carry it: WRITE BUFFER, or READ BUFFER for data in.
+bool Command(int i, uint32_t code, uint8_t* data, uint32_t length, bool dataIn = false)
 {
-    uint8_t cdb[12] = {0x3B, 0x05};
+    uint8_t cdb[12] = {uint8_t(dataIn ? 0x3C : 0x3B), uint8_t(dataIn ? 0x01 : 0x05)};
     PutBe(cdb + 2, code, 4);
     PutBe(cdb + 6, length, 3);
     cdb[10] = 0x25;
     cdb[11] = 0xC9;
-    return Bench()->Execute(i, bench::kScsi, cdb, code, false, data, length);
+    return Bench()->Execute(i, bench::kScsi, cdb, code, dataIn, data, length);
+}
+
+// The capability bits of the bridge's status as it answers now; 0 when it does not.
+uint32_t ReadCapabilities(int i)
+{
+    uint8_t status[4] = {};
+    return Command(i, kReadStatus, status, sizeof status, true) ? Capabilities(status[0]) : 0;
 }
 
 // The 136-byte password block: signature, field length, digests at 6 and 70, checksum.
@@ -235,7 +252,7 @@ int ListDevices(ChipDeviceList* list)
             continue;
         if (count < kChipMaxDevices) {
             ChipDeviceEntry& entry = list->entry[count];
-            list->handle[count] = kHandleBase + i;
+            list->handle[count] = Handle(e);
             entry.flags = Capabilities(e.status);
             std::string letters;
             for (char l : e.letters)
@@ -275,7 +292,7 @@ DWORD WINAPI PollButtons(LPVOID)
                 --e.buttonCount;
                 more = more || e.buttonCount > 0;
                 if (e.plugged && g_window)
-                    PostMessageA(g_window, WM_DEVICE_EVENT, kHandleBase + i, event);
+                    PostMessageA(g_window, WM_DEVICE_EVENT, Handle(e), event);
             }
         }
         if (more)
@@ -339,33 +356,30 @@ int SafeRemove(int i, const ChipSafeRemove* p)
     return ok;
 }
 
-void Copy(char* to, size_t size, const char* from)
-{
-    std::snprintf(to, size, "%s", from ? from : "");
-}
-
+// The file is read by its UTF-16 path, so that a program in a folder named outside the code page has its
+// version too.
 int VersionInfo(ChipVersionInfo* p)
 {
     if (!p)
         return 0;
-    char path[MAX_PATH] = {};
+    wchar_t path[MAX_PATH] = {};
     if (p->file) {
         HMODULE loaded = GetModuleHandleA(p->file);
-        if (!loaded || !GetModuleFileNameA(loaded, path, sizeof path))
-            Copy(path, sizeof path, p->file);
-    } else if (!GetModuleFileNameA(p->module, path, sizeof path)) {
+        if (!loaded || !GetModuleFileNameW(loaded, path, MAX_PATH))
+            MultiByteToWideChar(CP_ACP, 0, p->file, -1, path, MAX_PATH);
+    } else if (!GetModuleFileNameW(p->module, path, MAX_PATH)) {
         return 0;
     }
-    DWORD ignored = 0, size = GetFileVersionInfoSizeA(path, &ignored);
+    DWORD ignored = 0, size = GetFileVersionInfoSizeW(path, &ignored);
     if (!size)
         return 0;
     std::unique_ptr<char[]> data(new char[size]);
-    if (!GetFileVersionInfoA(path, 0, size, data.get()))
+    if (!GetFileVersionInfoW(path, 0, size, data.get()))
         return 0;
     if (p->file) {
         VS_FIXEDFILEINFO* fixed = nullptr;
         UINT n = 0;
-        if (!VerQueryValueA(data.get(), "\\", reinterpret_cast<void**>(&fixed), &n) || !fixed)
+        if (!VerQueryValueW(data.get(), L"\\", reinterpret_cast<void**>(&fixed), &n) || !fixed)
             return 0;
         std::snprintf(p->version, sizeof p->version, "%u.%u.%u.%u", unsigned(HIWORD(fixed->dwFileVersionMS)),
                       unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)),
@@ -374,13 +388,15 @@ int VersionInfo(ChipVersionInfo* p)
     }
     if (!p->languageCodepage || !p->valueName)
         return 0;
-    char query[128];
-    std::snprintf(query, sizeof query, "\\StringFileInfo\\%s\\%s", p->languageCodepage, p->valueName);
-    char* text = nullptr;
+    std::string query = std::string("\\StringFileInfo\\") + p->languageCodepage + "\\" + p->valueName;
+    wchar_t* text = nullptr;
     UINT n = 0;
-    if (!VerQueryValueA(data.get(), query, reinterpret_cast<void**>(&text), &n) || !text)
+    if (!VerQueryValueW(data.get(), std::wstring(query.begin(), query.end()).c_str(), reinterpret_cast<void**>(&text),
+                        &n) || !text)
         return 0;
-    Copy(p->value, sizeof p->value, text);
+    char value[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, value, sizeof value - 1, nullptr, nullptr);
+    std::snprintf(p->value, sizeof p->value, "%s", value);
     return 1;
 }
 
@@ -411,10 +427,12 @@ extern "C" __declspec(dllexport) int __cdecl OrvchipAPI_Run(int device, int op, 
     if (i < 0)
         return op == RUN_CHANGE_PASSWORD ? CHIP_NO_PHYSICAL_DRIVE : (op >= RUN_CHANGE_PASSWORD ? CHIP_FAILED : 0);
     switch (op) {
-    case RUN_DEVICE_INFO:
+    case RUN_DEVICE_INFO: {
+        const uint32_t capabilities = ReadCapabilities(i);
         if (block)
-            *static_cast<uint32_t*>(block) = Capabilities(Status(i));
-        return 1;
+            *static_cast<uint32_t*>(block) = capabilities;
+        return capabilities != 0;
+    }
     case RUN_SET_LED: {
         const ChipLed* p = static_cast<ChipLed*>(block);
         if (!p)

@@ -1,6 +1,7 @@
 // Stand-in for Windows Diskpart: records its command line and, for "/s SCRIPT", the script's text as
-// "script: TEXT" (or "script: -" when it cannot be read). The bench shows disks as they are, so a
-// rescan changes nothing there.
+// "script: TEXT" (or "script: -" when it cannot be read), and then "changeable: yes" when another process of
+// the user could have opened it for writing or deleting while Diskpart ran ("changeable: no" otherwise). The
+// bench shows disks as they are, so a rescan changes nothing there.
 #include "recorder.h"
 
 #include <cstring>
@@ -22,6 +23,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             text.assign(buffer, n);
         }
         line += "\nscript: " + text;
+        // Opened only, never written or deleted.
+        bool changeable = false;
+        for (DWORD access : {DWORD(GENERIC_WRITE), DWORD(DELETE)}) {
+            HANDLE h = CreateFileA(script.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                changeable = true;
+                CloseHandle(h);
+            }
+        }
+        line += changeable ? "\nchangeable: yes" : "\nchangeable: no";
     }
     standin::Record(".diskpart.log", line);
     return 0;

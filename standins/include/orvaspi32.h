@@ -11,6 +11,7 @@ enum : uint8_t {
     SC_EXEC_SCSI_CMD = 0x02,
     SS_PENDING = 0x00,
     SS_COMP = 0x01,
+    SS_ABORTED = 0x02,      // no answer came: the request was given up
     SS_ERR = 0x04,
     SS_INVALID_HA = 0x81,
     SS_NO_DEVICE = 0x82,

@@ -26,31 +26,20 @@ public:
     {
         char shipped[MAX_PATH] = {};
         ::GetEnvironmentVariableA("ORV_SHIPPED_DIR", shipped, sizeof shipped);
-        WIN32_FIND_DATAA found;
-        HANDLE search = ::FindFirstFileA((std::string(shipped) + "\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return;
-        do {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                continue;
-            files_.push_back(found.cFileName);
-            ::CopyFileA((std::string(shipped) + "\\" + found.cFileName).c_str(),
-                        (Path() + "\\" + found.cFileName).c_str(), FALSE);
-        } while (::FindNextFileA(search, &found));
-        ::FindClose(search);
+        files_ = testkit::CopyFiles(testkit::Wide(shipped), testkit::Wide(Path()));
     }
     const std::string& Path() const { return folder_.Path(); }
     bool Holds(const char* name) const
     {
-        for (const std::string& f : files_)
-            if (f == name)
+        for (const std::wstring& f : files_)
+            if (f == testkit::Wide(name))
                 return true;
         return false;
     }
 
 private:
     PlantedFolder folder_;  // a folder of the test's own, removed with what is in it
-    std::vector<std::string> files_;
+    std::vector<std::wstring> files_;
 };
 
 struct ProcessWindows {

@@ -133,4 +133,93 @@ TEST(AspiMenu, StatesFollowIdentificationByte56)
     }
 }
 
+// A sighting lasts from the look that finds a key to the first that does not: what comes back under the key, or is
+// found again after its identity failed, is a new one.
+TEST(Presence, ASightingEndsAtTheFirstLookWithoutItsKey)
+{
+    Sightings seen;
+    const uint32_t both[] = {7, 9}, nine[] = {9};
+    seen.Saw(both, 2);
+    const uint32_t first7 = seen.Current(7), first9 = seen.Current(9);
+    EXPECT_NE(first7, 0u);
+    EXPECT_NE(first9, 0u);
+    EXPECT_NE(first7, first9);
+    seen.Saw(both, 2);
+    EXPECT_EQ(seen.Current(7), first7);
+    seen.Saw(nine, 1);
+    EXPECT_EQ(seen.Current(7), 0u);
+    EXPECT_EQ(seen.Current(9), first9);
+    seen.Saw(both, 2);
+    EXPECT_NE(seen.Current(7), 0u);
+    EXPECT_NE(seen.Current(7), first7);
+    const uint32_t second7 = seen.Current(7);
+    seen.End(7);
+    EXPECT_EQ(seen.Current(7), 0u);
+    seen.Saw(both, 2);
+    EXPECT_NE(seen.Current(7), second7);
+    EXPECT_EQ(seen.Current(9), first9);
+}
+
+// A read-back believes only what a state means: a command whose answer did not come is done only where the state
+// read after it means its effect, failed where the state is one it cannot have left, and unknown otherwise.
+TEST(Presence, ANoAnswerIsJudgedOnlyByStatesThatMeanIt)
+{
+    using S = DeviceState;
+    const uint32_t base = CAP_SAFE_REMOVE | CAP_AUTO_BACKUP | CAP_SECURITY;
+    const struct {
+        uint32_t capabilities;
+        S state;
+    } capabilities[] = {
+        {0, S::kUnknown},
+        {CAP_SET_PASSWORD | CAP_DISABLE_SECURITY, S::kUnknown},  // no security bit: nothing read
+        {base | CAP_SET_PASSWORD, S::kNoPassword},
+        {base | CAP_SET_PASSWORD | CAP_DISABLE_SECURITY, S::kUnlocked},
+        {base | CAP_UNLOCK, S::kLocked},
+        {base, S::kOther},
+        {base | CAP_UNLOCK | CAP_SET_PASSWORD, S::kOther},
+    };
+    for (const auto& c : capabilities)
+        EXPECT_EQ(StateOfCapabilities(c.capabilities), c.state) << std::hex << c.capabilities;
+    const struct {
+        bool read;
+        uint8_t byte56;
+        S state;
+    } identifications[] = {
+        {false, 0x03, S::kUnknown}, {true, 0x00, S::kUnknown}, {true, 0x01, S::kNoPassword},
+        {true, 0x03, S::kUnlocked}, {true, 0x07, S::kLocked},  {true, 0x05, S::kOther},
+        {true, 0xFB, S::kUnlocked},
+    };
+    for (const auto& c : identifications)
+        EXPECT_EQ(StateOfIdentification(c.read, c.byte56), c.state) << int(c.byte56);
+
+    using O = Outcome;
+    using Op = Operation;
+    const struct {
+        Op op;
+        S before, after;
+        O outcome;
+    } judged[] = {
+        {Op::kUnlock, S::kUnknown, S::kUnlocked, O::kDone},
+        {Op::kUnlock, S::kUnknown, S::kLocked, O::kFailed},
+        {Op::kUnlock, S::kUnknown, S::kOther, O::kFailed},
+        {Op::kUnlock, S::kLocked, S::kUnknown, O::kUnknown},
+        {Op::kSetPassword, S::kNoPassword, S::kUnlocked, O::kDone},
+        {Op::kSetPassword, S::kNoPassword, S::kNoPassword, O::kFailed},
+        {Op::kSetPassword, S::kNoPassword, S::kOther, O::kFailed},  // not "a password set" for any state but 0, 4
+        {Op::kSetPassword, S::kNoPassword, S::kLocked, O::kFailed},
+        {Op::kSetPassword, S::kUnlocked, S::kUnlocked, O::kUnknown},  // a password over one: the state cannot tell
+        {Op::kSetPassword, S::kUnknown, S::kUnlocked, O::kUnknown},
+        {Op::kDisable, S::kUnknown, S::kNoPassword, O::kDone},
+        {Op::kDisable, S::kUnknown, S::kUnlocked, O::kFailed},
+        {Op::kDisable, S::kUnknown, S::kUnknown, O::kUnknown},
+        {Op::kErase, S::kLocked, S::kNoPassword, O::kDone},
+        {Op::kErase, S::kUnlocked, S::kNoPassword, O::kDone},
+        {Op::kErase, S::kLocked, S::kLocked, O::kFailed},
+        {Op::kErase, S::kNoPassword, S::kNoPassword, O::kUnknown},  // no password before: nothing to tell by
+        {Op::kErase, S::kUnknown, S::kNoPassword, O::kUnknown},
+    };
+    for (size_t i = 0; i < sizeof judged / sizeof judged[0]; ++i)
+        EXPECT_EQ(JudgeNoAnswer(judged[i].op, judged[i].before, judged[i].after), judged[i].outcome) << "row " << i;
+}
+
 }  // namespace

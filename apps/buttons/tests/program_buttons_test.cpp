@@ -21,16 +21,8 @@ TEST_F(OrvHidRun, TrayMenuAutomaticBackupStartsItWithoutParameters)
     AddEnclosure(bench::kUnlocked, "pw");
     HWND main = StartSettled();
     ASSERT_NE(main, nullptr);
-    PostMessageW(main, kTrayMessage, kIconId, WM_RBUTTONDOWN);
-    HWND menu = app.WaitPopupMenu();
-    ASSERT_NE(menu, nullptr);
     // About, the device's submenu, Exit: into the device's submenu, then its second item.
-    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
-    Sleep(300);
-    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(ChooseInTrayMenu(main, 2, 1));
     EXPECT_EQ(WaitLog(".backup.log", "]\n"), "[]\n");
 }
 

@@ -28,19 +28,10 @@ TEST_F(OrvHidRun, TheTrayMenuActsOnTheEnclosureItNames)
     const std::string first = Fingerprint(0);
     HWND main = StartSettled();
     ASSERT_NE(main, nullptr);
-    PostMessageW(main, kTrayMessage, kIconId, WM_RBUTTONDOWN);
-    HWND menu = app.WaitPopupMenu();
-    ASSERT_NE(menu, nullptr);
     // About, separator, the two enclosures in the order of the list ("ORVANE AES Drive E:", then "... H:"),
-    // separator, Exit: into the second enclosure's submenu.
-    for (int i = 0; i < 3; ++i)
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
-    Sleep(300);
-    // Safely Remove, Automatic Backup, Unlock Device (greyed), Set Password.
-    for (int i = 0; i < 3; ++i)
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    // separator, Exit: into the second enclosure's submenu; there Safely Remove, Automatic Backup, Unlock Device
+    // (greyed), Set Password.
+    ASSERT_TRUE(ChooseInTrayMenu(main, 3, 3));
     HWND dialog = app.WaitDialog(L"Set Password");
     ASSERT_NE(dialog, nullptr);
     Type(dialog, IDC_NEW_PASSWORD, L"second-pw");

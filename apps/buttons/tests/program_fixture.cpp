@@ -100,6 +100,22 @@ bool OrvHidRun::HasDigestOf(const char* password)
     return std::memcmp(Enclosure().digest, digest, 32) == 0;
 }
 
+bool OrvHidRun::ChooseInTrayMenu(HWND main, int down, int item)
+{
+    PostMessageW(main, kTrayMessage, kIconId, WM_RBUTTONDOWN);
+    HWND menu = app.WaitPopupMenu();
+    if (!menu)
+        return false;
+    for (int i = 0; i < down; ++i)
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
+    Sleep(300);
+    for (int i = 0; i < item; ++i)
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    return true;
+}
+
 HWND OrvHidRun::Settled()
 {
     EXPECT_TRUE(app.StaysHidden(0));

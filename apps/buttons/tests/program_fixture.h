@@ -74,6 +74,10 @@ protected:
     }
     HWND Settled();
 
+    // Opens the notification icon's menu and chooses an item of a submenu: the arrow key down `down` times to the
+    // submenu, into it, and down `item` times to the item. False when the menu did not show.
+    bool ChooseInTrayMenu(HWND main, int down, int item);
+
     void Event(HWND main, uint32_t code, uint32_t device = kFirstDevice)
     {
         PostMessageW(main, WM_DEVICE_EVENT, device, code);

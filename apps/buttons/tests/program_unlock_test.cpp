@@ -102,6 +102,8 @@ TEST_F(OrvHidRun, UnlockRescansWithAScriptOfItsOwnThatNoPreparedFileBecomes)
     const std::string script = log.substr(4, log.find('"', 4) - 4);
     EXPECT_EQ(script.rfind(temp, 0), 0u) << script;
     EXPECT_NE(log.find("script: rescan\n"), std::string::npos) << log;
+    // No other process could change or delete the script while Diskpart ran.
+    EXPECT_NE(log.find("\nchangeable: no\n"), std::string::npos) << log;
     for (const std::string& f : prepared) {
         EXPECT_NE(_stricmp(f.c_str(), script.c_str()), 0) << f;
         EXPECT_EQ(testkit::FileText(f), "clean all") << f;

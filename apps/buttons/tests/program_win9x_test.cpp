@@ -85,15 +85,7 @@ TEST_F(OrvHidWin9x, TrayMenuItemsDoWhatTheySay)
         {2, {L"2", L"16384"}, L"Unlock Device"},
     };
     for (const auto& item : items) {
-        menu = openMenu();
-        ASSERT_NE(menu, nullptr);
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_RIGHT, 0);
-        Sleep(300);
-        for (int i = 0; i < item.position; ++i)
-            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(ChooseInTrayMenu(main, 2, item.position));
         for (const std::wstring& box : item.boxes)
             EXPECT_EQ(app.Answer(IDOK), box) << item.dialog;
         HWND dialog = app.WaitDialog(item.dialog);
@@ -236,6 +228,122 @@ TEST_F(OrvHidWin9x, ADialogOfAnEnclosureThatWentReachesNoOther)
         EXPECT_EQ(app.WaitExit(10000), 0);
     }
 }
+
+// Windows 9x: a dialog acts only on the enclosure it was begun for, and once the monitor has seen that one gone it
+// writes nothing more, whatever comes to its address and however alike it answers; a block whose answer is lost is
+// told as what it did.
+enum class Trouble9x {
+    kLookAlike,   // pulled (and seen gone), then another with the same identification at its address
+    kSameBack,    // pulled (and seen gone), then plugged in again
+    kLose,        // the block's answer is lost
+    kLoseUnplug,  // ... and the cable pulled right after it
+};
+
+struct Win9xFlowCase {
+    const char* name;
+    uint8_t status;
+    const char* password;
+    uint32_t event;
+    bool fromMenu;       // chosen in the enclosure's menu (its position is event's), not posted
+    const wchar_t* title;
+    int boxes;           // message boxes before the dialog; the trouble comes at the first
+    Trouble9x trouble;
+    uint32_t loseCode;
+    const wchar_t* told;
+};
+void PrintTo(const Win9xFlowCase& row, std::ostream* os) { *os << row.name; }
+
+class OrvHidWin9xFlow : public OrvHidWin9x, public ::testing::WithParamInterface<Win9xFlowCase> {};
+
+TEST_P(OrvHidWin9xFlow, ActsOnlyOnItsEnclosureAndTellsWhatWasDone)
+{
+    const Win9xFlowCase& c = GetParam();
+    AddEnclosure(c.status, c.password);
+    const bench::Enclosure before = Enclosure(0);
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    if (c.fromMenu) {
+        ASSERT_TRUE(ChooseInTrayMenu(main, 2, int(c.event)));  // About, the enclosure, Exit
+    } else {
+        Event(main, c.event, 0);
+    }
+
+    const bool swapping = c.trouble == Trouble9x::kLookAlike || c.trouble == Trouble9x::kSameBack;
+    const uint32_t mark = B().Mark();
+    int answering = 0;
+    for (int i = 0; i < c.boxes; ++i) {
+        ASSERT_NE(app.WaitMessageBox(), nullptr);
+        if (i == 0 && swapping) {
+            B().Unplug(0);
+            SendDeviceChange(main, DBT_DEVICEREMOVECOMPLETE);
+            if (c.trouble == Trouble9x::kSameBack) {
+                B().Replug(0);
+            } else {
+                answering = BenchTest::AddEnclosure(
+                    bench::NewEnclosure(c.status, c.password).Partitioned(true).Port(0, 1));
+                Bench::Lock s(B());
+                std::memcpy(s->enc[answering].idBlock, s->enc[0].idBlock, sizeof s->enc[0].idBlock);
+            }
+            SendDeviceChange(main, DBT_DEVICEARRIVAL);
+        }
+        EXPECT_FALSE(app.Answer(IDOK).empty());
+    }
+    HWND dialog = app.WaitDialog(c.title);
+    ASSERT_NE(dialog, nullptr);
+    for (int id : {IDC_CURRENT_PASSWORD, IDC_NEW_PASSWORD, IDC_REPEAT_PASSWORD, IDC_PASSWORD})
+        if (GetDlgItem(dialog, id) && IsWindowEnabled(GetDlgItem(dialog, id)))
+            TypeKeys(dialog, id, id == IDC_PASSWORD || id == IDC_CURRENT_PASSWORD ? "pw" : "new-pw");
+    if (!swapping) {
+        Bench::Lock s(B());
+        s->enc[0].faults.loseCodeOn = 1;
+        s->enc[0].faults.loseCode = c.loseCode;
+        s->enc[0].faults.loseUnplugs = c.trouble == Trouble9x::kLoseUnplug;
+    }
+    Click(dialog, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), c.told);
+    EXPECT_TRUE(app.NoMessageBox(1000));
+
+    // Only enclosure 0 was written to, and the block whose answer was lost took effect there.
+    bool tookEffect = false;
+    for (const bench::LogEntry& e : Commands(mark)) {
+        const bool write = e.code == 0x010040 || e.code == 0x0100C0 || e.code == 0x000004;
+        if (write) {
+            EXPECT_TRUE(!swapping && e.enclosure == 0) << std::hex << e.code << " to " << e.enclosure;
+        }
+        tookEffect = tookEffect || (e.code == c.loseCode && e.ok && e.enclosure == 0);
+    }
+    EXPECT_TRUE(swapping || tookEffect);
+    if (swapping) {
+        for (int i : {0, answering}) {
+            EXPECT_EQ(Enclosure(i).status, c.status) << i;
+            EXPECT_EQ(std::memcmp(Enclosure(i).digest, before.digest, 32), 0) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, OrvHidWin9xFlow,
+    ::testing::Values(
+        Win9xFlowCase{"set_look_alike", bench::kUnlocked, "pw", 0x5000, false, L"Set Password", 1,
+                      Trouble9x::kLookAlike, 0, L"The device is not connected any more."},
+        Win9xFlowCase{"unlock_look_alike", bench::kLocked, "pw", 0x4000, false, L"Unlock Device", 1,
+                      Trouble9x::kLookAlike, 0, L"The device is not connected any more."},
+        Win9xFlowCase{"unlock_same_back", bench::kLocked, "pw", 0x4000, false, L"Unlock Device", 1,
+                      Trouble9x::kSameBack, 0, L"The device is not connected any more."},
+        // Chosen in the menu of the enclosure that then went: its position's box, the event's, the dialog.
+        Win9xFlowCase{"unlock_from_menu_look_alike", bench::kLocked, "pw", 2, true, L"Unlock Device", 2,
+                      Trouble9x::kLookAlike, 0, L"The device is not connected any more."},
+        Win9xFlowCase{"unlock_lost", bench::kLocked, "pw", 0x4000, false, L"Unlock Device", 1, Trouble9x::kLose,
+                      0x0100C0, L"Unlock is OK!"},
+        Win9xFlowCase{"unlock_lost_unplugged", bench::kLocked, "pw", 0x4000, false, L"Unlock Device", 1,
+                      Trouble9x::kLoseUnplug, 0x0100C0,
+                      L"Unlock may have taken effect\r\nThe device is not connected any more."},
+        Win9xFlowCase{"set_lost", bench::kNoPassword, nullptr, 0x5000, false, L"Set Password", 1, Trouble9x::kLose,
+                      0x010040, L"Set password OK!"},
+        Win9xFlowCase{"set_lost_unplugged", bench::kNoPassword, nullptr, 0x5000, false, L"Set Password", 1,
+                      Trouble9x::kLoseUnplug, 0x010040,
+                      L"Set password may have taken effect\r\nThe device is not connected any more."}),
+    [](const ::testing::TestParamInfo<Win9xFlowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace hidtest

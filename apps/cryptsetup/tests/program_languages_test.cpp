@@ -105,6 +105,57 @@ TEST(OrvCryptSetupLanguageIni, EachSectionHoldsEveryTextInTheCodePageOfItsSystem
     }
 }
 
+// The English texts of the installed Language.ini as the user reads them, in the order of SetupTexts.h: the one
+// place that pins their wording, since the program's tests take their texts from the file by key.
+const struct EnglishText {
+    SetupText text;
+    const char* english;
+} kEnglish[] = {
+    {TXT_APP_NAME, "OrvCryptSetup"},
+    {TXT_IDCANCEL, "Cancel"},
+    {TXT_IDOK, "OK"},
+    {TXT_IDYES, "Yes"},
+    {TXT_IDNO, "No"},
+    {TXT_PRODUCT, "Orvane AES Crypt Setup"},
+    {TXT_COMPANY, "Orvane Technology"},
+    {TXT_DEVICE, "Device :"},
+    {TXT_HDD, "Free Space :"},
+    {TXT_PUBLIC, "Public Area :"},
+    {TXT_SECURITY, "Secure Area :"},
+    {TXT_BTN_SETUP, "Setup"},
+    {TXT_AES_INIT_FAIL,
+     "The drive could not make its encryption key. Unplug the enclosure, plug it in again and try once more."},
+    {TXT_SCAN_DETECT_PSW_TOOL, "OrvPassword is running and must be closed for the set-up. Close it now?"},
+    {TXT_HDD_BEEN_ENCRYPTED, "This drive is already encrypted and protected by a password. OrvCryptSetup will close."},
+    {TXT_PARTITION_SIZE_ERROR,
+     "The areas could not be laid out. Each area must be larger than 8 MB and at most 2,097,151 MB."},
+    {TXT_SIZE_ERROR, "The size is larger than the free space of the drive."},
+    {TXT_SETUP_WARNING, "The set-up erases all data on the drive. Do you want to continue?"},
+    {TXT_PARTITION_FAIL, "The partitions could not be created."},
+    {TXT_DOWNLOAD_ISO_FAIL, "The tools could not be written to the drive. The set-up did not complete."},
+    {TXT_SETUP_OK, "The set-up is complete. Unplug the enclosure and plug it in again to use it."},
+    {TXT_LOGO, "ORVANE"},
+    {TXT_INTEGER_ERROR, "Please enter a whole number of MB, digits only."},
+    {TXT_DEVICE_NO_ANSWER, "The drive did not answer. It may be busy: wait a moment and press Setup again."},
+    {TXT_DEVICE_GONE,
+     "The drive is no longer connected, and nothing was written to it. Connect it and press Setup again."},
+    {TXT_LAYOUT_UNCONFIRMED,
+     "The drive did not confirm its new layout: it may be busy or no longer connected. The layout may have been "
+     "written, but the set-up did not complete: press Setup again once the drive is connected."},
+};
+static_assert(sizeof kEnglish / sizeof kEnglish[0] == TXT_COUNT, "a row for every text");
+
+TEST(OrvCryptSetupLanguageIni, TheEnglishTexts)
+{
+    std::map<std::string, std::string> installed;
+    for (const auto& kv : SectionLines(ReadFile(SuiteFile("Language.ini")), "English"))
+        installed[kv.first] = kv.second;
+    for (int n = 0; n < TXT_COUNT; ++n) {
+        ASSERT_EQ(kEnglish[n].text, n) << "the rows in the order of SetupTexts.h";
+        EXPECT_EQ(installed[SetupTextKey(n)], kEnglish[n].english) << SetupTextKey(n);
+    }
+}
+
 // The installed program, started from its folder, shows the section of the system's language. The test runs
 // once as the test run's system is; the build runs it again under Chinese systems (Wine takes the system
 // language and the ANSI code page from the locale of the process), naming the section in ORV_LANGUAGE_SECTION.
@@ -121,7 +172,7 @@ TEST_F(OrvCryptSetupRun, TheInstalledTextsShowInTheLanguageOfTheSystem)
     ASSERT_EQ(intended.size(), size_t(TXT_COUNT));
 
     AddEnclosure(bench::kNoPassword);
-    ASSERT_TRUE(Start(nullptr));
+    ASSERT_TRUE(StartInstalled());
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(TextOf(main), intended[SetupTextKey(TXT_PRODUCT)]);
@@ -163,7 +214,7 @@ class OrvCryptSetupScreens : public OrvCryptSetupRun, public ::testing::WithPara
 TEST_P(OrvCryptSetupScreens, ShowTheirTextsWhole)
 {
     AddEnclosure(bench::kNoPassword);
-    ASSERT_TRUE(Start(nullptr));
+    ASSERT_TRUE(StartInstalled());
     HWND main = WaitMain();
     ASSERT_NE(main, nullptr);
     HWND window = main;

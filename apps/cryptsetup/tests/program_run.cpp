@@ -6,6 +6,20 @@
 #include <vector>
 
 namespace setuptest {
+namespace {
+
+// What the set-up program loads and reads beside it, Language.ini aside.
+const char* const kSetupFiles[] = {"OrvCryptSetup.exe", "OrvCommon.dll",  "OrvPassUsb.dll",   "OrvScsiPass.DLL",
+                                   "OrvBench.dll",      "BackGround.bmp", "ZEB_CryptKit.iso", "devcon.exe"};
+
+std::string SuiteFolder()
+{
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, MAX_PATH);
+    return suite;
+}
+
+}  // namespace
 
 const wchar_t* Text(SetupText text)
 {
@@ -61,10 +75,8 @@ std::string TempFolder(const char* name)
 
 StandIn::StandIn(const char* image)
 {
-    char suite[MAX_PATH] = {};
-    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, MAX_PATH);
     path_ = TempFolder("standins") + "\\" + image;
-    ::CopyFileA((std::string(suite) + "\\orvkeepalive.exe").c_str(), path_.c_str(), FALSE);
+    ::CopyFileA((SuiteFolder() + "\\orvkeepalive.exe").c_str(), path_.c_str(), FALSE);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     ::CreateProcessA(path_.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
@@ -85,6 +97,11 @@ StandIn::~StandIn()
 void OrvCryptSetupRun::SetUp()
 {
     bench::BenchTest::SetUp();
+    // The program with what it loads and reads beside it, but no Language.ini there: it reads the start
+    // folder's then.
+    programFolder_ = TempFolder("program");
+    for (const char* f : kSetupFiles)
+        ASSERT_TRUE(::CopyFileA((SuiteFolder() + "\\" + f).c_str(), (programFolder_ + "\\" + f).c_str(), FALSE)) << f;
     // Language.ini in the folder the program starts from, with the texts of Text().
     folder_ = TempFolder("run");
     std::string ini = "[English]\r\n";
@@ -103,6 +120,9 @@ void OrvCryptSetupRun::TearDown()
     program_.reset();
     ::DeleteFileA((folder_ + "\\Language.ini").c_str());
     ::RemoveDirectoryA(folder_.c_str());
+    for (const char* f : kSetupFiles)
+        ::DeleteFileA((programFolder_ + "\\" + f).c_str());
+    ::RemoveDirectoryA(programFolder_.c_str());
 }
 
 }  // namespace setuptest

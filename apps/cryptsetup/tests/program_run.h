@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -67,22 +69,30 @@ private:
 // the names of the program, the product and the maker are names.
 const wchar_t* Text(SetupText text);
 
-// A fresh bench, and OrvCryptSetup.exe started and driven on it. The program starts from a folder whose
+// A fresh bench, and OrvCryptSetup.exe started and driven on it. The program lies in a folder of the test's own
+// (programFolder_) with what it loads and reads beside it but no Language.ini, and starts from a folder whose
 // Language.ini gives the texts of Text().
 class OrvCryptSetupRun : public bench::BenchTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the suite's OrvCryptSetup.exe in the folder of the test's Language.ini (a program of an
+    // Starts the test's OrvCryptSetup.exe in the folder of the test's Language.ini (a program of an
     // earlier start is ended first).
     bool Start() { return Start(folder_.c_str()); }
-    // ... or in directory (the suite folder when null).
-    bool Start(const char* directory)
+    // ... or in directory (the suite folder when null); from program (its folder), the test's own when null.
+    bool Start(const char* directory, const char* program = nullptr)
     {
         program_.reset();
         program_ = std::make_unique<testkit::ProgramDriver>("OrvCryptSetup.exe", IDC_BTN_SETUP_);
-        return program_->Start(directory);
+        return program_->Start(directory, program ? program : programFolder_.c_str());
+    }
+    // Starts the suite's own OrvCryptSetup.exe, with its Language.ini beside it, from the suite folder.
+    bool StartInstalled()
+    {
+        program_.reset();
+        program_ = std::make_unique<testkit::ProgramDriver>("OrvCryptSetup.exe", IDC_BTN_SETUP_);
+        return program_->Start();
     }
 
     long WaitExit(DWORD ms) { return program_->WaitExit(ms); }
@@ -93,6 +103,25 @@ protected:
         AddEnclosure();
         EXPECT_TRUE(Start());
         return WaitMain();
+    }
+
+    // A fresh enclosure, the program started on it, a public area of 500 MB typed and Setup pressed: the main window
+    // once the last warning is open, or null.
+    HWND StartUpToTheWarning()
+    {
+        HWND main = StartWithEnclosure();
+        if (!main)
+            return nullptr;
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        return WaitMessageBox() ? main : nullptr;
+    }
+
+    // A bench of its own, for each case of a table.
+    void NewBench()
+    {
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
     }
 
     // Exit pressed: the program ends with 0.
@@ -187,7 +216,32 @@ protected:
         return n;
     }
 
+    // Enclosure copy answers as enclosure of does: the same identification block and NVRAM image, as another unit
+    // of the same model whose bridge tells no serial number of its own.
+    void AnswerAlike(int copy, int of)
+    {
+        Bench::Lock s(B());
+        std::memcpy(s->enc[copy].idBlock, s->enc[of].idBlock, sizeof s->enc[copy].idBlock);
+        std::memcpy(s->enc[copy].nvram, s->enc[of].nvram, sizeof s->enc[copy].nvram);
+    }
+
+    // The vendor commands since mark that sent something to (or changed) the enclosure: their codes, in hex, one
+    // after the other; empty when there were none.
+    std::string CommandsSent(uint32_t mark, int enclosure)
+    {
+        std::string sent;
+        for (const bench::LogEntry& e : Commands(mark)) {
+            if (e.enclosure != enclosure || e.dataIn)
+                continue;
+            char code[16];
+            std::snprintf(code, sizeof code, "%s%x", sent.empty() ? "" : " ", static_cast<unsigned>(e.code));
+            sent += code;
+        }
+        return sent;
+    }
+
     std::string folder_;
+    std::string programFolder_;
     std::unique_ptr<testkit::ProgramDriver> program_;
 };
 

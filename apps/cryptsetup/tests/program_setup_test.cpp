@@ -280,27 +280,41 @@ TEST_F(OrvCryptSetupRun, SetupWritesOnlyTheEnclosureItShows)
 }
 
 // Another enclosure takes the place of the one shown (its drive numbers and letters) while the last warning is open:
-// after Yes the user is told that the enclosure is gone, and nothing is written to the one in its place - whether
-// Windows has told the program of the change or not.
+// after Yes the user is told that the enclosure is gone, and nothing is written to the one in its place - one that
+// answers otherwise, whether Windows has told the program of the change or not, and one that answers alike once the
+// program has seen the shown one go. A new Setup then begins with a new look: an enclosure that the dialog did not
+// show yet is shown, for its sizes to be chosen, and the next press asks.
 TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
 {
-    for (bool announced : {true, false}) {
-        SCOPED_TRACE(announced ? "announced" : "not announced");
-        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
-        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
-        HWND main = StartWithEnclosure();
+    const struct {
+        const char* name;
+        bool alike;        // the next one answers as the shown one does (identification and NVRAM)
+        bool toldRemoval;  // Windows tells the program that the shown one's volumes went
+        bool toldArrival;  // ... and that the next one's came
+    } cases[] = {
+        {"another, its arrival told", false, false, true},
+        {"another, nothing told", false, false, false},
+        {"a look-alike, its removal and arrival told", true, true, true},
+        {"a look-alike, the removal told before it came", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBench();
+        HWND main = StartUpToTheWarning();
         ASSERT_NE(main, nullptr);
-        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-        Click(main, IDC_BTN_SETUP_);
-        ASSERT_NE(WaitMessageBox(), nullptr);
 
+        B().Unplug(0);
+        if (c.toldRemoval)
+            testkit::SendVolumeChange(main, DBT_DEVICEREMOVECOMPLETE);
         bench::NewEnclosure next(bench::kNoPassword);
         next.Partitioned(false).Drive(1).Letters("EFG");
         next.spec.cdrom = 0;
-        B().Unplug(0);
         ASSERT_EQ(AddEnclosure(next), 1);
+        if (c.alike)
+            AnswerAlike(1, 0);
         const std::string before = Contents(B(), 1, Fingerprint(1));
-        if (announced)
+        const uint32_t mark = B().Mark();
+        if (c.toldArrival)
             testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
         Pump(300);
 
@@ -308,20 +322,53 @@ TEST_F(OrvCryptSetupRun, AnEnclosureInThePlaceOfTheShownOneIsNotSetUp)
         EXPECT_EQ(Answer(IDOK), Text(TXT_DEVICE_GONE));
         EXPECT_TRUE(NoMessageBox(500));
         EXPECT_EQ(WaitProgress(0), nullptr);
+        if (!c.toldArrival && c.toldRemoval) {
+            EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+            Click(main, IDC_BTN_SETUP_);
+            EXPECT_TRUE(NoMessageBox(500));
+        }
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
         EXPECT_TRUE(Contents(B(), 1, Fingerprint(1)) == before);
+        EXPECT_EQ(CommandsSent(mark, 1), "");
         ExitByButton(main);
     }
+}
+
+// While the enclosure just laid out restarts, one that answers alike and was set up before takes its place: it holds
+// a layout of its own, so the set-up is told as failed and it gets neither MBRs nor the tools image.
+TEST_F(OrvCryptSetupRun, ALookAlikeInThePlaceOfTheRestartingEnclosureGetsNoMbrs)
+{
+    HWND main = StartUpToTheWarning();
+    ASSERT_NE(main, nullptr);
+    // The set-up runs at its own pace: the worker waits seconds before it looks for the new disks.
+    SetTimeScale(1);
+    EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
+    ASSERT_NE(WaitProgress(), nullptr);
+
+    B().Unplug(0);
+    bench::NewEnclosure next(bench::kNoPassword);
+    next.Drive(1).Letters("EFG");
+    next.spec.cdrom = 0;
+    ASSERT_EQ(AddEnclosure(next), 1);
+    AnswerAlike(1, 0);
+    const std::string before = Contents(B(), 1, Fingerprint(1));
+    const uint32_t mark = B().Mark();
+    SetTimeScale(1000);
+
+    EXPECT_EQ(Answer(IDOK, 60000), Text(TXT_PARTITION_FAIL));
+    EXPECT_TRUE(Contents(B(), 1, Fingerprint(1)) == before);
+    EXPECT_EQ(CommandsSent(mark, 1), "");
+    ExitByButton(main);
 }
 
 // An encrypted enclosure takes the place of the one shown while the last warning is open: the program says so and
 // ends, as at start-up; the Yes that follows neither writes to it nor asks for another try.
 TEST_F(OrvCryptSetupRun, AnEncryptedEnclosureInThePlaceOfTheShownOneEndsTheProgram)
 {
-    HWND main = StartWithEnclosure();
+    HWND main = StartUpToTheWarning();
     ASSERT_NE(main, nullptr);
-    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-    Click(main, IDC_BTN_SETUP_);
-    ASSERT_NE(WaitMessageBox(), nullptr);
 
     bench::NewEnclosure next(bench::kLocked, "1234");
     next.Drive(1).Letters("EFG");
@@ -425,10 +472,100 @@ TEST_F(OrvCryptSetupRun, AFailedStepIsToldAndTheSetupIsNeverReportedComplete)
             EXPECT_NE(mbr[510], 0x55);
         }
 
-        // Set-up is no longer under way: Setup asks again.
+        // Set-up is no longer under way: Setup asks again (of an enclosure plugged in again once Windows has told).
         FailCommands(0);
-        if (c.fault == kDrivesGone || c.fault == kGoneAfterClean)
+        if (c.fault == kDrivesGone || c.fault == kGoneAfterClean) {
             B().Replug(0);
+            testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+        }
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
+        ExitByButton(main);
+    }
+}
+
+// Each write of a set-up taking effect with its answer lost (and the cable pulled right after it), or meeting the
+// bridge at work: what the user is told against what the bridge holds, and the partition writes that reached it. A
+// write that took effect is read back and the set-up goes on; one whose outcome cannot be read back is told as such
+// ("did not answer" for a bridge at work), and none is sent again.
+TEST_F(OrvCryptSetupRun, AWriteWhoseAnswerIsLostOrMeetsTheBridgeAtWorkIsToldAsItHappened)
+{
+    enum Knob { kLose, kLoseAndUnplug, kBusy };
+    const uint32_t kRestart = 0x7E0A0000;
+    const struct {
+        const char* name;
+        uint32_t code;       // the command it meets (the layout: the partition write after hidden sector 99)
+        bool layout;
+        Knob knob;
+        const wchar_t* told;
+        bool laidOut;        // the bridge holds the layout afterwards
+        int partitionWrites;  // the clean, then the layout
+    } cases[] = {
+        {"the clean's answer lost", kWritePartition, false, kLose, Text(TXT_SETUP_OK), true, 2},
+        {"hidden sector 0's answer lost", kHiddenSector, false, kLose, Text(TXT_SETUP_OK), true, 2},
+        {"hidden sector 99's answer lost, the cable pulled", kHiddenSector | 99, false, kLoseAndUnplug,
+         Text(TXT_PARTITION_FAIL), false, 1},
+        {"the layout's answer lost", kWritePartition, true, kLose, Text(TXT_SETUP_OK), true, 2},
+        {"the layout's answer lost, the cable pulled", kWritePartition, true, kLoseAndUnplug,
+         Text(TXT_LAYOUT_UNCONFIRMED), true, 2},
+        {"the restart's answer lost", kRestart, false, kLose, Text(TXT_SETUP_OK), true, 2},
+        {"the bridge at work from the look after the clean", 0, false, kBusy, Text(TXT_DEVICE_NO_ANSWER), false, 1},
+        {"the bridge at work from the layout", kWritePartition, true, kBusy, Text(TXT_LAYOUT_UNCONFIRMED), false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBench();
+        HWND main = StartUpToTheWarning();
+        ASSERT_NE(main, nullptr);
+        const uint32_t mark = B().Mark();
+        auto arm = [&] {
+            Bench::Lock s(B());
+            bench::Faults& f = s->enc[0].faults;
+            if (c.knob == kBusy) {
+                // From Yes on: the check of the enclosure's identity (two reads), the clean, then the look after it.
+                f.busyNth = c.layout ? 1 : 4;
+                return;
+            }
+            f.loseCodeOn = 1;
+            f.loseCode = c.code;
+            f.loseUnplugs = c.knob == kLoseAndUnplug;
+        };
+        if (c.layout) {
+            // The layout follows the last hidden sector after a wait of a second, in which the knob is armed.
+            SetTimeScale(1);
+            EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
+            ASSERT_TRUE(WaitFor(30000, [&] { return CountCommands(mark, kHiddenSector | 99) > 0; }));
+            arm();
+            SetTimeScale(1000);
+        } else {
+            arm();
+            EXPECT_EQ(Answer(IDYES), Text(TXT_SETUP_WARNING));
+        }
+        EXPECT_EQ(Answer(IDOK, 60000), c.told);
+        EXPECT_EQ(CountCommands(mark, kWritePartition), c.partitionWrites);
+        {
+            Bench::Lock s(B());
+            EXPECT_EQ(bench::AreaSize(s->enc[0], 0), c.laidOut ? 500u * 2048 : 0u);
+            EXPECT_EQ(bench::AreaSize(s->enc[0], 1), c.laidOut ? 424u * 2048 : 0u);
+            EXPECT_EQ(s->enc[0].vcdDone, c.told == Text(TXT_SETUP_OK));
+        }
+        if (c.told == Text(TXT_SETUP_OK)) {
+            EXPECT_EQ(WaitExit(10000), 0);
+            continue;
+        }
+        EXPECT_TRUE(NoMessageBox(500));
+        EXPECT_EQ(WaitProgress(0), nullptr);
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS),
+                  c.knob == kBusy ? L"Device did not answer" : L"Please connect device");
+        // The dialog stays for another try, once the bridge answers or is plugged in again.
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults = bench::Faults();
+        }
+        if (c.knob == kLoseAndUnplug) {
+            B().Replug(0);
+            testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+        }
         Click(main, IDC_BTN_SETUP_);
         EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
         ExitByButton(main);

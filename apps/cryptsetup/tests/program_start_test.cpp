@@ -7,6 +7,10 @@
 #include <windows.h>
 #include <dbt.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
+
 namespace setuptest {
 namespace {
 
@@ -23,7 +27,7 @@ TEST_F(OrvCryptSetupRun, TheDeviceConsoleGoesIntoTheSystemFolderFromTheProgramsO
     testkit::PathFirst path(onPath.Path());
 
     AddEnclosure();
-    ASSERT_TRUE(Start(current.Path().c_str()));
+    ASSERT_TRUE(Start(current.Path().c_str(), suite));
     ASSERT_TRUE(WaitFor(15000, [&] { return program_->MainWindow() != nullptr; }));
     ASSERT_FALSE(testkit::FileText(beside).empty());
     EXPECT_EQ(testkit::FileText(installed), testkit::FileText(beside));
@@ -126,6 +130,71 @@ TEST_F(OrvCryptSetupRun, SetupOnAnEnclosureThatDoesNotAnswerSaysSoAndLooksAgainN
     ExitByButton(main);
 }
 
+// The first look finds the bridge at work (busy from one of its commands on), or a status that no bridge gives: the
+// dialog says that the enclosure did not answer - not that there is none, nor sizes it could not read - and Setup
+// says so and writes nothing. A bridge busy from its first identification on answers nothing by which any look could
+// tell it from no enclosure: the dialog waits for one, and Setup does nothing. Once the bridge answers, Setup shows
+// the enclosure as a new look finds it, for the user to choose its sizes, and asks nothing; the next Setup asks.
+TEST_F(OrvCryptSetupRun, AnEnclosureThatDoesNotAnswerTheFirstLookIsToldAsSuch)
+{
+    const struct {
+        const char* name;
+        uint32_t busyFrom;  // the bridge turns busy at this vendor command of the look (0: it does not)
+        uint8_t status;     // the security status it tells
+        const wchar_t* shown;
+        const wchar_t* setup;  // what Setup says then (nullptr: nothing)
+    } cases[] = {
+        {"busy from its identification", 1, bench::kNoDek, L"Please connect device", nullptr},
+        {"busy from the status read of the check", 6, bench::kNoDek, L"Device did not answer",
+         Text(TXT_DEVICE_NO_ANSWER)},
+        {"busy from the status read once its key is made", 14, bench::kNoDek, L"Device did not answer",
+         Text(TXT_DEVICE_NO_ANSWER)},
+        {"a status no bridge gives", 0, 7, L"Device did not answer", Text(TXT_DEVICE_NO_ANSWER)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure();
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults.busyNth = c.busyFrom;
+            s->enc[0].status = c.status;
+        }
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(NoMessageBox(300));
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), c.shown);
+        EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+        const uint32_t mark = B().Mark();
+        Click(main, IDC_BTN_SETUP_);
+        if (c.setup) {
+            EXPECT_EQ(Answer(IDOK), c.setup);
+        }
+        EXPECT_TRUE(NoMessageBox(300));
+        EXPECT_EQ(CommandsSent(mark, 0), "");
+
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults.busy = 0;
+            s->enc[0].faults.busyNth = 0;
+            if (c.status > bench::kNoDek)
+                s->enc[0].status = bench::kNoPassword;
+        }
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_TRUE(NoMessageBox(500));
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
+        EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
+        EXPECT_EQ(CommandsSent(mark, 0), c.busyFrom == 1 || c.busyFrom == 6 ? "7e030000" : "");
+        ExitByButton(main);
+    }
+}
+
 TEST_F(OrvCryptSetupRun, ADiskWithoutRoomOrOfNoRealSizeIsRestartedAFewTimesThenLeftAlone)
 {
     const struct {
@@ -190,6 +259,43 @@ TEST_F(OrvCryptSetupRun, ADriveThatCannotMakeItsKeyIsToldAndTheDialogStaysUsable
     EXPECT_TRUE(NoMessageBox(500));
 }
 
+// The key command takes effect but its answer is lost (and the cable is pulled right after it): the status read
+// after it tells, so the drive is offered with the key it made - once it is plugged in again - and gets no second key.
+TEST_F(OrvCryptSetupRun, AKeyWhoseAnswerIsLostIsTheKeyTheDriveKeeps)
+{
+    for (bool unplugged : {false, true}) {
+        SCOPED_TRACE(unplugged ? "the cable pulled" : "attached");
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure();
+        {
+            Bench::Lock s(B());
+            s->enc[0].faults.loseCodeOn = 1;
+            s->enc[0].faults.loseCode = 0x7E030000;
+            s->enc[0].faults.loseUnplugs = unplugged;
+        }
+        const uint32_t mark = B().Mark();
+        ASSERT_TRUE(Start());
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(NoMessageBox(300));
+        if (unplugged) {
+            EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Please connect device");
+            B().Replug(0);
+            testkit::SendVolumeChange(main, DBT_DEVICEARRIVAL);
+        }
+        EXPECT_TRUE(WaitFor(5000, [&] { return ItemText(main, IDC_EDIT_SCAN_STATUS) == L"Scan Device OK!"; }));
+        EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
+        EXPECT_EQ(CommandsSent(mark, 0), "7e030000");
+        {
+            Bench::Lock s(B());
+            EXPECT_EQ(s->enc[0].status, bench::kNoPassword);
+            EXPECT_EQ(s->enc[0].keyGeneration, 1u);
+        }
+        ExitByButton(main);
+    }
+}
+
 TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
 {
     AddEnclosure(bench::kNoPassword);
@@ -212,6 +318,62 @@ TEST_F(OrvCryptSetupRun, ASecondCopyEndsSilently)
     ASSERT_TRUE(Start());
     EXPECT_EQ(WaitExit(10000), 0);
     ::CloseHandle(held);
+}
+
+// The set-up shows the texts of the Language.ini beside it wherever it is started from, so that a file in the
+// folder it starts from never rewords its warning; that folder's stands in only when its own folder has none.
+// With none at all it says so in English and offers no set-up.
+TEST_F(OrvCryptSetupRun, ItsTextsComeFromBesideItWhereverItIsStartedFrom)
+{
+    char suite[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, sizeof suite);
+    const std::string ini = std::string(suite) + "\\Language.ini";
+    const auto installed = [&](SetupText text) {
+        const char* key = SetupTextKey(text);
+        wchar_t value[kSetupTextChars] = {};
+        ::GetPrivateProfileStringW(L"English", std::wstring(key, key + std::strlen(key)).c_str(), L"", value,
+                                   kSetupTextChars, std::wstring(ini.begin(), ini.end()).c_str());
+        return std::wstring(value);
+    };
+    ASSERT_FALSE(installed(TXT_SETUP_WARNING).empty());
+    testkit::PlantedFolder elsewhere("elsewhere");  // holds no Language.ini
+    const struct {
+        const char* what;
+        const char* program;
+        const char* from;
+        bool ownTexts;
+    } cases[] = {
+        {"installed, from another folder", suite, elsewhere.Path().c_str(), true},
+        {"installed, from a folder with a Language.ini of its own", suite, folder_.c_str(), true},
+        {"without texts beside it, from a folder with a Language.ini", programFolder_.c_str(), folder_.c_str(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
+        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        AddEnclosure(bench::kNoPassword);
+        ASSERT_TRUE(Start(c.from, c.program));
+        HWND main = WaitMain();
+        ASSERT_NE(main, nullptr);
+        const auto text = [&](SetupText t) { return c.ownTexts ? installed(t) : std::wstring(Text(t)); };
+        EXPECT_EQ(ItemText(main, IDC_BTN_SETUP_), text(TXT_BTN_SETUP));
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO, 15000, text(TXT_APP_NAME).c_str()), text(TXT_SETUP_WARNING));
+        ExitByButton(main);
+    }
+
+    // No Language.ini beside it nor where it starts from.
+    const uint32_t mark = B().Mark();
+    ASSERT_TRUE(Start(elsewhere.Path().c_str()));
+    ASSERT_NE(WaitMessageBox(), nullptr);
+    const HWND main = program_->MainWindow();
+    EXPECT_FALSE(main && ::IsWindowVisible(main)) << "a set-up offered";
+    const std::wstring told = Answer(IDOK, 15000, L"OrvCryptSetup");
+    EXPECT_EQ(told.find(L"The texts of OrvCryptSetup are missing"), 0u) << testing::PrintToString(told);
+    EXPECT_NE(told.find(L"Language.ini"), std::wstring::npos);
+    EXPECT_EQ(WaitExit(10000), 0);
+    EXPECT_TRUE(Commands(mark).empty());
 }
 
 }  // namespace

@@ -12,16 +12,9 @@ namespace {
 
 TEST_F(OrvCryptSetupRun, AMissingOrInvalidToolsImageEndsTheSetupWithItsMessage)
 {
-    // The program and what it loads in a folder of their own, beside no image or a file that is none.
-    char suite[MAX_PATH] = {};
-    ::GetEnvironmentVariableA("ORV_SUITE_DIR", suite, MAX_PATH);
-    const std::string copy = TempFolder("suite");
-    const char* files[] = {"OrvCryptSetup.exe", "OrvCommon.dll", "OrvPassUsb.dll", "OrvScsiPass.DLL", "OrvBench.dll",
-                           "BackGround.bmp"};
-    for (const char* f : files)
-        ASSERT_TRUE(::CopyFileA((std::string(suite) + "\\" + f).c_str(), (copy + "\\" + f).c_str(), FALSE)) << f;
-    const std::string image = copy + "\\ZEB_CryptKit.iso";
-    ::SetEnvironmentVariableA("ORV_SUITE_DIR", copy.c_str());
+    // The program beside no image, or beside a file that is none.
+    const std::string image = programFolder_ + "\\ZEB_CryptKit.iso";
+    ASSERT_TRUE(::DeleteFileA(image.c_str()));
     for (bool present : {false, true}) {
         SCOPED_TRACE(present ? "no ISO 9660 volume" : "no image");
         ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
@@ -43,12 +36,6 @@ TEST_F(OrvCryptSetupRun, AMissingOrInvalidToolsImageEndsTheSetupWithItsMessage)
         Bench::Lock s(B());
         EXPECT_FALSE(s->enc[0].vcdDone);
     }
-    ::SetEnvironmentVariableA("ORV_SUITE_DIR", suite);
-    program_.reset();
-    for (const char* f : files)
-        ::DeleteFileA((copy + "\\" + f).c_str());
-    ::DeleteFileA(image.c_str());
-    ::RemoveDirectoryA(copy.c_str());
 }
 
 TEST_F(OrvCryptSetupRun, AFailedDownloadLeavesTheDialogToTryAgain)

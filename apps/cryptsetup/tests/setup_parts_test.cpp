@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -223,6 +224,7 @@ protected:
         std::snprintf(folder_, sizeof folder_, "%sorvsetup-texts-%lu", temp, GetCurrentProcessId());
         CreateDirectoryA(folder_, nullptr);
         std::snprintf(file_, sizeof file_, "%s\\Language.ini", folder_);
+        wideFile_.assign(file_, file_ + std::strlen(file_));
     }
     void TearDown() override
     {
@@ -239,6 +241,7 @@ protected:
 
     char folder_[MAX_PATH];
     char file_[MAX_PATH + 16];
+    std::wstring wideFile_;
 };
 
 TEST_F(SetupTextsTest, TheSystemLanguageChoosesTheSection)
@@ -254,13 +257,13 @@ TEST_F(SetupTextsTest, TheSystemLanguageChoosesTheSection)
     for (const auto& c : cases) {
         SetupTexts texts;
         std::memset(&texts, 'x', sizeof texts);
-        LoadSetupTexts(texts, folder_, c.lang);
+        LoadSetupTexts(texts, wideFile_, c.lang);
         EXPECT_STREQ(texts.text[TXT_APP_NAME], c.name) << c.lang;
         // What the section lacks is empty, not left over.
         EXPECT_STREQ(texts.text[TXT_SETUP_OK], "") << c.lang;
     }
     SetupTexts texts;
-    LoadSetupTexts(texts, folder_, 1033);
+    LoadSetupTexts(texts, wideFile_, 1033);
     EXPECT_STREQ(texts.text[TXT_INTEGER_ERROR], "Digits only");
 }
 
@@ -271,7 +274,7 @@ TEST_F(SetupTextsTest, EveryKeyIsItsNameAndNumber)
         ini += std::string(SetupTextKey(n)) + "=text " + std::to_string(n) + "\r\n";
     Write(ini);
     SetupTexts texts;
-    LoadSetupTexts(texts, folder_, 1033);
+    LoadSetupTexts(texts, wideFile_, 1033);
     for (int n = 0; n < TXT_COUNT; ++n)
         EXPECT_EQ(std::string(texts.text[n]), "text " + std::to_string(n)) << SetupTextKey(n);
     EXPECT_STREQ(SetupTextKey(TXT_COMPANY), "ID_COMMANY6");
@@ -283,12 +286,55 @@ TEST_F(SetupTextsTest, LongTextsAreCutToTheBufferAndAMissingFileGivesEmptyTexts)
 {
     Write("[English]\r\nSETUP_WARNNING17=" + std::string(400, 'w') + "\r\n");
     SetupTexts texts;
-    LoadSetupTexts(texts, folder_, 1033);
+    LoadSetupTexts(texts, wideFile_, 1033);
     EXPECT_EQ(std::string(texts.text[TXT_SETUP_WARNING]), std::string(kSetupTextChars - 1, 'w'));
     DeleteFileA(file_);
-    LoadSetupTexts(texts, folder_, 1033);
+    EXPECT_FALSE(LoadSetupTexts(texts, wideFile_, 1033));
     for (int n = 0; n < TXT_COUNT; ++n)
         EXPECT_STREQ(texts.text[n], "") << SetupTextKey(n);
+}
+
+// The texts beside the program win; those of the folder it starts from stand in only when it has none; without
+// a warning before set-up for the system's language there are no texts to offer a set-up with. The files are
+// read by their UTF-16 paths: a folder named outside the code page (1252 here) holds them as well as any.
+TEST_F(SetupTextsTest, TheFileBesideTheProgramWinsAndTheStartFoldersOnlyStandsIn)
+{
+    const std::wstring root(wideFile_.begin(), wideFile_.end() - std::wcslen(L"\\Language.ini"));
+    const std::wstring program = root + L"\\\u041F\u0440\u043E\u0433\u0440\u0430\u043C\u043C\u0430";
+    const std::wstring beside = program + L"\\Language.ini", started = wideFile_;
+    ASSERT_TRUE(CreateDirectoryW(program.c_str(), nullptr));
+    const auto write = [](const std::wstring& path, const std::string& content) {
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD done = 0;
+        WriteFile(f, content.data(), DWORD(content.size()), &done, nullptr);
+        CloseHandle(f);
+    };
+    write(started, "[English]\r\nAPP_NAME0=planted\r\nSETUP_WARNNING17=planted warning\r\n");
+    SetupTexts texts;
+
+    EXPECT_EQ(ChooseSetupTextsFile(beside, started), started);
+    EXPECT_TRUE(LoadSetupTexts(texts, ChooseSetupTextsFile(beside, started), 1033));
+    EXPECT_STREQ(texts.text[TXT_APP_NAME], "planted");
+
+    write(beside, "[English]\r\nAPP_NAME0=Setup \xFC\r\nSETUP_WARNNING17=All data will be lost\r\n");
+    EXPECT_EQ(ChooseSetupTextsFile(beside, started), beside);
+    EXPECT_TRUE(LoadSetupTexts(texts, ChooseSetupTextsFile(beside, started), 1033));
+    EXPECT_STREQ(texts.text[TXT_APP_NAME], "Setup \xFC");
+    EXPECT_STREQ(texts.text[TXT_SETUP_WARNING], "All data will be lost");
+
+    // A file of the program's own without this language's texts offers no set-up, whatever the start folder holds.
+    EXPECT_FALSE(LoadSetupTexts(texts, ChooseSetupTextsFile(beside, started), 2052));
+    EXPECT_STREQ(texts.text[TXT_APP_NAME], "");
+
+    DeleteFileW(beside.c_str());
+    DeleteFileA(file_);
+    EXPECT_EQ(ChooseSetupTextsFile(beside, started), L"");
+    EXPECT_FALSE(LoadSetupTexts(texts, L"", 1033));
+    // A folder under the name is no file.
+    ASSERT_TRUE(CreateDirectoryW(beside.c_str(), nullptr));
+    EXPECT_EQ(ChooseSetupTextsFile(beside, started), L"");
+    RemoveDirectoryW(beside.c_str());
+    RemoveDirectoryW(program.c_str());
 }
 
 // ---- Processes, windows, folders ----

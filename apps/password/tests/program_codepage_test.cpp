@@ -73,6 +73,7 @@ TEST_F(OrvPasswordRun, UnlockTakesPasswordsOutsideTheCodePageAsBefore)
 {
     AddEnclosure(bench::kLocked, "??????");
     ASSERT_TRUE(app.Start());
+    ASSERT_NE(FirstStateShown(), nullptr);
     TryUnlock(L"ЖЖЖЖЖЖ");
     EXPECT_TRUE(WaitStatus(bench::kUnlocked));
 }

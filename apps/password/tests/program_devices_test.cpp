@@ -87,6 +87,7 @@ protected:
         case Dialog::kErase:
             AddEnclosure(c.status, c.password);
             ASSERT_TRUE(app.Start());
+            ASSERT_NE(FirstStateShown(), nullptr);
             ASSERT_NE(OpenClearWarning(), nullptr);
             break;
         case Dialog::kKey:
@@ -225,9 +226,8 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
     } else {
         AddEnclosure(bench::kUnlocked, "old-pw");
         ASSERT_TRUE(app.Start());
-        // Settled in the notification area once its icon is there.
-        HWND main = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (main = app.MainWindow()) && NotifyIconShown(main, IDI_ZEB_LOCK); }, wait));
+        HWND main = FirstStateShown(wait);
+        ASSERT_NE(main, nullptr);
         IconMouse(main, WM_LBUTTONUP);
         HWND manager = app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER), wait);
         ASSERT_NE(manager, nullptr);

@@ -79,10 +79,21 @@ void OrvPasswordRun::Quiet()
     }
 }
 
+HWND OrvPasswordRun::FirstStateShown(DWORD ms)
+{
+    // Every state of an attached enclosure puts the icon in the notification area on that first run, and nothing
+    // before it does; the run is over once the program answers again.
+    HWND main = nullptr;
+    const bool shown = WaitFor([&] { return (main = app.MainWindow()) && NotifyIconShown(main, IDI_ZEB_LOCK); }, ms);
+    EXPECT_TRUE(shown) << "the program has shown no state of the enclosure";
+    EXPECT_TRUE(app.Responds());
+    return shown ? main : nullptr;
+}
+
 HWND OrvPasswordRun::SettledInTray()
 {
+    HWND main = FirstStateShown();
     EXPECT_TRUE(app.NoMessageBox(1200));
-    HWND main = app.MainWindow();
     EXPECT_NE(main, nullptr);
     EXPECT_TRUE(app.WaitMainVisible(false));
     return main;

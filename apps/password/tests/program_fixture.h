@@ -49,6 +49,13 @@ protected:
     // The program has sent nothing to the bridge for a while (its start-up scans and reads are over).
     void Quiet();
 
+    // The program's first settled state, once started on an attached enclosure: the first run of its state machine
+    // has read the enclosure's status and shown what it found (the login, the icon alone, or its question). Until
+    // then the window that shows is the start-up's, which that run may hide again, and an enclosure changed on the
+    // bench is one the program has not looked at yet. A test that acts on the program or the enclosure at the
+    // start waits for this first. The main window, or null.
+    HWND FirstStateShown(DWORD ms = 10000);
+
     // The running program has settled in the notification area: main window there but hidden.
     HWND SettledInTray();
 

@@ -104,6 +104,7 @@ TEST_P(OrvPasswordScreens, ShowTheirTextsWhole)
 
     HWND window = nullptr;
     if (locked) {
+        ASSERT_NE(FirstStateShown(), nullptr);
         window = app.WaitDialogShowing(IDC_BTN_UNLOCK);
         ASSERT_NE(window, nullptr);
         if (screen == Screen::ClearWarning) {

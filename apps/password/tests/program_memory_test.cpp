@@ -31,6 +31,7 @@ protected:
         AddEnclosure(bench::kLocked, password);
         Bench::Lock(B())->standardUser = standardUser;
         ASSERT_TRUE(app.Start());
+        ASSERT_NE(FirstStateShown(), nullptr);
         HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
         ASSERT_NE(login, nullptr);
         TypeKeys(login, IDC_EDIT_PASSWORD, password);
@@ -97,6 +98,7 @@ TEST_F(PasswordMemory, APasswordTypedButNotSentIsGoneOnceTheLoginHides)
     const char password[] = "Osprey3-Toffee^Perth";
     AddEnclosure(bench::kLocked, "other-pw");
     ASSERT_TRUE(app.Start());
+    ASSERT_NE(FirstStateShown(), nullptr);
     HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     TypeKeys(login, IDC_EDIT_PASSWORD, password);

@@ -165,6 +165,7 @@ TEST_F(OrvPasswordRun, TheProgramOnTheToolsCdShowsItsLoginAndUnlocks)
     DllPathWithoutSuite path;
     ASSERT_TRUE(app.Start(cd, cd));
     path.Restore();
+    ASSERT_NE(FirstStateShown(), nullptr);
     HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     Sleep(300);  // painted

@@ -19,6 +19,7 @@ TEST_F(OrvPasswordRun, LoginShowsTheHintAndUnlocksAfterFourWrongPasswords)
     B().WriteHidden(0, 16, hint);
     ASSERT_TRUE(app.Start());
 
+    ASSERT_NE(FirstStateShown(), nullptr);
     HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
     ASSERT_NE(login, nullptr);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(login, IDC_EDIT_HINT)));  // collapsed
@@ -55,6 +56,7 @@ TEST_F(OrvPasswordRun, FifthWrongPasswordReachesTheLimitAndTheLockedOutBridgeEnd
 {
     AddEnclosure(bench::kLocked, "right-pw");
     ASSERT_TRUE(app.Start());
+    ASSERT_NE(FirstStateShown(), nullptr);
     for (int i = 0; i < 4; ++i) {
         TryUnlock(L"wrong-pw");
         EXPECT_EQ(app.Answer(IDOK), Text(TXT_UNLOCK_FAIL)) << "attempt " << i + 1;
@@ -72,8 +74,10 @@ TEST_F(OrvPasswordRun, UnlockAfterTheEnclosureWentAwayReportsItMissing)
 {
     AddEnclosure(bench::kLocked, "pw-away");
     ASSERT_TRUE(app.Start());
-    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
-    ASSERT_NE(login, nullptr);
+    // Unplugged only once the program has shown the enclosure's login: unplugged before, the program would find
+    // it gone by itself and end.
+    ASSERT_NE(FirstStateShown(), nullptr);
+    ASSERT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN)), nullptr);
     // The scan of the unlock finds nothing: the device of the earlier scan is gone with it.
     B().Unplug(0);
     TryUnlock(L"pw-away");
@@ -91,6 +95,7 @@ TEST_F(OrvPasswordRun, OnlyTheBridgesRefusalIsAWrongPasswordAndATry)
     ASSERT_TRUE(app.Start());
 
     // A refused password; and K: the unlock is the Kth vendor command of a press.
+    ASSERT_NE(FirstStateShown(), nullptr);
     ASSERT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN)), nullptr);
     Quiet();
     uint32_t mark = B().Mark();
@@ -254,6 +259,7 @@ TEST_F(OrvPasswordRun, StandardUserWorksThroughTheUsbTunnelButLocksOnlyThePlainW
     uint32_t mark = B().Mark();
     ASSERT_TRUE(app.Start());
 
+    ASSERT_NE(FirstStateShown(20000), nullptr);
     HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN), 20000);
     ASSERT_NE(login, nullptr);
     Click(login, IDC_ADVANCEDBUTTON);

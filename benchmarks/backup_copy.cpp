@@ -110,7 +110,7 @@ int main()
         for (int f = 0; f < 100; ++f)
             Write(folder + L"\\file" + std::to_wstring(f) + L".txt", 1024 + size_t(f) * 37);
     }
-    Figure("backup_copy_small", small, root, 1.5);
+    Figure("backup_copy_small", small, root, 1.35);
 
     const std::wstring large = root + L"\\large";
     ::CreateDirectoryW(large.c_str(), nullptr);

@@ -45,6 +45,56 @@ void CreateFolders(HWND owner, const std::wstring& path)
     CreateFoldersOf(path, [owner](DWORD error) { ShowErrorBox(owner, error); });
 }
 
+// The length of the part of path that names its drive or share ("E:", "\\server\share").
+size_t RootLength(const std::wstring& path)
+{
+    if (path.compare(0, 2, L"\\\\") != 0)
+        return path.size() >= 2 && path[1] == L':' ? 2 : 0;
+    const size_t share = path.find(L'\\', 2);
+    const size_t end = share == std::wstring::npos ? std::wstring::npos : path.find(L'\\', share + 1);
+    return end == std::wstring::npos ? path.size() : end;
+}
+
+// Where an Advance job into folder makes its work folder: in folder, or where that would give a work folder too
+// long to start the archiver in, in the nearest folder above it that does not.
+std::wstring WorkFolderParent(std::wstring folder)
+{
+    const size_t root = RootLength(folder);
+    while (folder.size() + 1 + kWorkNameUnits > kWorkingFolderUnits) {
+        const size_t slash = folder.rfind(L'\\');
+        if (slash == std::wstring::npos || slash < root)
+            break;
+        folder.resize(slash);
+    }
+    return folder;
+}
+
+// The folder a backup root lies in (the job's destination).
+std::wstring FolderOfRoot(const std::wstring& root)
+{
+    const size_t slash = root.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : root.substr(0, slash);
+}
+
+// Gives a whole copy, written under the passing name partial, the name destination. A read-only destination
+// gives way to it then, and keeps its bit when it does not; it is looked at only when the move is refused, so
+// that the usual copy costs one call here. False with the error when the copy does not take the name.
+bool PutInPlace(const std::wstring& partial, const std::wstring& destination, DWORD& error)
+{
+    if (::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    error = ::GetLastError();
+    const DWORD existing = ::GetFileAttributesW(destination.c_str());
+    if (error != ERROR_ACCESS_DENIED || existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_READONLY))
+        return false;
+    ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
+    if (::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    error = ::GetLastError();
+    ::SetFileAttributesW(destination.c_str(), existing);
+    return false;
+}
+
 }  // namespace
 
 HWND CCopyJob::OwnerWindow() const
@@ -154,6 +204,12 @@ int CCopyJob::ListFolder(const std::wstring& folder, bool top, const NeverCopied
     return count;
 }
 
+std::wstring CCopyJob::CopyTarget(const CFileNode* node) const
+{
+    const std::wstring destinationOfNode = NodeDestination(node);
+    return workFolder[0] ? std::wstring(workFolder) + L"\\" + NameInArchive(destinationOfNode) : destinationOfNode;
+}
+
 std::wstring CCopyJob::NodeDestination(const CFileNode* node) const
 {
     std::wstring out(destination);
@@ -231,23 +287,10 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
     }
     DWORD error = copied ? 0 : ::GetLastError();
     if (copied) {
-        HANDLE h = ::CreateFileW(partial.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            ::SetFileTime(h, &find.ftCreationTime, &find.ftLastAccessTime, &find.ftLastWriteTime);
-            ::CloseHandle(h);
-        }
-        // A read-only destination gives way to the whole copy only, and keeps its bit when it does not.
-        DWORD existing = ::GetFileAttributesW(destination.c_str());
-        const bool readOnly = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY);
-        if (readOnly)
-            ::SetFileAttributesW(destination.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
-        if (!::MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            error = ::GetLastError();
-            copied = FALSE;
-            if (readOnly)
-                ::SetFileAttributesW(destination.c_str(), existing);
-        }
+        // The source's times and attributes before the copy takes the destination's name: the name then stands
+        // for the whole copy as the source has it.
+        StampLike(partial, find);
+        copied = PutInPlace(partial, destination, error);
     }
     if (!copied) {
         ::SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -255,7 +298,6 @@ int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar
         job->Report(path.c_str(), error);
         return COPY_FAILED_REPORTED;
     }
-    ::SetFileAttributesW(destination.c_str(), find.dwFileAttributes);
     return COPY_DONE;
 }
 
@@ -309,15 +351,19 @@ void CCopyJob::f_xcopy()
         // A job that could not run leaves the run incomplete.
         ::InterlockedExchange(&CopyErrorFlag, 1);
         ShowErrorBox(OwnerWindow(), code);
+    } else if (Packs() && !ReadyToPack()) {
+        // Refused before anything is copied (the user was told): nothing could be packed.
+        ::InterlockedExchange(&CopyErrorFlag, 1);
     } else {
         failed = ListSource();
         aborted = !CopyFiles(copied, failed);
-        if (!aborted && attributes[kAttrDirection] == L'A' && failed == 0)
+        if (!aborted && Packs() && failed == 0)
             PackBackupRoot();
     }
     if (!aborted)
         ShowSummary(copied);
-    RestoreFolderAttributes();
+    if (!Packs())
+        RestoreFolderAttributes();
     Finish();
 }
 
@@ -344,16 +390,17 @@ int CCopyJob::ListSource()
 
 void CCopyJob::RemoveLeftoversOfEarlierRuns(bool fileJob)
 {
-    // A backup's archive is made in a work folder beside its backup folder.
-    if (backupRoot[0]) {
-        const std::wstring root(backupRoot);
-        RemoveLeftovers(root.substr(0, root.rfind(L'\\')), false);
+    // An Advance job's work folder lies beside its backup folder, or in a folder above it where that is too
+    // deep to start the archiver in.
+    const std::wstring destinationFolder = FolderOfRoot(backupRoot);
+    if (!destinationFolder.empty()) {
+        RemoveLeftovers(destinationFolder, false);
+        if (Packs() && WorkFolderParent(destinationFolder) != destinationFolder)
+            RemoveLeftovers(WorkFolderParent(destinationFolder), false);
     }
-    // In an Advance job the whole backup root is packed; the other jobs look only where they write: the
-    // destination and its folders of the listing.
-    if (attributes[kAttrDirection] == L'A' && backupRoot[0]) {
-        RemoveLeftovers(backupRoot, true);
-    } else if (!fileJob) {
+    // The other jobs look where they write: the destination and its folders of the listing. (An Advance job
+    // writes into its own work folder only: the backup folder of the drive is a Backup job's.)
+    if (!Packs() && !fileJob) {
         RemoveLeftovers(destination, false);
         for (CFileNode* folder = folderHead; folder; folder = folder->next)
             RemoveLeftovers(NodeDestination(folder), false);
@@ -379,7 +426,7 @@ bool CCopyJob::CopyFiles(int& copied, int& failed)
             ::InterlockedExchange(&CopyErrorFlag, 1);
             break;
         }
-        const std::wstring target = NodeDestination(node);
+        const std::wstring target = CopyTarget(node);
         current = node;
         ++index;  // the bar's step for this file
         status.Show(current, index, copied, failed, false);
@@ -402,44 +449,79 @@ bool CCopyJob::CopyFiles(int& copied, int& failed)
     return !aborted;
 }
 
-bool CCopyJob::Pack()
+bool CCopyJob::ReadyToPack()
 {
-    // A source without files still gives its (empty) backup.
-    CreateFolders(OwnerWindow(), std::wstring(backupRoot) + L"\\");
-    // The archive is made in a work folder of the program's own beside the backup folder, where whatever the
-    // archiver leaves when it is cut short is known for a leftover, and takes its name only when it is whole.
-    const std::wstring root(backupRoot);
-    const size_t slash = root.rfind(L'\\');
-    const std::wstring work = slash == std::wstring::npos ? std::wstring() : NewWorkFolder(root.substr(0, slash));
-    if (work.empty())
+    const std::wstring root(backupRoot), destinationFolder = FolderOfRoot(root);
+    const std::wstring line = PackParameters(ArchiveOf(LastPart(root)), NameInArchive(root));
+    if (!destinationFolder.empty() && line.size() > kArchiverLineUnits) {
+        // No work folder helps here: the archive's names alone pass the line. Trying again cannot help either.
+        wchar_t text[kPathUnits + 320];
+        Format(text,
+               L"This Advance job cannot be packed: the archiver's command line holds at most %d characters, which "
+               L"leaves at most %d characters for its destination here. The destination has %d:\n%s",
+               int(kArchiverLineUnits), int(destinationFolder.size()) - int(line.size() - kArchiverLineUnits),
+               int(destinationFolder.size()), destinationFolder.c_str());
+        ShowMessage(OwnerWindow(), text, L"Error Message", MB_ICONWARNING);
         return false;
-    const std::wstring made = ArchiveOf(work + root.substr(slash));
-    const bool packed = PackFolder(made, root) &&
-                        ::MoveFileExW(LongPath(made).c_str(), LongPath(ArchiveOf(root)).c_str(),
-                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    RemoveTree(work);
-    return packed;
+    }
+    const std::wstring parent = WorkFolderParent(destinationFolder);
+    std::wstring work;
+    // (A share whose own name leaves no room for a work folder the archiver can start in.)
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    if (!parent.empty() && parent.size() + 1 + kWorkNameUnits <= kWorkingFolderUnits) {
+        CreateFolders(OwnerWindow(), parent + L"\\");
+        work = NewWorkFolder(parent);
+    }
+    if (work.empty()) {
+        ShowErrorBox(OwnerWindow(), ::GetLastError());
+        return false;
+    }
+    lstrcpynW(workFolder, work.c_str(), kPathUnits);
+    return true;
+}
+
+ArchiverResult CCopyJob::Pack()
+{
+    const std::wstring root(backupRoot), work(workFolder), name = NameInArchive(root);
+    // A source without files still gives its (empty) backup.
+    CreateFolders(OwnerWindow(), work + L"\\" + name + L"\\");
+    // The archive is made in the work folder, where whatever the archiver leaves when it is cut short is known
+    // for a leftover, and takes its name beside the backup folder only when it is whole.
+    const std::wstring made = work + L"\\" + ArchiveOf(LastPart(root));
+    const ArchiverResult packed = PackFolder(work, ArchiveOf(LastPart(root)), name);
+    if (packed != ArchiverResult::Done)
+        return packed;
+    CreateFolders(OwnerWindow(), ArchiveOf(root));
+    return ::MoveFileExW(LongPath(made).c_str(), LongPath(ArchiveOf(root)).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? ArchiverResult::Done
+               : ArchiverResult::Failed;
 }
 
 void CCopyJob::PackBackupRoot()
 {
     Status(L"zipping Files need more times, Please Waiting .....");
-    const bool packed = Pack();
-    if (packed && RemoveTree(backupRoot)) {
+    const ArchiverResult packed = Pack();
+    const bool removed = RemoveTree(workFolder);
+    if (removed)
+        workFolder[0] = 0;
+    if (packed == ArchiverResult::Done && removed) {
         Status(L"zipping Files OK!");
         return;
     }
     Status(L"zipping Files Fail, Please Try again.");
     ::InterlockedExchange(&CopyErrorFlag, 1);
-    if (packed) {
-        // The archive is made, but the backup folder beside it is not gone: the run did not end as asked, and
-        // the user is told where the folder is.
-        std::wstring text = std::wstring(L"The backup folder could not be deleted after zipping:\n") + backupRoot;
-        ShowMessage(OwnerWindow(), text.c_str(), L"Error Message", MB_ICONWARNING);
+    std::wstring text;
+    if (packed == ArchiverResult::Done) {
+        // The archive is made, but the copy it was made from is not gone: the user is told where it is.
+        text = std::wstring(L"The work folder could not be deleted after zipping:\n") + workFolder;
+    } else if (packed == ArchiverResult::NotStarted) {
+        // Trying again without the archiver cannot help: the user is told which one is missing.
+        text = L"zipping Files Fail: the archiver could not be started:\n" + ArchiverPath();
     } else {
-        // The copy is there but the archive is not: the run did not do what was asked of it.
-        ShowMessage(OwnerWindow(), L"zipping Files Fail, Please Try again.", L"Error Message", MB_ICONWARNING);
+        text = L"zipping Files Fail, Please Try again.";
     }
+    ShowMessage(OwnerWindow(), text.c_str(), L"Error Message", MB_ICONWARNING);
 }
 
 void CCopyJob::ShowSummary(int copied)
@@ -472,6 +554,9 @@ void CCopyJob::Finish()
         ShellSeam.openReport(reportPath);
     }
     FreeLists();
+    // An Advance job that did not come to pack (a file failed, an error box ended it) leaves no copy behind.
+    if (workFolder[0] && RemoveTree(workFolder))
+        workFolder[0] = 0;
     ::InterlockedExchange(&flags, 0);
     ::InterlockedExchange(&flags, kDone);
     // The dialog polls every 500 ms; told at once, it closes without waiting for its next tick.

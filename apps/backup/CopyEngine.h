@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Archiver.h"
 #include "JobTable.h"
 
 class CCopyProgress;
@@ -53,6 +54,10 @@ struct CCopyJob {
     wchar_t destination[kPathUnits];
     wchar_t backupRoot[kBackupRootUnits];
     wchar_t attributes[kAttributeUnits];
+    // An Advance job's work folder of its own: its copy is gathered there, laid out below it as the archive
+    // names it, and packed from there, so that nothing of another job's is packed. Made before the copy and
+    // removed at the end of the job; empty for the other jobs.
+    wchar_t workFolder[kPathUnits];
     // Either side keeps file times in steps of 2 seconds (FAT): Newer takes times no more than 2 seconds apart
     // as equal. Set by the listing.
     bool fatTimes;
@@ -68,6 +73,10 @@ struct CCopyJob {
     HWND OwnerWindow() const;
     // Where node goes.
     std::wstring NodeDestination(const CFileNode* node) const;
+    // Where node's copy is written: its destination, or for an Advance job its place in the work folder.
+    std::wstring CopyTarget(const CFileNode* node) const;
+    // Whether the job packs its copy into an archive (Advance).
+    bool Packs() const { return attributes[kAttrDirection] == L'A'; }
     // Writes a failure of path into the report, creating it at the first failure of the run.
     void Report(const wchar_t* path, DWORD error);
     void Status(const wchar_t* text);
@@ -84,10 +93,13 @@ private:
     // Copies the listed files in order until the end, a cancel or the first failure; false when a file's
     // error box ended the job (no pack, no summary).
     bool CopyFiles(int& copied, int& failed);
-    // Packs the backup root of an Advance job and removes it.
+    // An Advance job's work folder is made and its archive can be: false (the user told) when the archiver's
+    // command line cannot hold it or the work folder cannot be made.
+    bool ReadyToPack();
+    // Packs an Advance job's copy into the archive of its backup root, and removes the work folder.
     void PackBackupRoot();
-    // Makes the archive of the backup root; true when it stands whole under its name.
-    bool Pack();
+    // Makes the archive of the copy in the work folder; Done when it stands whole under its name.
+    ArchiverResult Pack();
     // The "Copy Report" box of a Newer or Archive job.
     void ShowSummary(int copied);
     // Listed folders take their source attributes again.

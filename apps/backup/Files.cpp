@@ -1,5 +1,7 @@
 #include "Files.h"
 
+#include <winternl.h>
+
 #include <cwchar>
 #include <cwctype>
 
@@ -13,9 +15,16 @@ bool Gone(DWORD error)
 
 bool DeleteEntry(const std::wstring& longPath, bool folder)
 {
-    if (folder ? ::RemoveDirectoryW(longPath.c_str()) : ::DeleteFileW(longPath.c_str()))
-        return true;
-    return Gone(::GetLastError());
+    for (int attempt = 0;; ++attempt) {
+        if (folder ? ::RemoveDirectoryW(longPath.c_str()) : ::DeleteFileW(longPath.c_str()))
+            return true;
+        const DWORD error = ::GetLastError();
+        // A folder a program was started in (the archiver's working folder) is let go a moment after that
+        // program has ended on some systems (Wine): it is tried again for a while.
+        if (!folder || error != ERROR_SHARING_VIOLATION || attempt == 40)
+            return Gone(error);
+        ::Sleep(25);
+    }
 }
 
 // Removes one entry as its listing found it (attributes). A link is removed as a link. A folder is opened
@@ -91,6 +100,12 @@ std::wstring WithoutTrailingBackslashes(std::wstring path)
     return path;
 }
 
+std::wstring LastPart(const std::wstring& path)
+{
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 std::wstring ComparablePath(const std::wstring& path)
 {
     std::wstring full(path.size() + MAX_PATH, L'\0');
@@ -128,6 +143,58 @@ bool RemoveTree(const std::wstring& path)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return Gone(::GetLastError());
     return RemoveEntry(WithoutTrailingBackslashes(path), attributes);
+}
+
+namespace {
+
+// The basic information of a file as NtSetInformationFile takes it: times (0: left as they are) and attributes.
+struct BasicInformation {
+    LARGE_INTEGER creation, lastAccess, lastWrite, change;
+    ULONG attributes;
+};
+const int kFileBasicInformation = 4;
+typedef LONG(NTAPI* SetInformationFile)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+
+// The system's call that sets a file's times and attributes on one handle (every system of the NT family has
+// it), or null.
+SetInformationFile SetBasicInformation()
+{
+    static const SetInformationFile call = reinterpret_cast<SetInformationFile>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+    return call;
+}
+
+LARGE_INTEGER Time(const FILETIME& time)
+{
+    LARGE_INTEGER out;
+    out.LowPart = time.dwLowDateTime;
+    out.HighPart = LONG(time.dwHighDateTime);
+    return out;
+}
+
+}  // namespace
+
+bool StampLike(const std::wstring& path, const WIN32_FIND_DATAW& found)
+{
+    // What SetFileAttributesW would set; none of them is "normal".
+    const DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = (found.dwFileAttributes & settable) ? found.dwFileAttributes & settable
+                                                                  : FILE_ATTRIBUTE_NORMAL;
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BasicInformation basic = {Time(found.ftCreationTime), Time(found.ftLastAccessTime),
+                                  Time(found.ftLastWriteTime), {}, attributes};
+    IO_STATUS_BLOCK status = {};
+    const SetInformationFile set = SetBasicInformation();
+    const bool together = set && set(h, &status, &basic, sizeof basic, kFileBasicInformation) >= 0;
+    const bool timed = together || ::SetFileTime(h, &found.ftCreationTime, &found.ftLastAccessTime,
+                                                 &found.ftLastWriteTime);
+    ::CloseHandle(h);
+    return timed && (together || ::SetFileAttributesW(path.c_str(), attributes));
 }
 
 std::wstring TempFolder()

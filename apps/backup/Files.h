@@ -17,6 +17,9 @@ bool IsWholePath(const wchar_t* path);
 // The path without its trailing backslashes.
 std::wstring WithoutTrailingBackslashes(std::wstring path);
 
+// The last part of a path: what follows its last backslash (the whole path when it has none).
+std::wstring LastPart(const std::wstring& path);
+
 // The path with "." and ".." resolved and without trailing backslashes (drive roots keep theirs), for
 // comparing two spellings of one place without regard to case.
 std::wstring ComparablePath(const std::wstring& path);
@@ -31,6 +34,11 @@ void CreateFoldersOf(const std::wstring& path, const std::function<void(DWORD er
 // Removes path: a file, or a folder with everything in it. A link or junction, at path or anywhere below it,
 // is removed as a link and never entered: what it points at stays. True when nothing is left.
 bool RemoveTree(const std::wstring& path);
+
+// Gives the file at path (as the wide file functions take it) the creation, last-access and last-write times and
+// the attributes that found holds, on one handle where the system lets it (a copy takes its source's times and
+// attributes so with one open, not two); false when they could not be set.
+bool StampLike(const std::wstring& path, const WIN32_FIND_DATAW& found);
 
 // The user's folder for temporary files (without a trailing backslash).
 std::wstring TempFolder();

@@ -21,6 +21,12 @@ void Message(const wchar_t* text)
     ShowMessage(nullptr, text, L"OrvBackup", MB_OK);
 }
 
+// The run is not complete: no finished dialog follows it.
+void Incomplete()
+{
+    ::InterlockedExchange(&CopyErrorFlag, 1);
+}
+
 // The folder up to (not including) the last backslash at index 1 or above; the whole path when none.
 std::wstring FolderPart(const wchar_t* path)
 {
@@ -48,6 +54,17 @@ bool IsBackupFolderName(const wchar_t* name)
     const size_t mark = sizeof kBackupFolderMark / sizeof kBackupFolderMark[0] - 1;
     return !_wcsnicmp(name, kBackupFolderMark, mark) && name[mark] < 0x80 && std::iswalpha(name[mark]) &&
            name[mark + 1] == 0;
+}
+
+// The backup folder an archive was packed from: the archive's path less ".bac" (E:\bk\Backup_Drive_C.bac was
+// packed from E:\bk\Backup_Drive_C), when that names a backup folder; empty otherwise.
+std::wstring BackupFolderOfArchive(const wchar_t* archive)
+{
+    const std::wstring path(archive);
+    if (path.size() < 4 || _wcsicmp(path.c_str() + path.size() - 4, L".bac") != 0)
+        return std::wstring();
+    const std::wstring folder = path.substr(0, path.size() - 4);
+    return IsBackupFolderName(LastPart(folder).c_str()) ? folder : std::wstring();
 }
 
 // One run at a time, in the program and for the user: the Execute button, the front-panel button's start and
@@ -108,34 +125,22 @@ void StripTrailingBackslashes(wchar_t* path)
         path[--n] = 0;
 }
 
-bool FindBackupFolder(const wchar_t* folder, wchar_t* outPath)
+bool FindBackupFolder(const wchar_t* folder, const wchar_t* archive, wchar_t* outPath)
 {
-    std::wstring pattern = std::wstring(folder) + L"\\*.*";
-    WIN32_FIND_DATAW find;
-    HANDLE h = ::FindFirstFileW(LongPath(pattern).c_str(), &find);
-    if (h == INVALID_HANDLE_VALUE)
+    // Packed by its whole path, the backup folder lies below the unpack folder under that path less its drive
+    // (wherever the archive has been moved since, or on whatever drive letter it is now). Another folder of
+    // that name elsewhere in the archive is of the user's.
+    const std::wstring made = BackupFolderOfArchive(archive);
+    const std::wstring path = std::wstring(folder) + L"\\" + NameInArchive(made);
+    const DWORD attributes = ::GetFileAttributesW(LongPath(path).c_str());
+    if (made.empty() || path.size() >= kPathUnits || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != FILE_ATTRIBUTE_DIRECTORY)
         return false;
-    bool found = false;
-    do {
-        if (!(find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !std::wcscmp(find.cFileName, L".") ||
-            !std::wcscmp(find.cFileName, L".."))
-            continue;
-        std::wstring path = std::wstring(folder) + L"\\" + find.cFileName;
-        if (path.size() >= kPathUnits)
-            continue;
-        // The folder's own name, and all of it: Backup_Drive_Cfiles is a folder of the user's.
-        if (IsBackupFolderName(find.cFileName)) {
-            std::wcscpy(outPath, path.c_str());
-            found = true;
-        } else {
-            found = FindBackupFolder(path.c_str(), outPath);
-        }
-    } while (!found && ::FindNextFileW(h, &find));
-    ::FindClose(h);
-    return found;
+    std::wcscpy(outPath, path.c_str());
+    return true;
 }
 
-bool UnpackWithArchiver(int index, wchar_t* outFolder)
+ArchiverResult UnpackWithArchiver(int index, wchar_t* outFolder)
 {
     outFolder[0] = 0;
     const wchar_t* archive = ArchivePath(JobTable.jobs[index]);
@@ -144,7 +149,7 @@ bool UnpackWithArchiver(int index, wchar_t* outFolder)
     const std::wstring into = NewWorkFolder(TempFolder());
     if (into.empty() || into.size() >= kPathUnits) {
         RemoveUnpacked(into);
-        return false;
+        return ArchiverResult::Failed;
     }
     std::wcscpy(outFolder, into.c_str());
     return UnpackArchive(archive, into);
@@ -182,6 +187,15 @@ Prepared Fits(bool fits)
     return fits ? Prepared::Run : Prepared::Refuse;
 }
 
+// The record runs from source to destination, titled with both.
+Prepared Fill(JobRun& run, const wchar_t* titleFormat, const wchar_t* source, const wchar_t* destination)
+{
+    CCopyJob* job = run.job.get();
+    std::wcscpy(job->source, source);
+    std::wcscpy(job->destination, destination);
+    return Fits(Format(job->title, titleFormat, source, destination));
+}
+
 // The table keeps the paths the job ran with: a backup's without trailing backslashes, a restore's backup
 // folder and its home (a later Save writes them). Units 512 onward of the source (a restore's archive) stay.
 void KeepPathsInTable(const JobRun& run)
@@ -207,39 +221,65 @@ Prepared PrepareBackup(JobRun& run)
 
 Prepared PrepareCopy(JobRun& run)
 {
-    CCopyJob* job = run.job.get();
-    const bool fits = Format(job->title, L"Copy from [%s] to [%s]", run.entry.source, run.entry.destination);
-    std::wcscpy(job->source, run.entry.source);
-    std::wcscpy(job->destination, run.entry.destination);
-    return Fits(fits);
+    return Fill(run, L"Copy from [%s] to [%s]", run.entry.source, run.entry.destination);
 }
 
-// Unpacks the archive, finds the backup folder in it and sends it home: Backup_Drive_C\rest goes to C:\rest.
+// What keeps a restore from unpacking its archive or finding its backup folder, in words for the user; empty
+// when nothing does.
+std::wstring UnpackProblem(ArchiverResult unpacked, const wchar_t* archive, const wchar_t* folder, wchar_t* found)
+{
+    switch (unpacked) {
+    case ArchiverResult::TooLong: {
+        // Trying again cannot help: the user is told the limit.
+        const size_t over = UnpackParameters(archive, folder).size() - kArchiverLineUnits;
+        wchar_t text[kPathUnits + 256];
+        Format(text,
+               L"Unzip Failed: the archiver's command line holds at most %d characters, which leaves %d characters "
+               L"for the path of the archive:\n%s",
+               int(kArchiverLineUnits), int(std::wcslen(archive)) - int(over), archive);
+        return text;
+    }
+    case ArchiverResult::NotStarted:
+        return L"Unzip Failed: the archiver could not be started:\n" + ArchiverPath();
+    case ArchiverResult::Failed:
+        return L"Unzip Failed! Please Try again! ";
+    case ArchiverResult::Done:
+        break;
+    }
+    return FindBackupFolder(folder, archive, found) ? std::wstring() : L"Can not find the Backup File! Please Try again!";
+}
+
+// Unpacks the archive, finds the backup folder it was made from and sends it home: Backup_Drive_C\rest goes to
+// C:\rest. What the archive holds, and nothing else, comes back.
 Prepared PrepareRestore(JobRun& run)
 {
     run.restore = true;
     const wchar_t* archive = ArchivePath(JobTable.jobs[run.index]);
     if (!IsWholePath(archive)) {
         // A name without its drive and folder would be looked for wherever the program happens to be.
-        ::InterlockedExchange(&CopyErrorFlag, 1);
+        Incomplete();
         std::wstring text = std::wstring(L"Restore needs the whole path of the archive, with its drive:\n") + archive;
         Message(text.c_str());
         return Prepared::Skip;
     }
-    // What a restore cut short (a kill) left among the temporary files goes first.
-    RemoveLeftovers(TempFolder(), false);
-    wchar_t unpacked[kPathUnits] = {};
-    const bool unpackedWhole = UnpackWithArchiver(run.index, unpacked);
-    run.unpackedFolder = unpacked;
     wchar_t found[kPathUnits] = {};
-    const wchar_t* problem = !unpackedWhole                        ? L"Unzip Failed! Please Try again! "
-                             : !FindBackupFolder(unpacked, found) ? L"Can not find the Backup File! Please Try again!"
-                                                                   : nullptr;
-    if (problem) {
+    std::wstring problem;
+    if (BackupFolderOfArchive(archive).empty()) {
+        // An archive of another name was not made by a backup: no unpack can tell where it goes.
+        problem = L"Can not find the Backup File! Please Try again!";
+    } else {
+        // What a restore cut short (a kill) left among the temporary files goes first.
+        RemoveLeftovers(TempFolder(), false);
+        wchar_t unpacked[kPathUnits] = {};
+        const ArchiverResult result = UnpackWithArchiver(run.index, unpacked);
+        run.unpackedFolder = unpacked;
+        problem = UnpackProblem(result, archive, unpacked, found);
+    }
+    if (!problem.empty()) {
         // Nothing of the archive stays behind, and the run is not complete.
         RemoveUnpacked(run.unpackedFolder);
-        ::InterlockedExchange(&CopyErrorFlag, 1);
-        Message(problem);
+        Incomplete();
+        Message(problem.c_str());
         return Prepared::Skip;
     }
     std::wcscpy(run.entry.source, found);
@@ -247,21 +287,15 @@ Prepared PrepareRestore(JobRun& run)
     const wchar_t home[3] = {found[std::wcslen(found) - 1], L':', 0};
     std::wcscpy(run.entry.destination, home);
     KeepPathsInTable(run);
-    CCopyJob* job = run.job.get();
-    const bool fits = Format(job->title, L"Restore from [%s] to [%s]", run.entry.source, run.entry.destination);
-    std::wcscpy(job->source, run.entry.source);
-    std::wcscpy(job->destination, run.entry.destination);
-    return Fits(fits);
+    return Fill(run, L"Restore from [%s] to [%s]", run.entry.source, run.entry.destination);
 }
 
 // Runs the first way, source to destination, and readies the second, back, on a fresh record.
 Prepared PrepareSynchronize(JobRun& run)
 {
-    CCopyJob* job = run.job.get();
-    if (!Format(job->title, L"Synchronize [%s] and [%s]", run.entry.source, run.entry.destination))
+    if (Fill(run, L"Synchronize [%s] and [%s]", run.entry.source, run.entry.destination) == Prepared::Refuse)
         return Prepared::Refuse;
-    std::wcscpy(job->source, run.entry.source);
-    std::wcscpy(job->destination, run.entry.destination);
+    CCopyJob* job = run.job.get();
     std::wmemcpy(job->attributes, run.attr, kAttributeUnits);
     RunCopyDialog(job);
     std::wstring title(job->title);
@@ -310,28 +344,51 @@ Prepared PrepareFolderJob(JobRun& run)
 // complete.
 void Refuse(const JobRun& run)
 {
-    ::InterlockedExchange(&CopyErrorFlag, 1);
+    Incomplete();
     RemoveUnpacked(run.unpackedFolder);
     Message(L"Invalid Job");
 }
 
-void RunJob(int index)
+// Runs job index; true when it is the last job of the table, it passed and no copy of the run failed: the
+// finished dialog is due.
+bool RunJob(int index)
 {
     JobRun run(index);
     const Prepared prepared = IsFileJob(run.attr) ? PrepareFileJob(run) : PrepareFolderJob(run);
     if (prepared == Prepared::Skip)
-        return;
+        return false;
     if (prepared == Prepared::Refuse) {
         Refuse(run);
-        return;
+        return false;
     }
     std::wmemcpy(run.job->attributes, run.attr, kAttributeUnits);
     RunCopyDialog(run.job.get());
 
-    if (index == JobTable.count - 1 && run.job->Check() == 0 && !CopyErrorFlag)
-        ShellSeam.showFinished(JobTable.count);
+    const bool finished = index == JobTable.count - 1 && run.job->Check() == 0 && !CopyErrorFlag;
     if (run.restore && !RemoveUnpacked(run.unpackedFolder))
         Message(L"Restore Delete File Failed! Please Try again!");
+    return finished;
+}
+
+// A job that would write the archive an earlier job of the table writes is not run: it would replace that
+// job's backup. (The edit-task dialog lets no such job into the table; a task file made elsewhere may hold
+// one.) Each is told at the start of the run, and the run is not complete.
+void RefuseSharedArchives(bool (&refused)[MAX_JOBS])
+{
+    for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i) {
+        const std::wstring archive = WrittenArchive(JobTable.jobs[i]);
+        const int first = JobWritingArchive(archive, i, i);
+        if (first < 0)
+            continue;
+        refused[i] = true;
+        Incomplete();
+        wchar_t text[kPathUnits + 256];
+        Format(text,
+               L"Job %d is not run: it would write the archive\n%s\nas job %d does. Two jobs cannot share one "
+               L"archive: give one of them another destination.",
+               i + 1, archive.c_str(), first + 1);
+        Message(text);
+    }
 }
 
 }  // namespace
@@ -341,8 +398,15 @@ bool RunJobs()
     if (!g_runLock.Enter())
         return false;
     ::InterlockedExchange(&CopyErrorFlag, 0);
+    bool refused[MAX_JOBS] = {};
+    RefuseSharedArchives(refused);
+    bool finished = false;
     for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i)
-        RunJob(i);
+        finished = !refused[i] && RunJob(i);
+    const int count = JobTable.count;
+    // The run is over before its last dialog: a run that waited for it (a due schedule) starts meanwhile.
     g_runLock.Leave();
+    if (finished)
+        ShellSeam.showFinished(count);
     return true;
 }

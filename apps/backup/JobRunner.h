@@ -2,17 +2,21 @@
 #pragma once
 #include <windows.h>
 
+#include "Archiver.h"
 #include "JobTable.h"
 
 // Runs every job of the table on the calling thread (which shows the modal copy dialogs). One run at a time,
-// in the program and for the user: false, and nothing done, while another run is under way.
+// in the program and for the user: false, and nothing done, while another run is under way. A run is over,
+// and another may start, before its finished dialog shows. A job that would write the archive an earlier job
+// of the table writes is not run (the user is told, and the run is not complete).
 bool RunJobs();
 
 // Unpacks the archive of restore job index into a new work folder among the user's temporary files; out
-// folder (kPathUnits) gets that folder, empty when none was made. True when the archiver ran and succeeded.
-bool UnpackWithArchiver(int index, wchar_t* outFolder);
-// True when some folder below folder is named "Backup_Drive_" and a drive letter, nothing more; out path
-// (kPathUnits) gets the first one found.
-bool FindBackupFolder(const wchar_t* folder, wchar_t* outPath);
+// folder (kPathUnits) gets that folder, empty when none was made.
+ArchiverResult UnpackWithArchiver(int index, wchar_t* outFolder);
+// True when the tree unpacked into folder holds the backup folder that archive was made from: the archive's
+// own folder and name less ".bac", less the drive, below folder, named "Backup_Drive_" and a drive letter.
+// Out path (kPathUnits) gets its path.
+bool FindBackupFolder(const wchar_t* folder, const wchar_t* archive, wchar_t* outPath);
 // Removes every trailing backslash in place (E:\ becomes E:).
 void StripTrailingBackslashes(wchar_t* path);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -157,14 +158,16 @@ void ClearJobTable()
 
 bool StoreJob(int index, const wchar_t* source, const wchar_t* destination, const wchar_t* attributes)
 {
-    if (index < 0 || index >= MAX_JOBS)
-        return false;
+    return index >= 0 && index < MAX_JOBS && FillJob(JobTable.jobs[index], source, destination, attributes);
+}
+
+bool FillJob(JobRecord& job, const wchar_t* source, const wchar_t* destination, const wchar_t* attributes)
+{
     const bool restore = attributes[0] == L'R';
     const size_t sourceLength = std::wcslen(source);
     if (sourceLength >= kPathUnits || std::wcslen(destination) >= kDestinationUnits ||
         std::wcslen(attributes) >= kAttributeUnits)
         return false;
-    JobRecord& job = JobTable.jobs[index];
     std::memset(&job, 0, sizeof job);
     std::wmemcpy(job.source, source, sourceLength + 1);
     std::wcscpy(job.destination, destination);
@@ -174,6 +177,25 @@ bool StoreJob(int index, const wchar_t* source, const wchar_t* destination, cons
         job.source[sourceLength >= 4 ? sourceLength - 4 : 0] = 0;
     }
     return true;
+}
+
+std::wstring WrittenArchive(const JobRecord& job)
+{
+    const wchar_t* a = job.attributes;
+    if (a[kAttrDirection] != L'A' || !job.source[0] || !(IsFileJob(a) || a[kAttrActive] == L'E'))
+        return std::wstring();
+    // As the runner names it: the destination without trailing backslashes ("E:" is the drive's root), the
+    // backup folder of the source's drive, ".bac".
+    const wchar_t letter = wchar_t(std::towupper(job.source[0]));
+    return ComparablePath(WithoutTrailingBackslashes(job.destination) + L"\\Backup_Drive_" + letter + L".bac");
+}
+
+int JobWritingArchive(const std::wstring& archive, int except, int limit)
+{
+    for (int i = 0; !archive.empty() && i < JobTable.count && i < limit && i < MAX_JOBS; ++i)
+        if (i != except && !lstrcmpiW(WrittenArchive(JobTable.jobs[i]).c_str(), archive.c_str()))
+            return i;
+    return -1;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 enum { MAX_JOBS = 50 };
 enum { kSourceUnits = 1024, kPathUnits = 512, kDestinationUnits = 512, kAttributeUnits = 10 };
@@ -66,10 +67,19 @@ bool WriteTaskFile(const wchar_t* path);
 
 // Empties the table (all records zero, count 0).
 void ClearJobTable();
-// Fills job index from the edit-task dialog's texts as Add and Modify do: a restore job keeps the whole
-// archive path in units 512 onward and the path less its extension in front. Texts that do not fit their
-// field are refused (false, job unchanged).
+// Fills a job from the edit-task dialog's texts as Add and Modify do: a restore job keeps the whole archive
+// path in units 512 onward and the path less its extension in front. Texts that do not fit their field are
+// refused (false, job unchanged).
+bool FillJob(JobRecord& job, const wchar_t* source, const wchar_t* destination, const wchar_t* attributes);
+// FillJob on job index of the table.
 bool StoreJob(int index, const wchar_t* source, const wchar_t* destination, const wchar_t* attributes);
+
+// The archive a job writes, spelt for comparing: an Advance job's "<destination>\Backup_Drive_<letter>.bac";
+// empty for a job that writes none (the other directions, and an inactive folder job, which does not run).
+std::wstring WrittenArchive(const JobRecord& job);
+// The first job of the table before limit, other than except, that writes archive (not empty); -1 when none.
+// Two jobs that write one archive would replace each other's backup.
+int JobWritingArchive(const std::wstring& archive, int except, int limit = MAX_JOBS);
 // The first job whose source or archive path is text; -1 when none.
 int FindJobBySource(const wchar_t* text);
 // Number of jobs whose source or archive path is text.

@@ -87,14 +87,37 @@ std::wstring UniqueNumber()
     return ProcessPart() + serial;
 }
 
-// Whether name holds part, without regard to case.
-bool Holds(const wchar_t* name, const std::wstring& part)
+// Whether text starts with part, without regard to the case of ASCII letters (the program's names are ASCII).
+bool StartsWith(const wchar_t* text, const std::wstring& part)
 {
-    const size_t n = std::wcslen(name);
-    for (size_t i = 0; i + part.size() <= n; ++i)
-        if (_wcsnicmp(name + i, part.c_str(), part.size()) == 0)
-            return true;
-    return false;
+    return _wcsnicmp(text, part.c_str(), part.size()) == 0;
+}
+
+// The number of hex digits that end text[0, end); at most limit.
+size_t HexDigitsBefore(const wchar_t* text, size_t end, size_t limit)
+{
+    size_t n = 0;
+    while (n < end && n < limit && text[end - 1 - n] < 0x80 && std::iswxdigit(text[end - 1 - n]))
+        ++n;
+    return n;
+}
+
+// Where the work-name shape starts in name ("~orv", 16 hex digits, "-", hex digits, "-", hex digits at its
+// end), or npos when name does not end in it.
+size_t WorkNameStart(const wchar_t* name)
+{
+    const size_t length = std::wcslen(name);
+    size_t end = length;
+    for (int part = 0; part < 2; ++part) {  // the serial, then the process id, each behind a hyphen
+        const size_t digits = HexDigitsBefore(name, end, 8);
+        if (digits == 0 || digits == end || name[end - digits - 1] != L'-')
+            return std::wstring::npos;
+        end -= digits + 1;
+    }
+    if (HexDigitsBefore(name, end, kMarkDigits) != kMarkDigits || end < kMarkDigits + 4)
+        return std::wstring::npos;
+    const size_t start = end - kMarkDigits - 4;
+    return _wcsnicmp(name + start, L"~orv", 4) == 0 ? start : std::wstring::npos;
 }
 
 // Folders no job enters, in any letter case: the listing's own entries and the system's.
@@ -110,17 +133,26 @@ bool SystemFolder(const wchar_t* name)
 // the drive's root and not its current folder.
 NeverCopied::NeverCopied(const std::wstring& destination, const std::wstring& backupRoot)
     : m_folder(ComparablePath((backupRoot.empty() ? destination : backupRoot) + L"\\")),
-      m_archive(backupRoot.empty() ? std::wstring() : ComparablePath(ArchiveOf(backupRoot)))
+      m_archive(backupRoot.empty() ? std::wstring() : ComparablePath(ArchiveOf(backupRoot))),
+      m_folderName(LastPart(m_folder)), m_archiveName(LastPart(m_archive))
 {
+}
+
+bool NeverCopied::IsPlace(const std::wstring& path, const wchar_t* name, const std::wstring& place,
+                          const std::wstring& placeName)
+{
+    return !place.empty() && std::wcslen(name) == placeName.size() && !lstrcmpiW(name, placeName.c_str()) &&
+           !lstrcmpiW(ComparablePath(path).c_str(), place.c_str());
 }
 
 bool NeverCopied::operator()(const std::wstring& path, const WIN32_FIND_DATAW& entry) const
 {
-    if (IsOwnName(entry.cFileName))
+    if (IsWorkName(entry.cFileName))
         return true;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return SystemFolder(entry.cFileName) || !lstrcmpiW(ComparablePath(path).c_str(), m_folder.c_str());
-    return !m_archive.empty() && !lstrcmpiW(ComparablePath(path).c_str(), m_archive.c_str());
+        return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || SystemFolder(entry.cFileName) ||
+               IsPlace(path, entry.cFileName, m_folder, m_folderName);
+    return IsPlace(path, entry.cFileName, m_archive, m_archiveName);
 }
 
 const std::wstring& OwnMark()
@@ -129,9 +161,15 @@ const std::wstring& OwnMark()
     return mark;
 }
 
+bool IsWorkName(const wchar_t* name)
+{
+    return WorkNameStart(name) != std::wstring::npos;
+}
+
 bool IsOwnName(const wchar_t* name)
 {
-    return Holds(name, OwnMark());
+    const size_t start = WorkNameStart(name);
+    return start != std::wstring::npos && StartsWith(name + start, OwnMark());
 }
 
 std::wstring PartialName(const std::wstring& destination)
@@ -175,7 +213,8 @@ void RemoveLeftovers(const std::wstring& folder, bool subfolders)
             continue;
         const std::wstring path = base + L"\\" + find.cFileName;
         // This process's own names belong to the run under way (what the unpack of this restore made, say).
-        if (IsOwnName(find.cFileName) && !Holds(find.cFileName, OwnMark() + ProcessPart()))
+        if (IsOwnName(find.cFileName) && !StartsWith(find.cFileName + WorkNameStart(find.cFileName),
+                                                     OwnMark() + ProcessPart()))
             RemoveTree(path);
         else if (subfolders && (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                  !(find.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))

@@ -374,17 +374,19 @@ void COrvBackupDlg::ModifyJob()
     if (index < 0)
         return;
     JobRecord& job = JobTable.jobs[index];
+    dialog.m_job = index;
     dialog.m_source = IsRestoreJob(job) ? ArchivePath(job) : job.source;
     dialog.m_destination = job.destination;
     dialog.m_attributes = job.attributes;
     std::wmemcpy(EditAttributes, job.attributes, kAttributeUnits);
     const wchar_t* a = job.attributes;
-    dialog.m_direction = a[0] == L'R' ? 1 : a[0] == L'C' ? 2 : (a[0] == L'A' || a[0] == L'Y') ? 3 : 0;
-    dialog.m_allFiles = a[1] == L'S' && a[3] != L'N' && a[4] != L'A';
-    dialog.m_allNoSubfolders = a[2] == L'O';
-    dialog.m_newer = a[3] == L'N';
-    dialog.m_archive = a[4] == L'A';
-    dialog.m_active = a[5] == L'E';
+    const wchar_t direction = a[kAttrDirection];
+    dialog.m_direction = direction == L'R' ? 1 : direction == L'C' ? 2 : (direction == L'A' || direction == L'Y') ? 3 : 0;
+    dialog.m_allFiles = a[kAttrSubfolders] == L'S' && a[kAttrNewer] != L'N' && a[kAttrArchive] != L'A';
+    dialog.m_allNoSubfolders = a[kAttrEveryFile] == L'O';
+    dialog.m_newer = a[kAttrNewer] == L'N';
+    dialog.m_archive = a[kAttrArchive] == L'A';
+    dialog.m_active = a[kAttrActive] == L'E';
     if (dialog.DoModal() != IDOK)
         return;
     if (!StoreJob(index, dialog.m_source, dialog.m_destination, dialog.m_attributes)) {

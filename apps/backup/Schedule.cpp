@@ -14,6 +14,8 @@ namespace {
 // The due minute whose run has been started, as a number of minutes; one run per due minute, whichever
 // schedule dialog's tick comes first.
 volatile LONG g_minuteRun = -1;
+// 1 while a due run waits for another run to end; the schedule dialog that takes it (sets it back to 0) runs it.
+volatile LONG g_runWaiting = 0;
 
 LONG MinuteNumber(const SYSTEMTIME& t)
 {
@@ -205,6 +207,9 @@ void TimedRestoreDlg::OnDisable()
     ::Shell_NotifyIconW(NIM_DELETE, &g_icon);
     m_iconShown = false;
     KillTimer(kTimer);
+    KillTimer(kWaitTimer);
+    // The schedule is off: a run that waited for another one is not started any more.
+    ::InterlockedExchange(&g_runWaiting, 0);
     // The thread ends with its dialog.
     EndDialog(0);
 }
@@ -233,26 +238,44 @@ LRESULT TimedRestoreDlg::OnIcon(WPARAM wParam, LPARAM lParam)
 
 void TimedRestoreDlg::OnTimer(UINT_PTR id)
 {
-    if (id != kTimer)
+    if (id != kTimer && id != kWaitTimer)
         return;
+    // The run's copy dialogs keep this thread's messages flowing: its ticks start nothing meanwhile.
+    if (m_running)
+        return;
+    if (::InterlockedExchange(&g_runWaiting, 0)) {
+        Run();
+        return;
+    }
+    if (id == kWaitTimer) {
+        KillTimer(kWaitTimer);  // another schedule dialog has run it
+        return;
+    }
     SYSTEMTIME now;
     ScheduleClock(&now);
     m_weekdayOfLastTick = now.wDayOfWeek;
-    if (m_running || !ScheduleDue(Schedule, now))
+    if (!ScheduleDue(Schedule, now))
         return;
-    // The timer ticks twice a minute: the second tick of a due minute finds its run already started.
+    // The timer ticks twice a minute: the second tick of a due minute finds its run already started (or
+    // waiting).
     const LONG minute = MinuteNumber(now);
-    const LONG previous = ::InterlockedExchange(&g_minuteRun, minute);
-    if (previous == minute)
+    if (::InterlockedExchange(&g_minuteRun, minute) == minute)
         return;
-    // The run's copy dialogs keep this thread's messages flowing: its ticks start nothing meanwhile.
+    Run();
+}
+
+void TimedRestoreDlg::Run()
+{
     m_running = true;
     const bool ran = ScheduleRun();
     m_running = false;
-    // Another run was under way (Execute, the front-panel button): the next tick of the minute tries again,
-    // and once the minute is over the schedule waits for its next due one.
-    if (!ran)
-        ::InterlockedCompareExchange(&g_minuteRun, previous, minute);
+    if (ran) {
+        KillTimer(kWaitTimer);
+        return;
+    }
+    // Another run was under way (Execute, the front-panel button, another schedule): this one waits for its end.
+    ::InterlockedExchange(&g_runWaiting, 1);
+    SetTimer(kWaitTimer, kWaitPeriod);
 }
 
 BOOL CUIThread::InitInstance()

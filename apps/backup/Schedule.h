@@ -47,7 +47,9 @@ public:
     bool m_running = false;  // a run this dialog started is in progress
     bool m_iconShown = false;  // the dialog is hidden behind its notification icon
 
-    enum { kTimer = 5, kPeriod = 30000, kIconMessage = 11, kIconId = 128 };
+    // kTimer tests every 30 s whether the schedule is due; kWaitTimer, while a due run waits for another run to
+    // end, tries it again every second.
+    enum { kTimer = 5, kPeriod = 30000, kWaitTimer = 6, kWaitPeriod = 1000, kIconMessage = 11, kIconId = 128 };
 
 protected:
     BOOL OnInitDialog() override;
@@ -67,6 +69,9 @@ protected:
 private:
     void EnableWeek(bool week);
     void AddIcon();
+    // Runs the job table on this thread. A run refused because another one is under way waits: it is tried
+    // again every second until it runs, whatever the minute, never skipped.
+    void Run();
 };
 
 // The schedule's thread: its dialog lives there until Disable.

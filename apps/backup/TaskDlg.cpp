@@ -200,12 +200,12 @@ void taskDlg::OnAllFiles()
     UpdateData(TRUE);
     if (m_allFiles) {
         m_newer = m_archive = 0;
-        EditAttributes[1] = L'S';
-        EditAttributes[2] = EditAttributes[3] = EditAttributes[4] = L' ';
+        EditAttributes[kAttrSubfolders] = L'S';
+        EditAttributes[kAttrEveryFile] = EditAttributes[kAttrNewer] = EditAttributes[kAttrArchive] = L' ';
         Attributes();
         UpdateData(FALSE);
     } else {
-        EditAttributes[1] = L' ';
+        EditAttributes[kAttrSubfolders] = L' ';
         Attributes();
     }
 }
@@ -215,14 +215,14 @@ void taskDlg::OnNewer()
     UpdateData(TRUE);
     if (m_newer) {
         m_allFiles = m_archive = 0;
-        EditAttributes[1] = L'S';
-        EditAttributes[2] = L' ';
-        EditAttributes[3] = L'N';
-        EditAttributes[4] = L' ';
+        EditAttributes[kAttrSubfolders] = L'S';
+        EditAttributes[kAttrEveryFile] = L' ';
+        EditAttributes[kAttrNewer] = L'N';
+        EditAttributes[kAttrArchive] = L' ';
         Attributes();
         UpdateData(FALSE);
     } else {
-        EditAttributes[3] = L' ';
+        EditAttributes[kAttrNewer] = L' ';
         Attributes();
     }
 }
@@ -232,13 +232,13 @@ void taskDlg::OnArchive()
     UpdateData(TRUE);
     if (m_archive) {
         m_allFiles = m_newer = 0;
-        EditAttributes[1] = L'S';
-        EditAttributes[2] = EditAttributes[3] = L' ';
-        EditAttributes[4] = L'A';
+        EditAttributes[kAttrSubfolders] = L'S';
+        EditAttributes[kAttrEveryFile] = EditAttributes[kAttrNewer] = L' ';
+        EditAttributes[kAttrArchive] = L'A';
         Attributes();
         UpdateData(FALSE);
     } else {
-        EditAttributes[4] = L' ';
+        EditAttributes[kAttrArchive] = L' ';
         Attributes();
     }
 }
@@ -246,16 +246,16 @@ void taskDlg::OnArchive()
 void taskDlg::OnActive()
 {
     UpdateData(TRUE);
-    EditAttributes[5] = m_active ? L'E' : L' ';
+    EditAttributes[kAttrActive] = m_active ? L'E' : L' ';
     Attributes();
 }
 
 void taskDlg::OnDirection(wchar_t letter)
 {
     UpdateData(TRUE);
-    if (EditAttributes[0] == L'R')
+    if (EditAttributes[kAttrDirection] == L'R')
         SetDlgItemText(IDC_TASK_SOURCE, L"");
-    EditAttributes[0] = letter;
+    EditAttributes[kAttrDirection] = letter;
     ::EnableWindow(m_destinationBox.m_hWnd, TRUE);
     ::EnableWindow(m_destinationBrowse.m_hWnd, TRUE);
     Attributes();
@@ -264,9 +264,9 @@ void taskDlg::OnDirection(wchar_t letter)
 void taskDlg::OnRestore()
 {
     UpdateData(TRUE);
-    EditAttributes[0] = L'R';
-    EditAttributes[1] = L'S';
-    EditAttributes[2] = EditAttributes[3] = EditAttributes[4] = L' ';
+    EditAttributes[kAttrDirection] = L'R';
+    EditAttributes[kAttrSubfolders] = L'S';
+    EditAttributes[kAttrEveryFile] = EditAttributes[kAttrNewer] = EditAttributes[kAttrArchive] = L' ';
     m_allFiles = 1;
     m_allNoSubfolders = m_newer = m_archive = 0;
     if (g_destinationBrowse[0])
@@ -292,7 +292,7 @@ void taskDlg::OnBrowseSource()
     const bool folderEntry = !std::wcscmp(entry, L"Browse Direction") || !std::wcscmp(entry, L"浏览文件夹");
     if (folderEntry) {
         std::wcscpy(SourceKindMarker, L"D");
-        if (EditAttributes[0] == L'R') {
+        if (EditAttributes[kAttrDirection] == L'R') {
             ShowMessage(m_hWnd, L"Pls.Select the Restore File!", L"OrvBackup", MB_ICONSTOP);
             return;
         }
@@ -302,7 +302,7 @@ void taskDlg::OnBrowseSource()
         return;
     }
     wchar_t path[kPathUnits];
-    if (EditAttributes[0] == L'R') {
+    if (EditAttributes[kAttrDirection] == L'R') {
         std::wcscpy(SourceKindMarker, L"D");
         if (PickFile(m_hWnd, L"All File (*.bac)\0*.bac\0\0", OFN_HIDEREADONLY, path)) {
             SetDlgItemText(IDC_TASK_SOURCE, path);
@@ -322,7 +322,7 @@ void taskDlg::OnBrowseSource()
 void taskDlg::OnDestinationBrowse()
 {
     if (ChooseFolder(m_hWnd, L"Select Destination Folder", g_destinationBrowse)) {
-        if (EditAttributes[0] == L'R')
+        if (EditAttributes[kAttrDirection] == L'R')
             Warn(m_hWnd, L"Restore job dosen't need to set Destination!");
         else if (CheckDrive(g_destinationBrowse))
             m_destination = g_destinationBrowse;
@@ -335,27 +335,29 @@ void taskDlg::OnOK()
     // What the user typed counts as much as what the browse controls put there.
     UpdateData(TRUE);
     const wchar_t* a = EditAttributes;
+    const bool restore = a[kAttrDirection] == L'R';
     if (m_source.IsEmpty()) {
         Message(L"The source directory is empty.", L"源路径名不能为空！.");
         return;
     }
-    if (a[0] == L'R' && m_source.Find(L"Backup_Drive_") < 0) {
+    if (restore && m_source.Find(L"Backup_Drive_") < 0) {
         Message(L"Invalid restore source file, please to select ..Backup_Drive_..and *.bac file.",
                 L"无效的还原文件.请选择Backup_Drive_*.bac文件");
         return;
     }
-    if (m_destination.IsEmpty() && a[0] != L'R') {
+    if (m_destination.IsEmpty() && !restore) {
         Message(L"The destination directory is empty.", L"目的路径名不能为空.");
         return;
     }
-    if (!m_destination.IsEmpty() && a[0] == L'R') {
+    if (!m_destination.IsEmpty() && restore) {
         Warn(m_hWnd, L"Restore job dosen't need to set Destination!");
         m_destination.Empty();
         UpdateData(FALSE);
         return;
     }
-    const bool noOption = a[1] == L' ' && a[2] == L' ' && a[3] == L' ' && a[4] == L' ';
-    if ((a[5] == L'E' && noOption) || (!m_allFiles && !m_newer && !m_archive)) {
+    const bool noOption = a[kAttrSubfolders] == L' ' && a[kAttrEveryFile] == L' ' && a[kAttrNewer] == L' ' &&
+                          a[kAttrArchive] == L' ';
+    if ((a[kAttrActive] == L'E' && noOption) || (!m_allFiles && !m_newer && !m_archive)) {
         Message(L"Please select job attribute (All Files+Subdirectory, All Files, Newer, or Archive)!",
                 L"请选择任务属性(执行，全部文件，新增或存档)!");
         return;
@@ -365,6 +367,27 @@ void taskDlg::OnOK()
         Warn(m_hWnd, L"The path is too long for a job.");
         return;
     }
+    if (SharesAnArchive())
+        return;
     Attributes();
     CDialog::OnOK();
+}
+
+bool taskDlg::SharesAnArchive()
+{
+    // Add appends the source kind; Modify keeps the kind the job's string has.
+    const std::wstring attributes = std::wstring(EditAttributes) + (m_job < 0 ? SourceKindMarker : L"");
+    JobRecord job;
+    if (!FillJob(job, m_source, m_destination, attributes.c_str()))
+        return false;
+    const std::wstring archive = WrittenArchive(job);
+    const int other = JobWritingArchive(archive, m_job);
+    if (other < 0)
+        return false;
+    wchar_t text[kPathUnits + 256];
+    Format(text,
+           L"Job %d writes the archive\n%s\nalready. Two jobs cannot share one archive: choose another destination.",
+           other + 1, archive.c_str());
+    Warn(m_hWnd, text);
+    return true;
 }

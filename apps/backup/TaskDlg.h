@@ -21,6 +21,8 @@ public:
     CButton m_destinationBrowse;
     CWnd m_destinationBox;
     CComboBox m_browseKind;
+    // The job of the table being modified; -1 for a job being added.
+    int m_job = -1;
 
 protected:
     BOOL OnInitDialog() override;
@@ -50,6 +52,9 @@ private:
     // The drive of folder is one a job may use (fixed, or removable other than A:); warns otherwise.
     bool CheckDrive(const wchar_t* folder);
     void Message(const wchar_t* english, const wchar_t* chinese);
+    // Whether the job as it would be stored writes an archive that another job of the table writes (the user
+    // is told).
+    bool SharesAnArchive();
 };
 
 // The common Open or Save As dialog: path (512 units) holds the name offered first and gets the one chosen;

@@ -3,10 +3,12 @@
 //   Rar A "<archive>" "<folder>"   packs folder (its files and subfolders) into archive
 //   Rar X "<archive>" "<folder>"   unpacks archive below folder
 //
-// Entries are stored under their full path less the drive ("C:\bk\Backup_Drive_C\a.txt" is kept as
-// "bk\Backup_Drive_C\a.txt"), so unpacking into a folder recreates the tree below it. An archive that
-// is damaged, or names a device or a place outside the folder, is refused, and a failed unpack leaves
-// the folder as it found it. A pack is written under a passing name, read back whole, and only then takes
+// Entries are stored under the folder's path as it is given, less the drive: "C:\bk\Backup_Drive_C\a.txt" is
+// kept as "bk\Backup_Drive_C\a.txt", and so is "bk\Backup_Drive_C\a.txt" of a folder given relative to the
+// current folder as "bk\Backup_Drive_C". Unpacking into a folder recreates the tree below it; entry names may
+// part their folders with '\' or '/'. Folder links and junctions are not entered: neither they nor what they
+// lead to are packed. An archive that is damaged, or names a device or a place outside the folder, is
+// refused, and a failed unpack leaves the folder as it found it. A pack is written under a passing name, read back whole, and only then takes
 // the archive's name, so a failed pack leaves the previous archive as it was. Paths of any length are
 // taken. Exit code 0 on success, 1 for a bad command line, 2 when a file cannot be read or written or the
 // archive is refused.
@@ -90,8 +92,21 @@ FILE* CreatePassingFile(const std::wstring& folder, std::wstring& name)
 
 std::wstring FolderOf(const std::wstring& path)
 {
-    size_t slash = path.rfind(L'\\');
+    size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+// The whole path of a path given relative to the current folder (or whole already).
+std::wstring FullPath(const std::wstring& path)
+{
+    std::wstring full(path.size() + MAX_PATH, L'\0');
+    DWORD n = ::GetFullPathNameW(path.c_str(), DWORD(full.size()), &full[0], nullptr);
+    if (n >= full.size()) {
+        full.resize(n + 1);
+        n = ::GetFullPathNameW(path.c_str(), DWORD(full.size()), &full[0], nullptr);
+    }
+    full.resize(n > 0 && n < full.size() ? n : 0);
+    return full.empty() ? path : full;
 }
 
 std::wstring WithoutDrive(const std::wstring& path)
@@ -122,7 +137,7 @@ bool PutEntry(FILE* f, unsigned char kind, const std::wstring& name)
     return Put(f, &kind, 1) && Put(f, &length, 2) && Put(f, name.data(), name.size() * 2);
 }
 
-bool PackFile(FILE* out, const std::wstring& path)
+bool PackFile(FILE* out, const std::wstring& path, const std::wstring& name)
 {
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (!::GetFileAttributesExW(Api(path).c_str(), GetFileExInfoStandard, &info))
@@ -131,7 +146,7 @@ bool PackFile(FILE* out, const std::wstring& path)
     if (!in)
         return false;
     unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    bool ok = PutEntry(out, 0, WithoutDrive(path)) && Put(out, &info.dwFileAttributes, 4) &&
+    bool ok = PutEntry(out, 0, name) && Put(out, &info.dwFileAttributes, 4) &&
               Put(out, &info.ftLastWriteTime, 8) && Put(out, &size, 8);
     std::vector<char> buffer(1 << 16);
     unsigned long long left = size;
@@ -148,10 +163,11 @@ bool PackFile(FILE* out, const std::wstring& path)
     return ok && left == 0;
 }
 
-// A folder that cannot be listed fails the pack: its files would be missing from the archive.
-bool PackFolder(FILE* out, const std::wstring& folder)
+// Packs folder under name. A folder that cannot be listed fails the pack: its files would be missing from the
+// archive. A folder link or junction below it is passed over, never entered.
+bool PackFolder(FILE* out, const std::wstring& folder, const std::wstring& name)
 {
-    if (!PutEntry(out, 1, WithoutDrive(folder)))
+    if (!PutEntry(out, 1, name))
         return false;
     WIN32_FIND_DATAW find;
     HANDLE h = ::FindFirstFileW(Api(folder + L"\\*").c_str(), &find);
@@ -159,11 +175,15 @@ bool PackFolder(FILE* out, const std::wstring& folder)
         return false;
     bool ok = true;
     do {
-        std::wstring name = find.cFileName;
-        if (name == L"." || name == L"..")
+        const std::wstring child = find.cFileName;
+        if (child == L"." || child == L"..")
             continue;
-        std::wstring path = folder + L"\\" + name;
-        ok = (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PackFolder(out, path) : PackFile(out, path);
+        const std::wstring path = folder + L"\\" + child;
+        const std::wstring entry = name.empty() ? child : name + L"\\" + child;
+        if (!(find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            ok = PackFile(out, path, entry);
+        else if (!(find.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            ok = PackFolder(out, path, entry);
     } while (ok && ::FindNextFileW(h, &find));
     if (ok && ::GetLastError() != ERROR_NO_MORE_FILES)
         ok = false;
@@ -238,6 +258,10 @@ bool NextHead(FILE* in, EntryHead& e, bool& ok)
     e.name.assign(length, L'\0');
     ok = ok && (length == 0 || std::fread(&e.name[0], 2, length, in) == length) && (e.kind == 0 || e.kind == 1) &&
          SafeName(e.name, e.kind == 1);
+    // Either separator parts the name's folders; the file functions, under long names, take '\\' only.
+    for (wchar_t& c : e.name)
+        if (c == L'/')
+            c = L'\\';
     if (ok && e.kind == 0)
         ok = std::fread(&e.attributes, 4, 1, in) == 1 && std::fread(&e.written, 8, 1, in) == 1 &&
              std::fread(&e.size, 8, 1, in) == 1;
@@ -265,22 +289,26 @@ bool Verify(const std::wstring& archive)
     return ok;
 }
 
+// Packs the folder given (a whole path, or one relative to the current folder) into archive.
 int Pack(const std::wstring& archive, const std::wstring& given)
 {
-    const std::wstring folder = Trimmed(Plain(given));
+    const std::wstring folder = Trimmed(FullPath(Plain(given)));
+    std::wstring name = WithoutDrive(Trimmed(Plain(given)));
+    if (name == L".")
+        name.clear();  // the current folder itself
     DWORD a = ::GetFileAttributesW(Api(folder).c_str());
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
         return 2;
     // Written beside the archive under a passing name; the archive's name is taken only by a whole archive.
     std::wstring passing;
-    FILE* out = CreatePassingFile(FolderOf(Plain(archive)), passing);
+    FILE* out = CreatePassingFile(FolderOf(FullPath(Plain(archive))), passing);
     if (!out)
         return 2;
-    bool ok = Put(out, kMagic, sizeof kMagic) && PackFolder(out, folder);
+    bool ok = Put(out, kMagic, sizeof kMagic) && PackFolder(out, folder, name);
     ok = std::fflush(out) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
     ok = ok && Verify(passing) &&
-         ::MoveFileExW(Api(passing).c_str(), Api(Plain(archive)).c_str(),
+         ::MoveFileExW(Api(passing).c_str(), Api(FullPath(Plain(archive))).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
         ::DeleteFileW(Api(passing).c_str());
@@ -381,10 +409,10 @@ void RemoveFile(const std::wstring& path)
 int Unpack(const std::wstring& archive, const std::wstring& folder)
 {
     bool ok = false;
-    FILE* in = OpenArchive(Plain(archive), ok);
+    FILE* in = OpenArchive(FullPath(Plain(archive)), ok);
     if (!in)
         return 2;
-    std::wstring base = Trimmed(Plain(folder));
+    std::wstring base = Trimmed(FullPath(Plain(folder)));
     if (!base.empty() && base.back() != L'\\')
         base += L"\\";
     std::vector<char> buffer(1 << 16);

@@ -390,8 +390,9 @@ TEST_F(CopyEngine, NamesUpToTheLongestAreCopied)
 }
 
 // What a killed run left carries the user's mark: the listing passes over it, and a run removes it where it
-// writes or packs (passing copies, and a work folder with an archive cut short beside the backup folder).
-// Files whose names only look like the program's are the user's data.
+// writes or packs - a Backup job its passing copies in its folders, an Advance job the work folder a killed
+// pack left beside the backup folder (with its archive cut short) - and only there: an Advance job does not
+// go into the Backup job's folder of the drive. Files whose names only look like the program's are data.
 TEST_F(CopyEngine, LeftoversOfAKilledRunAreNeitherCopiedNorPacked)
 {
     WriteFile(src_ + L"\\kept.txt", "data");
@@ -402,16 +403,24 @@ TEST_F(CopyEngine, LeftoversOfAKilledRunAreNeitherCopiedNorPacked)
         WriteFile(src_ + L"\\" + name, "the user's");
     const std::wstring root = dir_ / L"bk\\Backup_Drive_X";
     const std::wstring dst = root + L"\\data";
-    WriteFile(LeftoverName(dst + L"\\gone.bin"), "a partial copy whose file is no more");
-    WriteFile(LeftoverName(dst + L"\\sub\\deep.bin"), "another");
-    WriteFile(LeftoverName(root + L"\\other\\older.bin"), "one of another job of the drive");
-    WriteFile(LeftoverName(dir_ / L"bk\\work") + L"\\~orv1a-2.tmp", "an archive a killed pack left");
+    const std::wstring gone = LeftoverName(dst + L"\\gone.bin"), deep = LeftoverName(dst + L"\\sub\\deep.bin");
+    const std::wstring killedPack = LeftoverName(dir_ / L"bk\\work") + L"\\~orv1a-2.tmp";
+    WriteFile(killedPack, "an archive a killed pack left");
 
-    auto job = Job(src_, dst, L"AS   E");
-    lstrcpyW(job->backupRoot, root.c_str());
-    Run(job.get());
-    EXPECT_EQ(CopyErrorFlag, 0) << shell_.TextsOfBoxes().c_str();
-    EXPECT_EQ(TreeOf(dir_ / L"bk"), std::vector<std::wstring>{L"Backup_Drive_X.bac"});
+    for (const wchar_t* attr : {L"AS   E", L"BS   E"}) {
+        SCOPED_TRACE(testing::Message() << (attr[0] == L'A' ? "Advance" : "Backup"));
+        WriteFile(gone, "a partial copy whose file is no more");
+        WriteFile(deep, "another");
+        auto job = Job(src_, dst, attr);
+        lstrcpyW(job->backupRoot, root.c_str());
+        Run(job.get());
+        EXPECT_EQ(CopyErrorFlag, 0) << shell_.TextsOfBoxes().c_str();
+        EXPECT_FALSE(Exists(killedPack));
+        EXPECT_EQ(Exists(gone), attr[0] == L'A');
+        EXPECT_EQ(Exists(deep), attr[0] == L'A');
+    }
+    EXPECT_EQ(TreeOf(dst), (std::vector<std::wstring>{L"kept.txt", L"notes.orvcopy~", L"sub", L"sub\\more.txt",
+                                                      L"~orv12-3.tmp", L"~orvrestore-1f-2", L"~orvrestore-1f-2\\x.txt"}));
     const std::string archive = ReadFile(root + L".bac");
     // Names are kept as UTF-16LE at any byte offset.
     auto holds = [&](const std::wstring& name) {
@@ -424,44 +433,59 @@ TEST_F(CopyEngine, LeftoversOfAKilledRunAreNeitherCopiedNorPacked)
     EXPECT_TRUE(holds(L"~orvrestore-1f-2"));
     EXPECT_TRUE(holds(L"~orv12-3.tmp"));
     EXPECT_FALSE(holds(OwnMark()));
+    EXPECT_FALSE(holds(L"gone.bin"));
 }
 
 // The one rule of what no job copies, as a listing asks it of the entries it finds below the source C:\data:
-// the system's folders, the program's own work by the user's mark, and the job's own places however they are
-// spelt - each of its kind only (a file named Recycled is data).
-TEST(NeverCopied, SystemFoldersOwnWorkAndTheJobsOwnPlaces)
+// the system's folders, folder links, the program's work names whatever their mark, and the job's own places
+// however they are spelt - each of its kind only (a file named Recycled is data, and a file link is copied as
+// the file it leads to).
+TEST(NeverCopied, SystemFoldersLinksWorkNamesAndTheJobsOwnPlaces)
 {
     const std::wstring root = L"C:\\data\\bk\\Backup_Drive_C";
     const NeverCopied copy(L"C:\\DATA\\x\\..\\mirror\\", L""), backup(root + L"\\data", root);
+    enum Kind { File, Folder, FolderLink, FileLink };
     const struct {
         const NeverCopied& rule;
         std::wstring path;  // below C:\data
-        bool folder;
+        Kind kind;
         bool never;
     } cases[] = {
-        {copy, L"Recycled", true, true},
-        {copy, L"sub\\system volume INFORMATION", true, true},
-        {copy, L"..", true, true},
-        {copy, L"Recycled", false, false},
-        {copy, L"half.txt." + OwnMark() + L"-1f-2", false, true},
-        {copy, L"sub\\" + OwnMark() + L"-1f-3", true, true},
-        {copy, L"notes.orvcopy~", false, false},
-        {copy, L"~orv12-3.tmp", false, false},
-        {copy, L"Mirror", true, true},
-        {copy, L"mirror2", true, false},
-        {copy, L"sub\\mirror", true, false},
-        {backup, L"bk\\BACKUP_DRIVE_C", true, true},
-        {backup, L"bk\\Backup_Drive_C.bac", false, true},
-        {backup, L"bk\\Backup_Drive_C.bac", true, false},
-        {backup, L"bk\\Backup_Drive_D.bac", false, false},
-        {backup, L"bk", true, false},
+        {copy, L"Recycled", Folder, true},
+        {copy, L"sub\\system volume INFORMATION", Folder, true},
+        {copy, L"..", Folder, true},
+        {copy, L"Recycled", File, false},
+        {copy, L"linked", FolderLink, true},
+        {copy, L"linked.txt", FileLink, false},
+        {copy, L"half.txt." + OwnMark() + L"-1f-2", File, true},
+        {copy, L"sub\\" + OwnMark() + L"-1f-3", Folder, true},
+        {copy, L"half.txt.~orv0123456789abcdef-FFFFFFFF-1", File, true},  // whoever's mark
+        {copy, L"sub\\~ORVFEDCBA9876543210-1-a", Folder, true},
+        {copy, L"notes.orvcopy~", File, false},
+        {copy, L"~orv12-3.tmp", File, false},
+        {copy, L"~orv0123456789abcdef-1-2.tmp", File, false},  // the shape ends the name
+        {copy, L"~orv0123456789abcde-1-2", File, false},       // 15 digits
+        {copy, L"~orv0123456789abcdef0-1-2", File, false},     // 17
+        {copy, L"~orv0123456789abcdeg-1-2", File, false},
+        {copy, L"~orv0123456789abcdef--2", File, false},
+        {copy, L"~orv0123456789abcdef-123456789-2", File, false},  // no process id has 9 digits
+        {copy, L"Mirror", Folder, true},
+        {copy, L"mirror2", Folder, false},
+        {copy, L"sub\\mirror", Folder, false},
+        {backup, L"bk\\BACKUP_DRIVE_C", Folder, true},
+        {backup, L"bk\\Backup_Drive_C.bac", File, true},
+        {backup, L"bk\\Backup_Drive_C.bac", Folder, false},
+        {backup, L"bk\\Backup_Drive_D.bac", File, false},
+        {backup, L"bk", Folder, false},
     };
     for (const auto& c : cases) {
         WIN32_FIND_DATAW entry = {};
-        entry.dwFileAttributes = c.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+        entry.dwFileAttributes = c.kind == Folder || c.kind == FolderLink ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+        if (c.kind == FolderLink || c.kind == FileLink)
+            entry.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         lstrcpyW(entry.cFileName, c.path.substr(c.path.rfind(L'\\') + 1).c_str());
         EXPECT_EQ(c.rule(L"C:\\data\\" + c.path, entry), c.never)
-            << std::string(c.path.begin(), c.path.end()) << (c.folder ? " (folder)" : " (file)");
+            << std::string(c.path.begin(), c.path.end()) << " (kind " << c.kind << ")";
     }
 }
 

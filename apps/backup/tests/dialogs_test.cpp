@@ -339,6 +339,58 @@ TEST_F(Dialogs, EditTaskRefusesAPathTooLongForAJobWhileItIsOpen)
     }
 }
 
+// A job that would write the archive another job of the list writes (an Advance job of the same drive into
+// the same destination, however spelt) is refused at OK with the dialog open; a job that writes no archive, or
+// another one, and the job being modified itself, go through.
+TEST_F(Dialogs, EditTaskRefusesAJobThatWouldShareAnotherJobsArchive)
+{
+    ClearJobTable();
+    ASSERT_TRUE(StoreJob(0, L"C:\\photos", L"E:\\bk", L"AS   E"));
+    JobTable.count = 1;
+    const struct {
+        const wchar_t* attributes;
+        const wchar_t* source;
+        const wchar_t* destination;
+        int modified;           // the job being modified, or -1
+        const wchar_t* shared;  // the archive it would share, as the box names it; null: none
+    } cases[] = {
+        {L"AS   E", L"C:\\docs", L"e:\\BK\\", -1, L"e:\\BK\\Backup_Drive_C.bac"},
+        {L"AS   E", L"c:\\docs", L"E:\\bk\\.", -1, L"E:\\bk\\Backup_Drive_C.bac"},
+        {L"AS   E", L"C:\\docs", L"E:\\bk2", -1, nullptr},
+        {L"AS   E", L"D:\\docs", L"E:\\bk", -1, nullptr},
+        {L"BS   E", L"C:\\docs", L"E:\\bk", -1, nullptr},
+        {L"AS    ", L"C:\\docs", L"E:\\bk", -1, nullptr},  // inactive: it does not run
+        {L"AS   E", L"C:\\photos", L"E:\\bk", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.destination).c_str() << " " << c.attributes);
+        taskDlg dialog;
+        dialog.m_job = c.modified;
+        dialog.m_source = c.source;
+        dialog.m_destination = c.destination;
+        const size_t before = shell_.boxes.size();
+        // Refused, the dialog stays open, and Cancel closes it.
+        EXPECT_EQ(OpenEditTask(dialog, c.attributes, [&](HWND d) {
+                      if (c.attributes[5] != L'E')
+                          Press(d, IDC_TASK_ACTIVE);
+                      Press(d, IDOK);
+                      if (shell_.boxes.size() > before)
+                          Press(d, IDCANCEL);
+                  }),
+                  c.shared ? IDCANCEL : IDOK);
+        if (c.shared) {
+            ASSERT_EQ(shell_.boxes.size(), before + 1);
+            EXPECT_EQ(shell_.boxes.back().text, L"Job 1 writes the archive\n" + std::wstring(c.shared) +
+                                                    L"\nalready. Two jobs cannot share one archive: choose "
+                                                    L"another destination.");
+            EXPECT_EQ(shell_.boxes.back().caption, L"Warning");
+        } else {
+            EXPECT_EQ(shell_.boxes.size(), before) << shell_.TextsOfBoxes().c_str();
+        }
+    }
+    ClearJobTable();
+}
+
 // The folder browser of this process that window opened, once it shows.
 HWND WaitFolderBrowser(HWND window)
 {

@@ -104,16 +104,21 @@ protected:
     }
     void TearDown() override { ::SetEnvironmentVariableW(L"ORV_APPFACE_LOG", nullptr); }
 
+    // The table written into the task file name in the scratch folder, made the default task file; its path.
+    std::wstring DefaultTask(const wchar_t* name)
+    {
+        const std::wstring task = dir_ / name;
+        EXPECT_TRUE(WriteTaskFile(task.c_str()));
+        registry_.Set(task);
+        return task;
+    }
     // A task file of one backup job from src to dst, made the default task file.
     std::wstring DefaultTaskWithOneBackup()
     {
         WriteFile(src_ + L"\\report.doc", "quarterly");
         StoreJob(0, src_.c_str(), dst_.c_str(), L"BS   ED");
         JobTable.count = 1;
-        std::wstring task = dir_ / L"button.orvBackup";
-        EXPECT_TRUE(WriteTaskFile(task.c_str()));
-        registry_.Set(task);
-        return task;
+        return DefaultTask(L"button.orvBackup");
     }
     std::wstring BackedUp(const std::wstring& name) const
     {
@@ -379,9 +384,7 @@ TEST_F(OrvBackupRun, CopyPausesAndCancels)
         WriteFile(src_ + L"\\f" + std::to_wstring(i) + L".txt", "x");
     StoreJob(0, src_.c_str(), dst_.c_str(), L"CS   ED");
     JobTable.count = 1;
-    const std::wstring task = dir_ / L"many.orvBackup";
-    ASSERT_TRUE(WriteTaskFile(task.c_str()));
-    registry_.Set(task);
+    DefaultTask(L"many.orvBackup");
     auto copiedFiles = [&] {
         int n = 0;
         WIN32_FIND_DATAW find;
@@ -518,9 +521,7 @@ TEST_F(OrvBackupRun, WhatKilledRunsLeftIsRemovedByTheNextRunAndNeverCopied)
     ClearJobTable();
     StoreJob(0, archive.c_str(), L"", L"RS   E");
     JobTable.count = 1;
-    const std::wstring task = dir_ / L"killed.orvBackup";
-    ASSERT_TRUE(WriteTaskFile(task.c_str()));
-    registry_.Set(task);
+    const std::wstring task = DefaultTask(L"killed.orvBackup");
     {
         BackupProgram program;
         ASSERT_TRUE(program.Start("Call From PCB-Button"));
@@ -579,6 +580,84 @@ TEST_F(OrvBackupRun, WhatKilledRunsLeftIsRemovedByTheNextRunAndNeverCopied)
     EXPECT_EQ(WorkFilesIn(temp), tempBefore);
     EXPECT_EQ(TreeOf(bigDst), std::vector<std::wstring>{L"Backup_Drive_" + letter + L".bac"});
     EXPECT_EQ(ReadFile(src_ + L"\\f399.txt"), "original");
+}
+
+// The user's mark lost (its registry value deleted) or damaged (cut short): the program makes a new one. What
+// runs under the old mark left - a partial copy in the source, a packing folder beside the archive, an unpack
+// folder among the temporary files - is then of no run of the user's any more: never packed or restored as
+// data, and never removed.
+TEST_F(OrvBackupRun, LeftoversOfALostOrDamagedMarkAreNeverData)
+{
+    const wchar_t markKey[] = L"Software\\Orvane\\BackupAP";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, markKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    auto readMark = [&] {
+        wchar_t value[64] = {};
+        DWORD bytes = sizeof value - sizeof(wchar_t);
+        ::RegQueryValueExW(key, L"WorkMark", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes);
+        return std::wstring(value);
+    };
+    auto writeMark = [&](const std::wstring& value) {
+        ::RegSetValueExW(key, L"WorkMark", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         DWORD(value.size() + 1) * sizeof(wchar_t));
+    };
+    const std::wstring saved = readMark();
+    const std::wstring archive = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1) + L".bac";
+    const struct {
+        const char* what;
+        const wchar_t* old;      // the mark's digits before
+        const wchar_t* damaged;  // what the value holds then; null: deleted
+    } rows[] = {
+        {"deleted", L"0123456789ABCDEF", nullptr},
+        {"cut short", L"FEDCBA9876543210", L"FEDCBA98"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DeleteTree(dst_);
+        const std::wstring old = std::wstring(L"~orv") + row.old;
+        const std::wstring partial = src_ + L"\\a.txt." + old + L"-99-2";
+        const std::wstring packing = dst_ + L"\\" + old + L"-99-3\\~orv1a-2.tmp";
+        const std::wstring unpacked = TempFolder() + L"\\" + old + L"-99-4";
+        WriteFile(src_ + L"\\a.txt", "a");
+        WriteFile(partial, "a partial copy");
+        WriteFile(packing, "half an archive");
+        WriteFile(unpacked + L"\\Backup_Drive_C\\a.txt", "unpacked");
+        if (row.damaged)
+            writeMark(row.damaged);
+        else
+            ::RegDeleteValueW(key, L"WorkMark");
+
+        ClearJobTable();
+        StoreJob(0, src_.c_str(), dst_.c_str(), L"AS   E");
+        StoreJob(1, archive.c_str(), L"", L"RS   E");
+        JobTable.count = 2;
+        DefaultTask(L"mark.orvBackup");
+        BackupProgram program;
+        ASSERT_TRUE(program.Start("Call From PCB-Button"));
+        HWND finished = program.WaitDialog(L"OrvBackup Finished", 30000);
+        ASSERT_TRUE(finished);
+        Click(finished, IDC_CLOSE_MAIN);
+        EXPECT_EQ(program.WaitExit(10000), 0);
+
+        const std::wstring made = readMark();
+        EXPECT_EQ(made.size(), 16u);
+        EXPECT_NE(made, row.old);
+        EXPECT_EQ(ReadFile(archive).find(std::string(reinterpret_cast<const char*>(old.c_str()), old.size() * 2)),
+                  std::string::npos);
+        EXPECT_EQ(TreeOf(src_), (std::vector<std::wstring>{L"a.txt", LastPart(partial)}));
+        EXPECT_EQ(ReadFile(partial), "a partial copy");
+        EXPECT_EQ(ReadFile(packing), "half an archive");
+        EXPECT_EQ(ReadFile(unpacked + L"\\Backup_Drive_C\\a.txt"), "unpacked");
+        DeleteTree(partial);
+        DeleteTree(unpacked);
+    }
+    if (saved.empty())
+        ::RegDeleteValueW(key, L"WorkMark");
+    else
+        writeMark(saved);
+    ::RegCloseKey(key);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The job runner on real folders with the real copy dialogs and the suite's archiver.
 #include "Archiver.h"
 #include "CopyEngine.h"
+#include "Files.h"
 #include "JobRunner.h"
+#include "NeverCopied.h"
 #include "Schedule.h"
 #include "resource.h"
 #include "testing.h"
 #include "thread.h"
+#include "unix_link.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -80,7 +83,17 @@ protected:
         ClearJobTable();
         Add(src_, destination, L"AS   E");
         RunJobs();
-        return destination + L"\\Backup_Drive_" + src_.substr(0, 1) + L".bac";
+        return ArchiveOfJob(src_, destination);
+    }
+
+    // Where a job of source into destination writes: its archive (Advance) and the copy of a file (Backup).
+    static std::wstring ArchiveOfJob(const std::wstring& source, const std::wstring& destination)
+    {
+        return destination + L"\\Backup_Drive_" + source.substr(0, 1) + L".bac";
+    }
+    static std::wstring BackedUp(const std::wstring& source, const std::wstring& destination, const std::wstring& file)
+    {
+        return destination + L"\\Backup_Drive_" + source.substr(0, 1) + WithoutDrive(source) + L"\\" + file;
     }
 
     ScratchFolder dir_{L"runner"};
@@ -157,38 +170,53 @@ TEST_F(Runner, AdvanceThenRestoreRoundTrip)
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
 }
 
-// An archiver that cannot pack: the copy stays where it is, the user is told, and the run is not finished.
-TEST_F(Runner, AdvanceWhoseArchiverFailsIsNotFinished)
+// An archiver that cannot be started: the user is told which one, not to try again; the copy made for the
+// archive goes with the job, the earlier archive stays as it was, and the run is not finished.
+TEST_F(Runner, AdvanceWhoseArchiverCannotStartIsNotFinished)
 {
     WriteFile(src_ + L"\\keep.txt", "original");
+    WriteFile(ArchiveOfJob(src_, dst_), "an earlier archive");
     const std::wstring missing = dir_ / L"no-such-folder\\Rar.exe";
     ShellSeam.archiver = missing.c_str();
     Add(src_, dst_, L"AS   E");
     RunJobs();
-    const std::wstring root = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1);
-    EXPECT_EQ(ReadFile(root + WithoutDrive(src_) + L"\\keep.txt"), "original");
-    EXPECT_FALSE(Exists(root + L".bac"));
-    EXPECT_EQ(shell_.TextsOfBoxes(), L"Error Message: zipping Files Fail, Please Try again.|");
+    EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{LastPart(ArchiveOfJob(src_, dst_))});
+    EXPECT_EQ(ReadFile(ArchiveOfJob(src_, dst_)), "an earlier archive");
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"Error Message: zipping Files Fail: the archiver could not be started:\n" + missing + L"|");
     EXPECT_EQ(CopyErrorFlag, 1);
     EXPECT_TRUE(shell_.finished.empty());
 }
 
+// A restore needs its archive, made from the backup folder its name tells: one that is missing cannot be
+// unpacked, and one of another name (plain.bac), or one that holds no such folder (packed from elsewhere, or
+// moved to another folder since), has no backup folder to restore.
 TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)
 {
-    Add(dir_ / L"none.bac", L"", L"RS   E");
-    RunJobs();
-    ASSERT_EQ(shell_.boxes.size(), 1u);
-    EXPECT_EQ(shell_.boxes[0].text, L"Unzip Failed! Please Try again! ");
-
-    // An archive without a Backup_Drive_ folder.
-    shell_.boxes.clear();
     WriteFile(src_ + L"\\x.txt", "x");
-    ASSERT_TRUE(PackFolder(dir_ / L"plain.bac", src_));
-    ClearJobTable();
-    Add(dir_ / L"plain.bac", L"", L"RS   E");
-    RunJobs();
-    ASSERT_EQ(shell_.boxes.size(), 1u);
-    EXPECT_EQ(shell_.boxes[0].text, L"Can not find the Backup File! Please Try again!");
+    ASSERT_TRUE(PackWhole(dir_ / L"plain.bac", src_));
+    ASSERT_TRUE(PackWhole(dir_ / L"Backup_Drive_C.bac", src_));
+    const std::wstring moved = dir_ / L"moved\\Backup_Drive_C.bac";
+    WriteFile(dir_ / L"bk\\Backup_Drive_C\\x.txt", "x");
+    ASSERT_TRUE(PackWhole(dir_ / L"bk\\Backup_Drive_C.bac", dir_ / L"bk\\Backup_Drive_C"));
+    ::CreateDirectoryW((dir_ / L"moved").c_str(), nullptr);
+    ASSERT_TRUE(::MoveFileW((dir_ / L"bk\\Backup_Drive_C.bac").c_str(), moved.c_str()));
+    const struct {
+        std::wstring archive;
+        const wchar_t* box;
+    } cases[] = {
+        {dir_ / L"none\\Backup_Drive_C.bac", L"Unzip Failed! Please Try again! "},
+        {dir_ / L"plain.bac", L"Can not find the Backup File! Please Try again!"},
+        {dir_ / L"Backup_Drive_C.bac", L"Can not find the Backup File! Please Try again!"},
+        {moved, L"Can not find the Backup File! Please Try again!"},
+    };
+    for (const auto& c : cases) {
+        shell_.boxes.clear();
+        ClearJobTable();
+        Add(c.archive, L"", L"RS   E");
+        RunJobs();
+        EXPECT_EQ(shell_.TextsOfBoxes(), std::wstring(L"OrvBackup: ") + c.box + L"|") << c.archive.c_str();
+        EXPECT_EQ(CopyErrorFlag, 1);
+    }
 }
 
 // A restore works on what its own unpack made: an older backup folder beside the archive, and a folder
@@ -230,13 +258,15 @@ TEST_F(Runner, RestoreTakesOnlyWhatItsOwnUnpackMade)
 TEST_F(Runner, FailedRestoreLeavesNothingAndIsNotComplete)
 {
     WriteFile(src_ + L"\\x.txt", "x");
-    const std::wstring damaged = dir_ / L"bk\\damaged.bac", plain = dir_ / L"bk\\plain.bac";
-    ::CreateDirectoryW((dir_ / L"bk").c_str(), nullptr);
-    ASSERT_TRUE(PackFolder(damaged, src_));
+    const std::wstring damaged = dir_ / L"bk\\Backup_Drive_C.bac", plain = dir_ / L"bk\\other\\Backup_Drive_C.bac";
+    WriteFile(dir_ / L"bk\\Backup_Drive_C\\x.txt", "x");
+    ASSERT_TRUE(PackWhole(damaged, dir_ / L"bk\\Backup_Drive_C"));
+    DeleteTree(dir_ / L"bk\\Backup_Drive_C");
     const std::string whole = ReadFile(damaged);
     ASSERT_GT(whole.size(), 20u);
     WriteFile(damaged, whole.substr(0, whole.size() - 1));
-    ASSERT_TRUE(PackFolder(plain, src_));
+    ::CreateDirectoryW((dir_ / L"bk\\other").c_str(), nullptr);
+    ASSERT_TRUE(PackWhole(plain, src_));
     const std::vector<std::wstring> before = TreeOf(dir_ / L"bk");
 
     const struct {
@@ -277,24 +307,98 @@ TEST_F(Runner, AdvanceToALongDestinationRestores)
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
 }
 
-// The archive is made but the backup folder cannot be deleted (a file of it is held open): the user is
-// told, and the run is not complete.
-TEST_F(Runner, BackupFolderLeftAfterPackingIsReported)
+// Jobs that share a destination keep to their own files. A Backup job's folder beside an Advance job is
+// neither packed nor deleted by it (a file of it held open does not matter); an Advance job's archive holds
+// its own source alone, and its restore brings back that and nothing of another job's; two Backup jobs lie
+// side by side; two Advance jobs of different drives write an archive each; and an Advance job that would
+// write the archive an earlier job writes is not run, and the run is not complete.
+TEST_F(Runner, JobsSharingADestinationKeepToTheirOwnFiles)
 {
-    WriteFile(src_ + L"\\keep.txt", "original");
-    const std::wstring root = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1);
-    WriteFile(root + L"\\held.txt", "held open");
-    HANDLE held = ::CreateFileW((root + L"\\held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Add(src_, dst_, L"AS   E");
-    RunJobs();
-    ::CloseHandle(held);
-    EXPECT_TRUE(Exists(root + L".bac"));
-    ASSERT_EQ(shell_.boxes.size(), 1u) << shell_.TextsOfBoxes().c_str();
-    EXPECT_NE(shell_.boxes[0].text.find(root), std::wstring::npos) << shell_.TextsOfBoxes().c_str();
-    EXPECT_EQ(CopyErrorFlag, 1);
-    EXPECT_TRUE(shell_.finished.empty());
+    // A second drive for sources: Wine's Z:, the Unix root.
+    const std::wstring onZ = L"Z:\\tmp\\orvbk-z-" + std::to_wstring(::GetCurrentProcessId());
+    DeleteTree(onZ);
+    const std::wstring docs = dir_ / L"docs", photos = dir_ / L"photos", zdocs = onZ + L"\\docs";
+    const std::wstring bk = dir_ / L"bk";
+    struct Job {
+        std::wstring source;
+        const wchar_t* attr;
+    };
+    const struct {
+        const char* what;
+        std::vector<Job> jobs;
+        bool secondRefused;
+    } rows[] = {
+        {"Backup and Advance", {{docs, L"BS   E"}, {photos, L"AS   E"}}, false},
+        {"Advance and Backup", {{photos, L"AS   E"}, {docs, L"BS   E"}}, false},
+        {"two Backups", {{docs, L"BS   E"}, {photos, L"BS   E"}}, false},
+        {"two Advance jobs of two drives", {{photos, L"AS   E"}, {zdocs, L"AS   E"}}, false},
+        {"two Advance jobs of one drive", {{photos, L"AS   E"}, {docs, L"AS   E"}}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const std::wstring& folder : {bk, docs, photos, onZ})
+            DeleteTree(folder);
+        ClearJobTable();
+        shell_.boxes.clear();
+        shell_.finished.clear();
+        for (const Job& job : row.jobs) {
+            WriteFile(job.source + L"\\" + LastPart(job.source) + L".txt", "original");
+            Add(job.source, bk, job.attr);
+        }
+        // What a Backup job of the drive left from its last run, held open while the jobs run.
+        const std::wstring held = BackedUp(dir_ / L"earlier", bk, L"held.txt");
+        WriteFile(held, "held open");
+        HANDLE hold = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        RunJobs();
+        ::CloseHandle(hold);
+        if (row.secondRefused) {
+            EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: Job 2 is not run: it would write the archive\n" +
+                                                 ArchiveOfJob(docs, bk) + L"\nas job 1 does. Two jobs cannot "
+                                                 L"share one archive: give one of them another destination.|");
+            EXPECT_TRUE(shell_.finished.empty());
+        } else {
+            EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+            EXPECT_EQ(shell_.finished, std::vector<int>{2});
+        }
+        EXPECT_EQ(ReadFile(held), "held open");
+
+        // Every source changes; each archive brings back its own job's files, and only those.
+        for (const Job& job : row.jobs)
+            WriteFile(job.source + L"\\" + LastPart(job.source) + L".txt", "changed");
+        for (size_t i = 0; i < row.jobs.size(); ++i) {
+            const Job& job = row.jobs[i];
+            const std::wstring file = LastPart(job.source) + L".txt";
+            const bool ran = !(row.secondRefused && i == 1);
+            if (job.attr[0] == L'B') {
+                EXPECT_EQ(ReadFile(BackedUp(job.source, bk, file)), "original");
+                continue;
+            }
+            if (!ran)
+                continue;
+            shell_.boxes.clear();
+            RunRestoreOf(ArchiveOfJob(job.source, bk));
+            EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+            EXPECT_EQ(ReadFile(job.source + L"\\" + file), "original");
+            for (const Job& another : row.jobs) {
+                if (another.source != job.source) {
+                    EXPECT_EQ(ReadFile(another.source + L"\\" + LastPart(another.source) + L".txt"), "changed");
+                }
+            }
+            WriteFile(job.source + L"\\" + file, "changed");
+        }
+        // Nothing of an Advance job stays in the destination but its archive: no copy, no work folder.
+        for (const std::wstring& name : TreeOf(bk)) {
+            EXPECT_FALSE(IsWorkName(LastPart(name).c_str())) << std::string(name.begin(), name.end());
+            for (const Job& job : row.jobs) {
+                if (job.attr[0] == L'A') {
+                    EXPECT_EQ(name.find(L"Backup_Drive_" + job.source.substr(0, 1) + WithoutDrive(job.source)),
+                              std::wstring::npos)
+                        << std::string(name.begin(), name.end());
+                }
+            }
+        }
+    }
+    DeleteTree(onZ);
 }
 
 // File jobs: a backup goes below Backup_Drive_<letter> with the file's folder, a copy straight into the
@@ -333,6 +437,25 @@ TEST_F(Runner, RestoreOfADestinationNamedLikeTheMark)
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
 }
 
+// An Advance job into the folder a Backup job makes (C:\rl\du\Backup_Drive_C): its restore takes the backup
+// folder its archive was made from, not the first folder of that name on the way down, and the files go
+// home - not into a Backup_Drive_C folder at the top of the drive.
+TEST_F(Runner, RestoreOfADestinationBelowABackupFolderGoesHome)
+{
+    WriteSource();
+    const std::wstring letter = src_.substr(0, 1);
+    const std::wstring archive = AdvanceInto(dir_ / (L"rl\\du\\Backup_Drive_" + letter));
+    ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+    const std::wstring wrong = src_.substr(0, 2) + L"\\Backup_Drive_" + letter;
+    const bool wrongWasThere = Exists(wrong);
+    ChangeSourceAndRestore(archive);
+    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+    if (!wrongWasThere) {
+        EXPECT_FALSE(Exists(wrong));
+        DeleteTree(wrong);
+    }
+}
+
 // An archive named without its drive and folder is refused: it is not looked for, or unpacked, wherever the
 // program happens to be.
 TEST_F(Runner, RestoreOfAnArchiveWithoutItsFolderIsRefused)
@@ -353,6 +476,126 @@ TEST_F(Runner, RestoreOfAnArchiveWithoutItsFolderIsRefused)
     EXPECT_EQ(TreeOf(dst_), here);
     EXPECT_EQ(CopyErrorFlag, 1);
     EXPECT_TRUE(shell_.finished.empty());
+}
+
+// Advance destinations pack up to the archiver's limit, however deep they lie: the command line names the
+// archive and the folder relative to the job's work folder, which lies where the archiver can be started in it.
+// Past the limit the job is refused before it copies anything, and the limit is named; so is a restore whose
+// archive's path passes it.
+TEST_F(Runner, AdvanceDestinationsPackUpToTheArchiversLimit)
+{
+    // ' A "Backup_Drive_C.bac" "<destination less C:\>\Backup_Drive_C" ' holds 399 characters at 360.
+    const size_t longest = kArchiverLineUnits - 39;
+    const std::wstring top = dir_ / L"d";
+    auto destination = [&](size_t length) {
+        std::wstring d = top;
+        while (d.size() < length) {
+            const size_t room = length - d.size();
+            d += room >= 2 ? L"\\" + std::wstring(std::min<size_t>(60, room - 1), L'd') : L"d";
+        }
+        return d;
+    };
+    for (size_t length : {159u, 169u, 250u, unsigned(longest)}) {
+        SCOPED_TRACE(testing::Message() << "destination of " << length);
+        DeleteTree(top);
+        WriteSource();
+        shell_.finished.clear();
+        const std::wstring archive = AdvanceInto(destination(length));
+        ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+        EXPECT_EQ(shell_.finished, std::vector<int>{1});
+        ChangeSourceAndRestore(archive);
+        for (const std::wstring& name : TreeOf(top))
+            EXPECT_FALSE(IsWorkName(LastPart(name).c_str())) << std::string(name.begin(), name.end());
+    }
+
+    DeleteTree(top);
+    WriteSource();
+    shell_.finished.clear();
+    const std::wstring tooLong = destination(longest + 1);
+    AdvanceInto(tooLong);
+    EXPECT_EQ(shell_.TextsOfBoxes(),
+              L"Error Message: This Advance job cannot be packed: the archiver's command line holds at most 399 "
+              L"characters, which leaves at most " + std::to_wstring(longest) + L" characters for its destination "
+              L"here. The destination has " + std::to_wstring(longest + 1) + L":\n" + tooLong + L"|");
+    EXPECT_FALSE(Exists(top));
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
+
+    shell_.boxes.clear();
+    const std::wstring archive = destination(kArchiverLineUnits - 18) + L"\\Backup_Drive_C.bac";
+    RunRestoreOf(archive);
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: Unzip Failed: the archiver's command line holds at most 399 "
+                                     L"characters, which leaves 389 characters for the path of the archive:\n" +
+                                         archive + L"|");
+    EXPECT_EQ(CopyErrorFlag, 1);
+}
+
+// A folder link in a source is never entered: a link to the source itself is not listed again and again, and
+// one that leads out of the source brings nothing of what lies there into the backup or the archive, nor is
+// anything written through it at a restore. (Wine shows a Unix link to a folder as a folder with the
+// reparse-point attribute.)
+TEST_F(Runner, FolderLinksInASourceAreNeverEntered)
+{
+    WriteSource();
+    const std::wstring outside = dir_ / L"outside";
+    WriteFile(outside + L"\\secret.txt", "not of the source");
+    if (!testkit::MakeUnixLink(src_ + L"\\loop", ".") ||
+        !testkit::MakeUnixLink(src_ + L"\\out", testkit::UnixPath(outside)))
+        GTEST_SKIP() << "needs Wine to make a Unix link";
+    const std::wstring adv = dir_ / L"adv";
+    Add(src_, dst_, L"BS   E");
+    Add(src_, adv, L"AS   E");
+    RunJobs();
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(shell_.finished, std::vector<int>{2});
+    const std::wstring backup = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1) + WithoutDrive(src_);
+    EXPECT_EQ(TreeOf(backup), (std::vector<std::wstring>{L"deep", L"deep\\more.txt", L"keep.txt"}));
+    const std::string packed = ReadFile(ArchiveOfJob(src_, adv));
+    for (const std::wstring name : {L"secret.txt", L"loop", L"out"})
+        EXPECT_EQ(packed.find(std::string(reinterpret_cast<const char*>(name.c_str()), name.size() * 2)),
+                  std::string::npos);
+
+    WriteFile(outside + L"\\secret.txt", "changed outside");
+    ChangeSourceAndRestore(ArchiveOfJob(src_, adv));
+    EXPECT_EQ(ReadFile(outside + L"\\secret.txt"), "changed outside");
+    testkit::RemoveUnixLink(src_ + L"\\loop");
+    testkit::RemoveUnixLink(src_ + L"\\out");
+}
+
+// Names of the program's work-name shape under another mark than the user's current one (the mark was lost or
+// damaged, and made anew) are never data: not copied, packed or restored - not even from an archive an older
+// version packed them into - and never removed either.
+TEST_F(Runner, WorkNamesOfAnotherMarkAreNeverDataNorRemoved)
+{
+    WriteSource();
+    const std::wstring partial = ForeignLeftoverName(src_ + L"\\keep.txt");
+    const std::wstring packing = ForeignLeftoverName(dst_ + L"\\work") + L"\\~orv1a-2.tmp";
+    const std::wstring unpacked = ForeignLeftoverName(TempFolder() + L"\\unpack");
+    WriteFile(partial, "a partial copy");
+    WriteFile(packing, "half an archive");
+    WriteFile(unpacked + L"\\Backup_Drive_C\\keep.txt", "unpacked");
+    const std::wstring archive = AdvanceInto(dst_);
+    ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
+    const std::wstring mark = LastPart(partial).substr(LastPart(partial).find(L"~orv"), 20);
+    EXPECT_EQ(ReadFile(archive).find(std::string(reinterpret_cast<const char*>(mark.c_str()), mark.size() * 2)),
+              std::string::npos);
+    ChangeSourceAndRestore(archive);
+
+    // An archive of an older version's with such a name in it.
+    const std::wstring old = dir_ / (L"old\\Backup_Drive_" + src_.substr(0, 1));
+    const std::wstring stray = ForeignLeftoverName(old + WithoutDrive(src_) + L"\\stray.txt");
+    WriteFile(old + WithoutDrive(src_) + L"\\keep.txt", "from the older archive");
+    WriteFile(stray, "a partial copy an older version packed");
+    ASSERT_TRUE(PackWhole(old + L".bac", old));
+    RunRestoreOf(old + L".bac");
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "from the older archive");
+    EXPECT_FALSE(Exists(src_ + L"\\" + LastPart(stray)));
+
+    EXPECT_EQ(ReadFile(partial), "a partial copy");
+    EXPECT_EQ(ReadFile(packing), "half an archive");
+    EXPECT_EQ(ReadFile(unpacked + L"\\Backup_Drive_C\\keep.txt"), "unpacked");
+    DeleteTree(unpacked);
 }
 
 // A destination inside the source is never part of what its job copies or packs: run after run the archive
@@ -389,8 +632,9 @@ TEST_F(Runner, ArchiveOnReadOnlyMediaRestores)
     WriteSource();
     const std::wstring archive = AdvanceInto(dir_ / L"cd\\bk");
     ASSERT_TRUE(Exists(archive)) << shell_.TextsOfBoxes().c_str();
-    const std::vector<std::wstring> medium = TreeOf(dir_ / L"cd");
     ASSERT_TRUE(disk.MakeReadOnly());
+    // Taken once read-only: making it so may leave the probe that found it read-only.
+    const std::vector<std::wstring> medium = TreeOf(dir_ / L"cd");
     ChangeSourceAndRestore(archive);
     EXPECT_EQ(shell_.finished, std::vector<int>{1});
     EXPECT_EQ(TreeOf(dir_ / L"cd"), medium);
@@ -433,26 +677,28 @@ TEST_F(Runner, AdvanceOfASourceThatCannotBeListedKeepsItsArchive)
     EXPECT_EQ(TreeOf(dst_), std::vector<std::wstring>{L"Backup_Drive_" + src_.substr(0, 1) + L".bac"});
 }
 
-// One run at a time: while Execute runs the table, a due schedule tick starts nothing and keeps its minute,
-// and neither does a second Execute; the tick after the run starts the scheduled run.
-TEST_F(Runner, ScheduleTickDuringARunWaitsForIt)
+// One run at a time, and a due run is never skipped. A due tick while Execute's run shows a box starts nothing
+// (nor does a second Execute): the scheduled run waits, and starts by itself once that run is over, although
+// its minute has passed by then; later ticks of that minute start no other. A run is over before its finished
+// dialog: a due minute that comes while the dialog is open starts the scheduled run at once.
+TEST_F(Runner, ADueRunWaitsForTheRunBeforeItAndIsNeverSkipped)
 {
     WriteFile(src_ + L"\\a.txt", "A");
     Add(src_, dst_, L"CS N E");
-    static SYSTEMTIME due;
-    due = {};
-    due.wYear = 2027;
-    due.wMonth = 3;
-    due.wDay = 8;
-    due.wDayOfWeek = 1;
-    due.wHour = 6;
-    due.wMinute = 45;
+    static SYSTEMTIME now;
+    now = {};
+    now.wYear = 2027;
+    now.wMonth = 3;
+    now.wDay = 8;
+    now.wDayOfWeek = 1;
+    now.wHour = 6;
+    now.wMinute = 45;
     Schedule = {};
     Schedule.weekdays[1] = true;
     lstrcpyW(Schedule.hour, L"6");
     lstrcpyW(Schedule.minute, L"45");
     auto savedClock = ScheduleClock;
-    ScheduleClock = [](SYSTEMTIME* now) { *now = due; };
+    ScheduleClock = [](SYSTEMTIME* clock) { *clock = now; };
 
     TimedRestoreDlg schedule;
     testkit::Thread host([&] { schedule.DoModal(); });
@@ -460,40 +706,82 @@ TEST_F(Runner, ScheduleTickDuringARunWaitsForIt)
         ::Sleep(10);
     ASSERT_TRUE(schedule.m_hWnd);
     auto tick = [&] { ::SendMessageW(schedule.m_hWnd, WM_TIMER, TimedRestoreDlg::kTimer, 0); };
+    // Counts each finished run, on whichever thread it ran.
+    HANDLE finished = ::CreateSemaphoreW(nullptr, 0, 100, nullptr);
+    shell_.onFinished = [&](int) { ::ReleaseSemaphore(finished, 1, nullptr); };
+    // The first box of the run (its copy worker shows it) ticks and executes once.
+    volatile LONG armed = 1;
     bool refused = false;
-    // The run's summary box comes while it runs: the tick, and Execute, come then.
     shell_.onBox = [&](const Box&) {
-        if (shell_.boxes.size() != 1)
+        if (!::InterlockedExchange(&armed, 0))
             return;
         tick();
         refused = !RunJobs();
     };
     EXPECT_TRUE(RunJobs());
-    shell_.onBox = nullptr;
     EXPECT_TRUE(refused);
-    EXPECT_EQ(shell_.finished, std::vector<int>{1});
+    // (Expectations only from here on: the schedule's dialog must end whatever happens.)
+    EXPECT_EQ(::WaitForSingleObject(finished, 0), WAIT_OBJECT_0);
+    now.wMinute = 47;
+    EXPECT_EQ(::WaitForSingleObject(finished, 10000), WAIT_OBJECT_0) << "the scheduled run never started";
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"Copy Report: Total 1 Newer File Copied |Copy Report: No Newer File Copied |");
+    now.wMinute = 45;
     tick();
     EXPECT_EQ(shell_.finished, (std::vector<int>{1, 1}));
-    tick();  // the minute's run is done
-    EXPECT_EQ(shell_.finished, (std::vector<int>{1, 1}));
-    EXPECT_EQ(shell_.TextsOfBoxes(), L"Copy Report: Total 1 Newer File Copied |Copy Report: No Newer File Copied |");
+
+    // The next due minute, while Execute's finished dialog is open.
+    now.wDay = 15;
+    bool ranMeanwhile = false;
+    const DWORD self = ::GetCurrentThreadId();
+    shell_.onFinished = [&](int) {
+        if (::GetCurrentThreadId() != self)
+            return;
+        tick();
+        ranMeanwhile = shell_.finished.size() == 4;
+    };
+    EXPECT_TRUE(RunJobs());
+    EXPECT_TRUE(ranMeanwhile);
+    EXPECT_EQ(shell_.finished, (std::vector<int>{1, 1, 1, 1}));
+
     ::PostMessageW(schedule.m_hWnd, WM_COMMAND, IDC_DISABLE, 0);
     host.Join();
+    shell_.onBox = nullptr;
+    shell_.onFinished = nullptr;
+    ::CloseHandle(finished);
     ScheduleClock = savedClock;
 }
 
-// The backup folder is the one named exactly Backup_Drive_ and a drive letter; names that only hold the mark
-// are the user's folders.
-TEST(RunnerHelpers, FindBackupFolderTakesOnlyItsExactName)
+// The backup folder of an unpacked archive is the one the archive was made from: the archive's own folder and
+// name less ".bac", less the drive, below the unpack folder - not the outermost folder of that name, nor one of
+// a name that only holds the mark.
+TEST(RunnerHelpers, FindBackupFolderTakesTheOneTheArchiveWasMadeFrom)
 {
     ScratchFolder dir(L"find");
-    for (const wchar_t* folder : {L"a\\Backup_Drive_\\x", L"a\\Backup_Drive_1\\x", L"a\\Backup_Drive_Cfiles\\x",
-                                  L"a\\my Backup_Drive_C\\x", L"a\\Backup_Drive_Cfiles\\b\\Backup_Drive_D\\x"})
+    for (const wchar_t* folder : {L"Backup_Drive_C\\x", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x",
+                                  L"rl\\Backup_Drive_Cfiles\\x", L"Backup_Drive_D\\x"})
         WriteFile(dir / folder, "x");
-    wchar_t found[kPathUnits] = {};
-    ASSERT_TRUE(FindBackupFolder(dir.Path().c_str(), found));
-    EXPECT_EQ(std::wstring(found), dir / L"a\\Backup_Drive_Cfiles\\b\\Backup_Drive_D");
-    EXPECT_FALSE(FindBackupFolder((dir / L"a\\Backup_Drive_Cfiles\\b\\Backup_Drive_D").c_str(), found));
+    const struct {
+        const wchar_t* archive;
+        const wchar_t* found;  // below the unpack folder, or null
+    } cases[] = {
+        {L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
+        {L"E:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.BAC", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
+        {L"E:\\Backup_Drive_C.bac", L"Backup_Drive_C"},
+        {L"E:\\Backup_Drive_D.bac", L"Backup_Drive_D"},
+        {L"C:\\rl\\du\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C"},
+        {L"C:\\rl\\Backup_Drive_C.bac", nullptr},
+        {L"C:\\rl\\Backup_Drive_Cfiles.bac", nullptr},
+        {L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x.bac", nullptr},
+        {L"C:\\Backup_Drive_C", nullptr},
+    };
+    for (const auto& c : cases) {
+        wchar_t found[kPathUnits] = {};
+        EXPECT_EQ(FindBackupFolder(dir.Path().c_str(), c.archive, found), c.found != nullptr)
+            << std::wstring(c.archive).c_str();
+        if (c.found) {
+            EXPECT_EQ(std::wstring(found), dir / c.found);
+        }
+    }
 }
 
 // The table's paths lose every trailing backslash, and nothing more.

@@ -1,5 +1,6 @@
 #include "testing.h"
 
+#include "Archiver.h"
 #include "Files.h"
 #include "NeverCopied.h"
 #include "unix_link.h"
@@ -29,8 +30,11 @@ void RecordReport(const wchar_t* path)
 }
 void RecordFinished(int count)
 {
-    if (g_current)
+    if (g_current) {
         g_current->finished.push_back(count);
+        if (g_current->onFinished)
+            g_current->onFinished(count);
+    }
 }
 }  // namespace
 
@@ -130,6 +134,11 @@ void DeleteTree(const std::wstring& path)
     DWORD attributes = ::GetFileAttributesW(longPath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link a test left (one that failed half way): the link goes, never what it leads to.
+        testkit::RemoveUnixLink(path);
+        return;
+    }
     ::SetFileAttributesW(longPath.c_str(), attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ::DeleteFileW(longPath.c_str());
@@ -156,6 +165,19 @@ std::wstring LeftoverName(const std::wstring& path)
 {
     static int serial = 0;
     return path + L"." + OwnMark() + L"-0-" + std::to_wstring(++serial);  // no process of the program has id 0
+}
+
+std::wstring ForeignLeftoverName(const std::wstring& path)
+{
+    static int serial = 0;
+    const std::wstring other = OwnMark().compare(4, 4, L"0123") ? L"~orv0123456789ABCDEF" : L"~orvFEDCBA9876543210";
+    return path + L"." + other + L"-99-" + std::to_wstring(++serial);
+}
+
+bool PackWhole(const std::wstring& archive, const std::wstring& folder)
+{
+    const size_t slash = archive.rfind(L'\\');
+    return PackFolder(archive.substr(0, slash), archive.substr(slash + 1), folder) == ArchiverResult::Done;
 }
 
 std::vector<std::wstring> TreeOf(const std::wstring& folder, const std::wstring& prefix)

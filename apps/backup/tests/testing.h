@@ -28,6 +28,9 @@ public:
     std::function<void(const Box&)> onBox;
     std::vector<std::wstring> reportsOpened;
     std::vector<int> finished;
+    // Called with each finished run (on the thread that runs it), once it is recorded: the finished dialog
+    // is open while it runs.
+    std::function<void(int)> onFinished;
     std::wstring TextsOfBoxes() const;
 
 private:
@@ -59,6 +62,12 @@ std::wstring WithoutDrive(const std::wstring& path);
 // The name that another process of the program gives what it makes for its work beside path (a passing copy,
 // a work folder): what it leaves there when it is killed.
 std::wstring LeftoverName(const std::wstring& path);
+// The same name under another mark than the user's current one (one lost or damaged since).
+std::wstring ForeignLeftoverName(const std::wstring& path);
+
+// Packs folder into archive as the program packs a backup folder: by its whole path, so that inside the
+// archive it is named by that path less its drive. True when the archiver reported success.
+bool PackWhole(const std::wstring& archive, const std::wstring& folder);
 // Every file and folder below folder, relative to it, sorted (links are listed, not entered).
 std::vector<std::wstring> TreeOf(const std::wstring& folder, const std::wstring& prefix = L"");
 

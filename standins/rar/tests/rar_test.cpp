@@ -200,34 +200,45 @@ TEST_F(RarUnpack, FailedUnpackRemovesWhatItWrote)
 }
 
 
-// A file that stood where the archive puts one is put back, contents and read-only bit, when a later entry
-// cannot be placed (a folder stands where a file should go).
+// A file that stood where the archive puts one is put back when a later entry cannot be placed (a folder
+// stands where a file should go): its contents, its read-only bit, its own name rather than the archive's
+// spelling of it, and its own folder whichever separator the entry's name uses.
 TEST_F(RarUnpack, FailedUnpackPutsBackTheFilesItReplaced)
 {
-    const std::wstring keep = target_ + L"\\keep.txt";
-    std::ofstream(keep.c_str(), std::ios::binary) << "old";
-    SetFileAttributesW(keep.c_str(), FILE_ATTRIBUTE_READONLY);
-    CreateDirectoryW((target_ + L"\\blocker").c_str(), nullptr);
-    EXPECT_EQ(Unpack(Archive({Entry(false, L"keep.txt", "replacement"), Entry(false, L"new.txt", "new"),
-                              Entry(false, L"blocker", "a file where a folder is")})),
-              2u);
-    EXPECT_EQ(Tree(), (std::vector<std::wstring>{L"restore", L"restore\\blocker", L"restore\\keep.txt"}));
-    EXPECT_EQ(ReadAll(keep), "old");
-    EXPECT_TRUE(GetFileAttributesW(keep.c_str()) & FILE_ATTRIBUTE_READONLY);
-}
-
-// What it puts back has its own name again, not the archive's spelling of it.
-TEST_F(RarUnpack, FailedUnpackPutsBackFilesUnderTheirOwnNames)
-{
-    CreateDirectoryW((target_ + L"\\sub").c_str(), nullptr);
-    std::ofstream((target_ + L"\\sub\\b.txt").c_str(), std::ios::binary) << "old";
-    CreateDirectoryW((target_ + L"\\blocker").c_str(), nullptr);
-    EXPECT_EQ(Unpack(Archive({Entry(false, L"SUB\\B.TXT", "replacement"),
-                              Entry(false, L"blocker", "a file where a folder is")})),
-              2u);
-    EXPECT_EQ(Tree(), (std::vector<std::wstring>{L"restore", L"restore\\blocker", L"restore\\sub",
-                                                  L"restore\\sub\\b.txt"}));
-    EXPECT_EQ(ReadAll(target_ + L"\\sub\\b.txt"), "old");
+    const struct {
+        const char* what;
+        std::vector<std::wstring> before;  // files below the target, each holding "old"
+        std::wstring entry;                // the archive's name for the first of them
+        bool readOnly;
+    } rows[] = {
+        {"read-only", {L"keep.txt"}, L"keep.txt", true},
+        {"other case", {L"sub\\b.txt"}, L"SUB\\B.TXT", false},
+        {"'/' names", {L"out\\sub\\f.txt"}, L"out/sub/f.txt", false},
+        {"'/' names, a file of the name above", {L"out\\sub\\f.txt", L"out\\f.txt"}, L"out/sub/f.txt", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        RemoveTree(target_);
+        CreateDirectoryW(target_.c_str(), nullptr);
+        for (const std::wstring& file : row.before) {
+            for (size_t slash = file.find(L'\\'); slash != std::wstring::npos; slash = file.find(L'\\', slash + 1))
+                CreateDirectoryW((target_ + L"\\" + file.substr(0, slash)).c_str(), nullptr);
+            std::ofstream((target_ + L"\\" + file).c_str(), std::ios::binary) << "old";
+        }
+        const std::wstring first = target_ + L"\\" + row.before[0];
+        if (row.readOnly)
+            SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_READONLY);
+        CreateDirectoryW((target_ + L"\\blocker").c_str(), nullptr);
+        const std::vector<std::wstring> tree = Tree();
+        EXPECT_EQ(Unpack(Archive({Entry(false, row.entry, "replacement"), Entry(false, L"new.txt", "new"),
+                                  Entry(false, L"blocker", "a file where a folder is")})),
+                  2u);
+        EXPECT_EQ(Tree(), tree);
+        for (const std::wstring& file : row.before)
+            EXPECT_EQ(ReadAll(target_ + L"\\" + file), "old");
+        EXPECT_EQ((GetFileAttributesW(first.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, row.readOnly);
+        SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 class RarPack : public RarUnpack {
@@ -295,19 +306,31 @@ TEST_F(RarPack, FailedPackKeepsThePreviousArchive)
     EXPECT_TRUE(Passing().empty());
 }
 
-// A folder that cannot be listed fails the pack instead of leaving its files out: a link that names its
-// own folder is listed until the path cannot be followed any more.
-TEST_F(RarPack, FolderThatCannotBeListedFailsThePack)
+// A folder given relative to the current folder keeps that name inside the archive; a folder link below it,
+// to itself or out of it, is never entered: neither it nor what it leads to is packed.
+TEST_F(RarPack, RelativeNamesAndFolderLinks)
 {
-    const std::wstring src = root_ + L"\\src";
+    const std::wstring src = root_ + L"\\work\\bk\\Backup_Drive_C";
     Write(src + L"\\a.txt", "a");
-    if (!testkit::MakeUnixLink(src + L"\\loop", "."))
+    Write(root_ + L"\\outside\\secret.txt", "not of the folder");
+    if (!testkit::MakeUnixLink(src + L"\\loop", ".") || !testkit::MakeUnixLink(src + L"\\out", "../../../outside"))
         GTEST_SKIP() << "needs Wine to make a Unix link";
 
-    EXPECT_EQ(Rar(L"A", archive_, src), 2u);
-    EXPECT_EQ(GetFileAttributesW(archive_.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(Passing().empty());
+    // As the backup program packs: the archive and the folder named relative to its work folder.
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    SetCurrentDirectoryW((root_ + L"\\work").c_str());
+    const DWORD packed = Rar(L"A", L"Backup_Drive_C.bac", L"bk\\Backup_Drive_C");
+    SetCurrentDirectoryW(before);
     testkit::RemoveUnixLink(src + L"\\loop");
+    testkit::RemoveUnixLink(src + L"\\out");
+    ASSERT_EQ(packed, 0u);
+    ASSERT_EQ(Rar(L"X", root_ + L"\\work\\Backup_Drive_C.bac", target_), 0u);
+    std::vector<std::wstring> unpacked;
+    List(target_, L"", unpacked);
+    std::sort(unpacked.begin(), unpacked.end());
+    EXPECT_EQ(unpacked, (std::vector<std::wstring>{L"bk", L"bk\\Backup_Drive_C", L"bk\\Backup_Drive_C\\a.txt"}));
+    EXPECT_TRUE(Passing().empty());
 }
 
 }  // namespace

@@ -9,22 +9,11 @@
 namespace hw {
 namespace {
 
-// A function of a system DLL, found by name. The seam is linked into the button monitor too, which must load
-// on Windows 9x: there the SetupAPI and configuration-manager functions live in other DLLs than on NT, or not
-// at all, and advapi32 has no token functions. Nothing of these is imported; a call finds its function when it
-// is made and fails cleanly where the system lacks it.
-template <typename Fn>
-Fn SystemProc(const char* dll, const char* name)
-{
-    char path[MAX_PATH];
-    if (!SystemPath(dll, path, sizeof path))
-        return nullptr;
-    HMODULE module = ::GetModuleHandleA(path);
-    if (!module)
-        module = ::LoadLibraryA(path);
-    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
-}
-
+// The SetupAPI, configuration-manager, token and random functions are found by name (SystemProc, load.h). The
+// seam is linked into the button monitor too, which must load on Windows 9x: there the SetupAPI and
+// configuration-manager functions live in other DLLs than on NT, or not at all, and advapi32 has no token
+// functions. Nothing of these is imported; a call finds its function when it is made and fails cleanly where
+// the system lacks it.
 template <typename Fn>
 Fn SystemProcOrFail(const char* dll, const char* name)
 {

@@ -1,5 +1,7 @@
 #include "load.h"
 
+#include <shellapi.h>
+
 #include <cstring>
 #include <vector>
 
@@ -205,6 +207,95 @@ bool StartProgramAt(const std::wstring& program, const std::wstring& commandLine
     startup.wShowWindow = show;
     return create && !program.empty() && !line.empty() &&
            create(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, started);
+}
+
+FARPROC SystemFunction(const char* dll, const char* name)
+{
+    char path[MAX_PATH];
+    if (!SystemPath(dll, path, sizeof path))
+        return nullptr;
+    HMODULE module = ::GetModuleHandleA(path);
+    if (!module)
+        module = ::LoadLibraryA(path);
+    return module ? ::GetProcAddress(module, name) : nullptr;
+}
+
+INT_PTR ShellOpenAt(const std::wstring& file, const wchar_t* parameters, int show)
+{
+    if (file.empty())
+        return SE_ERR_FNF;
+    if (!WideNames()) {
+        auto open = SystemProc<HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT)>("shell32.dll",
+                                                                                            "ShellExecuteA");
+        const std::string narrow = Narrow(file), narrowParameters = parameters ? Narrow(parameters) : std::string();
+        if (narrow.empty())
+            return SE_ERR_FNF;
+        return open ? INT_PTR(open(nullptr, "open", narrow.c_str(), parameters ? narrowParameters.c_str() : nullptr,
+                                   nullptr, show))
+                    : SE_ERR_DLLNOTFOUND;
+    }
+    auto open =
+        SystemProc<HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT)>("shell32.dll", "ShellExecuteW");
+    return open ? INT_PTR(open(nullptr, L"open", file.c_str(), parameters, nullptr, show)) : SE_ERR_DLLNOTFOUND;
+}
+
+namespace {
+
+// The registry's functions of one width, found by name (advapi32 on Windows 9x has UTF-16 ones only as stubs).
+template <typename Char>
+struct Registry;
+template <>
+struct Registry<char> {
+    static constexpr const char* kOpen = "RegOpenKeyExA";
+    static constexpr const char* kQuery = "RegQueryValueExA";
+};
+template <>
+struct Registry<wchar_t> {
+    static constexpr const char* kOpen = "RegOpenKeyExW";
+    static constexpr const char* kQuery = "RegQueryValueExW";
+};
+
+template <typename Char>
+std::basic_string<Char> RegistryValue(HKEY root, const Char* key, const Char* name)
+{
+    auto open = SystemProc<LONG(WINAPI*)(HKEY, const Char*, DWORD, REGSAM, PHKEY)>("advapi32.dll",
+                                                                                 Registry<Char>::kOpen);
+    auto query = SystemProc<LONG(WINAPI*)(HKEY, const Char*, LPDWORD, LPDWORD, LPBYTE, LPDWORD)>(
+        "advapi32.dll", Registry<Char>::kQuery);
+    auto close = SystemProc<LONG(WINAPI*)(HKEY)>("advapi32.dll", "RegCloseKey");
+    HKEY opened = nullptr;
+    if (!open || !query || !close || open(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return std::basic_string<Char>();
+    std::vector<Char> text;
+    LONG status = ERROR_MORE_DATA;
+    DWORD type = 0;
+    // Asked for its size, then read; again should it have grown meanwhile.
+    for (int attempt = 0; attempt < 4 && status == ERROR_MORE_DATA; ++attempt) {
+        DWORD bytes = 0;
+        status = query(opened, name, nullptr, &type, nullptr, &bytes);
+        if (status != ERROR_SUCCESS)
+            break;
+        text.assign(bytes / sizeof(Char) + 1, Char(0));
+        bytes = DWORD(text.size() * sizeof(Char));
+        status = query(opened, name, nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &bytes);
+    }
+    close(opened);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::basic_string<Char>();
+    text.push_back(Char(0));
+    return std::basic_string<Char>(text.data());  // up to its end, which the registry may not have stored
+}
+
+}  // namespace
+
+std::wstring RegistryText(HKEY root, const wchar_t* key, const wchar_t* name)
+{
+    if (WideNames())
+        return RegistryValue<wchar_t>(root, key, name);
+    const std::string narrowKey = Narrow(key), narrowName = Narrow(name);
+    if (narrowKey.empty() != !*key || narrowName.empty() != !*name)
+        return std::wstring();  // a name the code page cannot hold
+    return Widen(RegistryValue<char>(root, narrowKey.c_str(), narrowName.c_str()).c_str());
 }
 
 HMODULE LoadBeside(HMODULE module, const char* name)

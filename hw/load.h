@@ -36,6 +36,22 @@ bool DeleteFileAt(const std::wstring& path);
 bool StartProgramAt(const std::wstring& program, const std::wstring& commandLine, WORD show,
                     PROCESS_INFORMATION* started);
 
+// ShellExecute "open" of file by its full path, with parameters (null: none), its window shown as show: the
+// shell's answer, above 32 when the file was opened. An empty path is a file not found.
+INT_PTR ShellOpenAt(const std::wstring& file, const wchar_t* parameters, int show);
+// A text value of the registry as stored (REG_SZ or REG_EXPAND_SZ, unexpanded), whole: a program's path as its
+// installer registered it. Empty when it is missing or holds no text.
+std::wstring RegistryText(HKEY root, const wchar_t* key, const wchar_t* name);
+
+// A function of a system DLL (loaded from the system folder when it is not yet), found by name when it is first
+// needed, so that nothing of it is imported; null where the system lacks it.
+FARPROC SystemFunction(const char* dll, const char* name);
+template <typename Fn>
+Fn SystemProc(const char* dll, const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(SystemFunction(dll, name)));
+}
+
 // name from the folder of module (null: the running program's folder); null when it is not there.
 HMODULE LoadBeside(HMODULE module, const char* name);
 // A system DLL from the system folder.

@@ -23,7 +23,7 @@ namespace {
 constexpr UINT_PTR kIdleTimer = 1;
 constexpr UINT_PTR kButtonPollTimer = 99;
 const char kBackupTitle[] = "OrvBackup Version v606";
-const char kBackupCommandLine[] = "Call From PCB-Button";
+const wchar_t kBackupCommandLine[] = L"Call From PCB-Button";
 
 }  // namespace
 
@@ -173,19 +173,11 @@ bool COrvHidDlg::StartChip()
     return true;
 }
 
-// The backup program the buttons start, as its installer registered it.
+// The backup program the buttons start, as its installer registered it: by its UTF-16 path on the NT family,
+// where it may lie in a folder named outside the code page.
 void COrvHidDlg::ReadBackupPath()
 {
-    char path[260] = {};
-    HKEY key;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvane\\ORV_BTM", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        DWORD size = sizeof path - 1;
-        DWORD type = 0;
-        ::RegQueryValueExA(key, "BackUp", nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
-        ::RegCloseKey(key);
-        path[sizeof path - 1] = 0;
-    }
-    m_backupPath = path;
+    m_backupPath = hw::RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\ORV_BTM", L"BackUp");
 }
 
 // DEBUG.TXT in the current folder shows the window with its device list; without it the window stays hidden.
@@ -532,7 +524,7 @@ LRESULT COrvHidDlg::OnMenuCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- events ------------------------------------------------------------------------------------------
 
-bool COrvHidDlg::LaunchBackupProgram(const char* path, uint32_t code)
+bool COrvHidDlg::LaunchBackupProgram(const std::wstring& path, uint32_t code)
 {
     if (::FindWindowA(nullptr, kBackupTitle)) {
         if (m_noteFlag) {
@@ -542,9 +534,8 @@ bool COrvHidDlg::LaunchBackupProgram(const char* path, uint32_t code)
         }
         return false;
     }
-    const INT_PTR started = INT_PTR(::ShellExecuteA(nullptr, "open", path,
-                                                    code == EVT_AUTO_BACKUP ? nullptr : kBackupCommandLine,
-                                                    nullptr, SW_SHOWNORMAL));
+    const INT_PTR started =
+        hw::ShellOpenAt(path, code == EVT_AUTO_BACKUP ? nullptr : kBackupCommandLine, SW_SHOWNORMAL);
     // Every answer up to 32 is an error, not only "file not found".
     if (started <= 32) {
         ChipBox(m_hWnd,

@@ -7,6 +7,7 @@
 #include "orvchipapi.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class COrvHidDlg : public CDialog, public hid::DeviceWatch {
@@ -17,7 +18,7 @@ public:
     bool StillThere(const hid::FlowTarget& target) override;
 
     // Starts the backup program (ShellExecute "open" on path); false when it runs already or did not start.
-    bool LaunchBackupProgram(const char* path, uint32_t code);
+    bool LaunchBackupProgram(const std::wstring& path, uint32_t code);
 
 protected:
     BOOL OnInitDialog() override;
@@ -86,7 +87,7 @@ private:
     CString m_debugText;
     bool m_debug = false;
     bool m_keepHidden = false;  // no DEBUG.TXT: the window is never shown
-    CString m_backupPath;
+    std::wstring m_backupPath;
 
     HMENU m_trayMenu = nullptr;
     int m_trayCount = 0;

@@ -4,7 +4,6 @@
 #include "load.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 
@@ -136,9 +135,7 @@ bool RescanDisksWithDiskpart()
 void RestartDisksWithDevcon()
 {
     // The device console the set-up program put into the system folder, by its full path.
-    char program[MAX_PATH];
-    if (hw::SystemPath("devcon.exe", program, sizeof program))
-        ::ShellExecuteA(nullptr, "open", program, "/Restart *GenDisk", nullptr, SW_HIDE);
+    hw::ShellOpenAt(hw::SystemPath(L"devcon.exe"), L"/Restart *GenDisk", SW_HIDE);
     hw::Sleep(1000);
 }
 

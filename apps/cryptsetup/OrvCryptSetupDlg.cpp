@@ -10,7 +10,6 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -166,12 +165,10 @@ BOOL COrvCryptSetupDlg::OnInitDialog()
 
     m_isoPath = hw::PathBeside(nullptr, L"ZEB_CryptKit.iso");
 
-    char appData[MAX_PATH] = {};
-    if (SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData))) {
-        char leftovers[MAX_PATH + 16];
-        std::snprintf(leftovers, sizeof leftovers, "%s\\ZEB_AES", appData);
-        DeleteFolderTree(leftovers);
-    }
+    // By its UTF-16 name: the user's profile may be named outside the code page.
+    wchar_t appData[MAX_PATH] = {};
+    if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData)))
+        DeleteFolderTree(std::wstring(appData) + L"\\ZEB_AES");
     return TRUE;
 }
 

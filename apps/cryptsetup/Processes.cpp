@@ -2,8 +2,8 @@
 
 #include <tlhelp32.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 const size_t kPathLimit = 199;
@@ -74,46 +74,46 @@ namespace {
 // Removes one entry as its listing found it (attributes). A link or junction is removed as a link and never
 // entered. A folder is opened first - as itself, not as what a link would lead to - and held without leave
 // to delete or rename it while it is emptied, so that it cannot be swapped for a link after it was found to
-// be none.
-bool DeleteEntry(const char* path, DWORD attributes)
+// be none. Paths are UTF-16: a user's profile, and what lies in it, may be named outside the code page.
+bool DeleteEntry(const std::wstring& path, DWORD attributes)
 {
     const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !folder)
-        return folder ? ::RemoveDirectoryA(path) != FALSE : ::DeleteFileA(path) != FALSE;
-    char pattern[kPathLimit + 1];
-    if (std::snprintf(pattern, sizeof pattern, "%s\\*.*", path) >= int(sizeof pattern))
+        return folder ? ::RemoveDirectoryW(path.c_str()) != FALSE : ::DeleteFileW(path.c_str()) != FALSE;
+    const std::wstring pattern = path + L"\\*.*";
+    if (pattern.size() > kPathLimit)
         return false;
-    HANDLE held = ::CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE held = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (held == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info = {};
     const bool plainFolder = ::GetFileInformationByHandle(held, &info) &&
                              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                              !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    WIN32_FIND_DATAA found;
-    HANDLE search = plainFolder ? ::FindFirstFileA(pattern, &found) : INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW found;
+    HANDLE search = plainFolder ? ::FindFirstFileW(pattern.c_str(), &found) : INVALID_HANDLE_VALUE;
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0 ||
-                std::strlen(found.cFileName) > kPathLimit)
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
                 continue;
-            char entry[kPathLimit + 1];
-            if (std::snprintf(entry, sizeof entry, "%s\\%s", path, found.cFileName) >= int(sizeof entry))
+            const std::wstring entry = path + L"\\" + name;
+            if (entry.size() > kPathLimit)
                 continue;
             DeleteEntry(entry, found.dwFileAttributes);
-        } while (::FindNextFileA(search, &found));
+        } while (::FindNextFileW(search, &found));
         ::FindClose(search);
     }
     ::CloseHandle(held);
     // Removed by name: should a link have taken its place meanwhile, the link goes, not its target.
-    return ::RemoveDirectoryA(path) != FALSE;
+    return ::RemoveDirectoryW(path.c_str()) != FALSE;
 }
 }  // namespace
 
-bool DeleteFolderTree(const char* path)
+bool DeleteFolderTree(const std::wstring& path)
 {
-    const DWORD attributes = ::GetFileAttributesA(path);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
            DeleteEntry(path, attributes);
 }

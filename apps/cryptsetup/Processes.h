@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 // A process whose image name is exactly name (case-sensitive, whole name) runs; its id goes to *pid.
 bool IsProcessRunning(const char* name, DWORD* pid = nullptr);
 // Waits 100 ms, then terminates the first process named exactly name (exit code 0). True when one ended.
@@ -13,7 +15,7 @@ bool CloseWindowTitled(const wchar_t* title);
 // Deletes a folder with everything in it; true when the folder itself was removed. A link or junction, the
 // folder itself or anything below it, is removed as a link and never entered: what it points at stays. Paths
 // longer than 199 characters are left alone.
-bool DeleteFolderTree(const char* path);
+bool DeleteFolderTree(const std::wstring& path);
 
 // The window closer's state: before set-up, running (the worker has started), told to stop.
 enum { CLOSER_IDLE = 0, CLOSER_RUNNING = 1, CLOSER_STOP = 3 };

@@ -1,5 +1,6 @@
 // OrvHid.exe: the front panel's buttons and the events of the chip library: the backup program they start,
 // and what the user is told when there is nothing to start.
+#include "planted.h"
 #include "program_fixture.h"
 
 namespace hidtest {
@@ -24,6 +25,34 @@ TEST_F(OrvHidRun, TrayMenuAutomaticBackupStartsItWithoutParameters)
     // About, the device's submenu, Exit: into the device's submenu, then its second item.
     ASSERT_TRUE(ChooseInTrayMenu(main, 2, 1));
     EXPECT_EQ(WaitLog(".backup.log", "]\n"), "[]\n");
+}
+
+// The backup program registered in a folder named outside the code page starts as from a plain one, from a button
+// and from the menu's automatic backup.
+TEST_F(OrvHidRun, TheBackupProgramStartsFromAFolderNamedOutsideTheCodePage)
+{
+    ASSERT_EQ(GetACP(), 1252u) << "the test names folders outside the English code page";
+    const std::wstring outer = testkit::Wide(TestDirectory()) + L"\\\u041E\u0440\u0434\u0435\u0440";  // Ордер
+    const std::wstring folder = outer + L"\\\u30C7\u30A3\u30B9\u30AF \u0444";  // ディスク ф
+    const std::wstring program = folder + L"\\OrvBackup.exe";
+    CreateDirectoryW(outer.c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring stub = testkit::Wide(TestDirectory() + "\\orvhid_backup_stub.exe");
+    ASSERT_TRUE(CopyFileW(stub.c_str(), program.c_str(), FALSE));
+    backup.Set(program);
+
+    AddEnclosure(bench::kUnlocked, "pw");
+    HWND main = StartSettled();
+    ASSERT_NE(main, nullptr);
+    B().PressButton(0, 16);
+    EXPECT_EQ(WaitLog(".backup.log", "]\n"), "[Call From PCB-Button]\n");
+    Event(main, 0x3000);
+    EXPECT_EQ(WaitLog(".backup.log", "]\n[]\n"), "[Call From PCB-Button]\n[]\n");
+    EXPECT_TRUE(app.NoMessageBox(300));
+    // Once the stub has ended.
+    WaitFor([&] { return DeleteFileW(program.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+    RemoveDirectoryW(folder.c_str());
+    RemoveDirectoryW(outer.c_str());
 }
 
 TEST_F(OrvHidRun, ARunningBackupProgramGetsOneNoteAtATime)

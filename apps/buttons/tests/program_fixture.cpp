@@ -43,6 +43,17 @@ void RegistryValue::Set(const std::string& value)
     RegCloseKey(k);
 }
 
+void RegistryValue::Set(const std::wstring& value)
+{
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring name(name_.begin(), name_.end());
+    RegSetValueExW(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(k);
+}
+
 std::string TestDirectory()
 {
     char path[MAX_PATH];

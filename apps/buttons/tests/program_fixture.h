@@ -29,6 +29,7 @@ public:
     RegistryValue(const char* key, const char* name);
     ~RegistryValue();
     void Set(const std::string& value);
+    void Set(const std::wstring& value);  // by its UTF-16 text
 
 private:
     std::string key_, name_, saved_;

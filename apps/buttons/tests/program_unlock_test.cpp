@@ -85,17 +85,15 @@ TEST_F(OrvHidRun, UnlockRescansWithAScriptOfItsOwnThatNoPreparedFileBecomes)
     for (int n = 0; n < 3; ++n)
         prepared.push_back(std::string(temp) + "OrvRescan-" + std::to_string(app.Id()) + "-" + std::to_string(n) +
                            ".txt");
-    for (const std::string& f : prepared)
+    // Each is read at the end through a handle of its own: a root of Z: is the Linux root, which other runs of these
+    // tests on the machine share and clean up. The handle lets the program open, write or delete the file as ever.
+    std::vector<HANDLE> held;
+    for (const std::string& f : prepared) {
         std::ofstream(f, std::ios::binary) << "clean all";
-    // Removed by this test alone, however it ends: other tests run beside it.
-    struct RemovePrepared {
-        const std::vector<std::string>& files;
-        ~RemovePrepared()
-        {
-            for (const std::string& f : files)
-                DeleteFileA(f.c_str());
-        }
-    } removePrepared{prepared};
+        held.push_back(CreateFileA(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << f;
+    }
 
     Event(main, 0x4000);
     HWND dialog = app.WaitDialog(L"Unlock Device");
@@ -113,9 +111,15 @@ TEST_F(OrvHidRun, UnlockRescansWithAScriptOfItsOwnThatNoPreparedFileBecomes)
     EXPECT_NE(log.find("script: rescan\n"), std::string::npos) << log;
     // No other process could change or delete the script while Diskpart ran.
     EXPECT_NE(log.find("\nchangeable: no\n"), std::string::npos) << log;
-    for (const std::string& f : prepared) {
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        const std::string& f = prepared[i];
         EXPECT_NE(_stricmp(f.c_str(), script.c_str()), 0) << f;
-        EXPECT_EQ(testkit::FileText(f), "clean all") << f;
+        char text[64] = {};
+        DWORD read = 0;
+        ::ReadFile(held[i], text, sizeof text, &read, nullptr);
+        CloseHandle(held[i]);
+        EXPECT_EQ(std::string(text, read), "clean all") << f;
+        DeleteFileA(f.c_str());
     }
     EXPECT_TRUE(testkit::WaitFor([&] { return GetFileAttributesA(script.c_str()) == INVALID_FILE_ATTRIBUTES; }));
     EXPECT_EQ(ReadFile(Log(".devcon.log")), "");

@@ -312,6 +312,81 @@ TEST_F(OrvCryptSetupRun, ARunningPasswordProgramIsEndedOnlyWhenTheUserAgrees)
     EXPECT_NE(WaitMain(), nullptr);
 }
 
+// The user's application-data folder, as the shell gives it to programs, set to another folder while this lives.
+class ApplicationDataAt {
+public:
+    explicit ApplicationDataAt(const std::wstring& folder)
+    {
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+        DWORD bytes = sizeof saved_ - sizeof saved_[0];
+        had_ = ::RegQueryValueExW(key_, L"AppData", nullptr, &type_, reinterpret_cast<BYTE*>(saved_), &bytes) ==
+               ERROR_SUCCESS;
+        Set(REG_SZ, folder.c_str());
+    }
+    ~ApplicationDataAt()
+    {
+        if (had_)
+            Set(type_, saved_);
+        else
+            ::RegDeleteValueW(key_, L"AppData");
+        ::RegCloseKey(key_);
+    }
+    ApplicationDataAt(const ApplicationDataAt&) = delete;
+    ApplicationDataAt& operator=(const ApplicationDataAt&) = delete;
+
+private:
+    void Set(DWORD type, const wchar_t* value)
+    {
+        ::RegSetValueExW(key_, L"AppData", 0, type, reinterpret_cast<const BYTE*>(value),
+                         DWORD((std::wcslen(value) + 1) * sizeof(wchar_t)));
+    }
+    static constexpr const wchar_t* kKey =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key_ = nullptr;
+    bool had_ = false;
+    DWORD type_ = REG_SZ;
+    wchar_t saved_[MAX_PATH + 1] = {};
+};
+
+// The set-up's leftovers in the user's application-data folder are removed at its start wherever that folder lies:
+// in a profile named outside the code page as in a plain one. What lies beside them stays.
+TEST_F(OrvCryptSetupRun, ItsLeftoversGoFromAnApplicationDataFolderOfAnyName)
+{
+    ASSERT_EQ(::GetACP(), 1252u) << "the test names a folder outside the English code page";
+    const std::wstring base = testkit::Wide(TempFolder("profiles"));
+    for (const wchar_t* name : {L"Plain", L"\u041E\u0440\u0434\u0435\u0440"}) {  // Ордер
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        const std::wstring appData = base + L"\\" + name, leftovers = appData + L"\\ZEB_AES";
+        for (const std::wstring& folder : {appData, leftovers, leftovers + L"\\Temp"})
+            ::CreateDirectoryW(folder.c_str(), nullptr);
+        // Among the leftovers a file named outside the code page too.
+        for (const std::wstring& file :
+             {leftovers + L"\\setup.log", leftovers + L"\\Temp\\\u0444.tmp", appData + L"\\keep.txt"}) {
+            HANDLE f = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(f, INVALID_HANDLE_VALUE);
+            ::CloseHandle(f);
+        }
+        {
+            ApplicationDataAt shown(appData);
+            NewBench();
+            AddEnclosure(bench::kNoPassword);
+            ASSERT_TRUE(Start());
+            HWND main = WaitMain();
+            ASSERT_NE(main, nullptr);
+            EXPECT_EQ(::GetFileAttributesW(leftovers.c_str()), INVALID_FILE_ATTRIBUTES);
+            EXPECT_NE(::GetFileAttributesW((appData + L"\\keep.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+            ExitByButton(main);
+        }
+        ::DeleteFileW((leftovers + L"\\Temp\\\u0444.tmp").c_str());
+        ::DeleteFileW((leftovers + L"\\setup.log").c_str());
+        ::RemoveDirectoryW((leftovers + L"\\Temp").c_str());
+        ::RemoveDirectoryW(leftovers.c_str());
+        ::DeleteFileW((appData + L"\\keep.txt").c_str());
+        ::RemoveDirectoryW(appData.c_str());
+    }
+    ::RemoveDirectoryW(base.c_str());
+}
+
 TEST_F(OrvCryptSetupRun, ASecondCopyEndsSilently)
 {
     HANDLE held = ::CreateMutexA(nullptr, TRUE, "MivelAESPartition");

@@ -4,6 +4,7 @@
 #include "Processes.h"
 #include "SetupTexts.h"
 #include "hw.h"
+#include "planted.h"
 #include "testing.h"
 #include "unix_link.h"
 
@@ -405,13 +406,13 @@ TEST(SetupHelpers, AFolderTreeIsDeletedWithEverythingInIt)
         std::fputs("x", file);
         std::fclose(file);
     }
-    EXPECT_TRUE(DeleteFolderTree(root.c_str()));
+    EXPECT_TRUE(DeleteFolderTree(testkit::Wide(root)));
     EXPECT_EQ(GetFileAttributesA(root.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_FALSE(DeleteFolderTree(root.c_str()));
+    EXPECT_FALSE(DeleteFolderTree(testkit::Wide(root)));
 
     // A path beyond 199 characters is not searched.
     std::string deep = root + "\\" + std::string(200, 'd');
-    EXPECT_FALSE(DeleteFolderTree(deep.c_str()));
+    EXPECT_FALSE(DeleteFolderTree(testkit::Wide(deep)));
 }
 
 // A link in the tree, or the tree's folder itself a link, is removed as a link and never entered: the elevated
@@ -441,16 +442,16 @@ TEST(SetupHelpers, AFolderTreeIsDeletedWithoutEnteringLinks)
         !testkit::MakeUnixLink(wide(base + "\\linked"), target))
         GTEST_SKIP() << "needs Wine to make a Unix link";
 
-    DeleteFolderTree(tree.c_str());
+    DeleteFolderTree(wide(tree));
     EXPECT_EQ(GetFileAttributesA((tree + "\\own.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA((tree + "\\sub\\own.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA((outside + "\\precious.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-    DeleteFolderTree((base + "\\linked").c_str());
+    DeleteFolderTree(wide(base + "\\linked"));
     EXPECT_NE(GetFileAttributesA((outside + "\\precious.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 
     testkit::RemoveUnixLink(wide(tree + "\\sub\\link"));
     testkit::RemoveUnixLink(wide(base + "\\linked"));
-    DeleteFolderTree(base.c_str());
+    DeleteFolderTree(wide(base));
 }
 
 }  // namespace

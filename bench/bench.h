@@ -90,7 +90,8 @@ struct Faults {
     uint32_t loseCode;      // with loseCodeOn: the same for the next vendor command of this code, once
     uint8_t loseCodeOn;
     uint8_t loseUnplugs;    // with either: the cable is pulled right after that command, before its answer
-    uint8_t reserved[2];
+    uint8_t loseCodeAfter;  // with loseCodeOn: this many commands of the code pass first (counts down)
+    uint8_t reserved;
 };
 
 struct Enclosure {

@@ -223,11 +223,19 @@ Knobs CountKnobs(Enclosure& e, uint32_t code)
     k.refused = !e.plugged || f.busy || (f.failCodeOn && (code & f.failMask) == f.failCode);
     if (f.failNth && --f.failNth == 0)
         k.refused = true;
-    if ((f.loseNth && --f.loseNth == 0) || (f.loseCodeOn && code == f.loseCode)) {
+    bool lost = f.loseNth && --f.loseNth == 0;
+    if (!lost && f.loseCodeOn && code == f.loseCode) {
+        if (f.loseCodeAfter)
+            --f.loseCodeAfter;
+        else
+            lost = true;
+    }
+    if (lost) {
         k.lost = true;
         k.unplug = f.loseUnplugs != 0;
         f.loseNth = 0;
         f.loseCodeOn = 0;
+        f.loseCodeAfter = 0;
         f.loseUnplugs = 0;
     }
     return k;

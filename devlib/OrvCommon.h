@@ -292,6 +292,9 @@ public:
     uint32_t m_UsbPort;
     uint8_t m_UsbUnit;
     uint8_t RequestCdb[12];
+    // 1 when a download ended with every chunk of the image taken but no answer to its close (VC_VCD_DONE): the
+    // image may be complete. Download success stays 0 then; written before download done.
+    uint8_t m_DownloadUnconfirmed;
 };
 
 // ---- Exported functions ----
@@ -348,5 +351,5 @@ static_assert(offsetof(COrvaneDevice, m_Flag) == 0 && offsetof(COrvaneDevice, m_
                   offsetof(COrvaneDevice, m_SecurityStatus) == 988 && offsetof(COrvaneDevice, m_IsoPath) == 994 &&
                   offsetof(COrvaneDevice, m_UsbHub) == 1256 && offsetof(COrvaneDevice, m_UsbPort) == 1260 &&
                   offsetof(COrvaneDevice, m_UsbUnit) == 1264 && offsetof(COrvaneDevice, RequestCdb) == 1265 &&
-                  sizeof(COrvaneDevice) == 1280,
+                  offsetof(COrvaneDevice, m_DownloadUnconfirmed) == 1277 && sizeof(COrvaneDevice) == 1280,
               "COrvaneDevice layout");

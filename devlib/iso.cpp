@@ -153,9 +153,13 @@ DWORD WINAPI DownloadThread(LPVOID param)
             Publish(device.m_DownloadPos, int32_t(99));
     }
     ::CloseHandle(file);
-    // The image is the VCD's only once the bridge has taken its close: a refused VCD-done fails the download.
+    // The image is the VCD's only once the bridge has taken its close: a refused VCD-done fails the download. A
+    // close whose answer never came may have been taken: nothing the bridge tells shows it, so the caller learns
+    // that the image went whole and its close is unconfirmed.
     if (ok && device.ReadWriteVCDDone(0, 0, nullptr, 0))
         Publish(device.m_DownloadSuccess, uint8_t(1));
+    else if (ok && !gf_LastCommandAnswered())
+        Publish(device.m_DownloadUnconfirmed, uint8_t(1));
     Publish(device.m_DownloadDone, uint8_t(1));
     return 0;
 }
@@ -237,6 +241,7 @@ bool StartDownload(COrvaneDevice& device, HANDLE file)
 bool MayDownload(COrvaneDevice& device)
 {
     Publish(device.m_DownloadSuccess, uint8_t(0));
+    Publish(device.m_DownloadUnconfirmed, uint8_t(0));
     Publish(device.m_DownloadDone, uint8_t(0));
     Publish(device.m_DownloadPos, int32_t(0));
     return device.m_SecurityStatus[0] != SEC_LOCKED && device.m_SecurityStatus[0] != SEC_UNLOCK_EXPIRED;

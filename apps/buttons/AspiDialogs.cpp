@@ -116,6 +116,17 @@ void CChangePasWd::OnOK()
         hid::PlainPasswordBlock(block, 1, hid::kMasterPassword);
         ok = hid::Aspi().WriteTo(m_target, hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
         ::SecureZeroMemory(block, sizeof block);
+        if (!ok && !hid::Aspi().LastAnswered()) {
+            // The user's password is set. Whether the master block took effect no state of the enclosure tells.
+            const bool gone = !hid::Aspi().StillThere(m_target, id);
+            CString text;
+            text.Format("Set password OK!\r\n%s",
+                        hid::MayHaveTakenEffect("Whether the master password was set cannot be read: it", gone)
+                            .GetString());
+            hid::PlainBox(m_hWnd, text);
+            EndDialog(IDOK);
+            return;
+        }
     }
     hid::PlainBox(m_hWnd, ok ? "Set password OK!" : "Set password fail!");
     EndDialog(IDOK);

@@ -104,8 +104,9 @@ protected:
     LRESULT OnDownloadStarted(WPARAM wParam, LPARAM lParam);
     LRESULT OnDownloadFailed(WPARAM end, LPARAM lParam);
     LRESULT OnPartitionFailed(WPARAM wParam, LPARAM lParam);
-    // Tells the user with text n that the set-up failed and leaves the dialog for another try.
-    void SetupFailed(int text);
+    // Tells the user with text n that the set-up failed (or may not have completed) and leaves the dialog for another
+    // try.
+    void SetupFailed(int text, UINT icon = MB_ICONERROR);
     LRESULT OnEndSetup(WPARAM wParam, LPARAM lParam);
     void EndAsByOk();
 

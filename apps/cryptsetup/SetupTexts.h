@@ -43,7 +43,9 @@
     /* the enclosure shown is gone; nothing was written */                           \
     X(TXT_DEVICE_GONE, "DEVICE_GONE24")                                              \
     /* no answer to the layout, and none read back: it may have been written */      \
-    X(TXT_LAYOUT_UNCONFIRMED, "LAYOUT_UNCONFIRMED25")
+    X(TXT_LAYOUT_UNCONFIRMED, "LAYOUT_UNCONFIRMED25")                                \
+    /* the tools written, no answer to their close: the set-up may be complete */    \
+    X(TXT_TOOLS_UNCONFIRMED, "TOOLS_UNCONFIRMED26")
 
 #define ORVCRYPTSETUP_TEXT(name, key) name,
 enum SetupText { ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT) TXT_COUNT };
@@ -53,7 +55,7 @@ enum SetupText { ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT) TXT_COUNT };
 inline constexpr const char* kSetupTextKeys[TXT_COUNT] = {ORVCRYPTSETUP_TEXTS(ORVCRYPTSETUP_TEXT)};
 #undef ORVCRYPTSETUP_TEXT
 
-// The key of a text: its name followed by its number ("APP_NAME0" ... "LAYOUT_UNCONFIRMED25").
+// The key of a text: its name followed by its number ("APP_NAME0" ... "TOOLS_UNCONFIRMED26").
 constexpr const char* SetupTextKey(int n)
 {
     return n >= 0 && n < TXT_COUNT ? kSetupTextKeys[n] : "";

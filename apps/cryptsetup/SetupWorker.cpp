@@ -132,10 +132,10 @@ LRESULT COrvCryptSetupDlg::OnPartitionFailed(WPARAM, LPARAM)
 
 // A set-up that cannot go on: the user is told, and the dialog is left for another try (device changes
 // are looked at again and Setup may be pressed).
-void COrvCryptSetupDlg::SetupFailed(int text)
+void COrvCryptSetupDlg::SetupFailed(int text, UINT icon)
 {
     m_progress.SetPos(100);
-    Message(text, MB_ICONERROR);
+    Message(text, icon);
     m_progress.Close();
     m_closerState = CLOSER_STOP;
     m_downloadFinished = 1;
@@ -162,6 +162,11 @@ void COrvCryptSetupDlg::OnTimer(UINT_PTR id)
         Message(TXT_SETUP_OK, MB_OK);
         m_progress.Close();
         EndAsByOk();
+    } else if (m_device->m_DownloadUnconfirmed) {
+        // The tools went whole but their close was not answered: the set-up may be complete, which nothing the
+        // drive tells can confirm. The user learns so, and the dialog looks again to show the drive as it is.
+        SetupFailed(TXT_TOOLS_UNCONFIRMED, MB_ICONWARNING);
+        ScanDevice();
     } else {
         SetupFailed(TXT_DOWNLOAD_ISO_FAIL);
     }

@@ -456,11 +456,27 @@ void COrvPasswordDlg::OfferKey()
     if (ShowMessage(TXT_AES_NO_INIT, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDNO) {
         // The enclosure the question was about, or none: never another that came in the meantime.
         if (COrvaneDevice* device = ReachEnclosure(this, flow)) {
-            bool generated = device->SetDEK();
+            const bool generated = device->SetDEK();
+            const bool answered = generated || gf_LastCommandAnswered();
             m_startPromptDone = 1;
             m_keyGenerated = 1;
-            if (!generated)
+            // A refused key is no key. Without an answer the key may have been made all the same: the status
+            // tells, where it says either way (a key made leaves the enclosure without a password); any other
+            // leaves it open, which the user learns.
+            if (!generated && answered) {
                 ShowMessage(TXT_AES_INIT_FAIL, MB_ICONERROR);
+            } else if (!generated) {
+                switch (ReadStatus(device)) {
+                case SEC_NO_PASSWORD:
+                    break;
+                case SEC_NO_DEK:
+                    ShowMessage(TXT_AES_INIT_FAIL, MB_ICONERROR);
+                    break;
+                default:
+                    ShowMessage(TXT_AES_INIT_NO_ANSWER, MB_ICONWARNING);
+                    break;
+                }
+            }
         }
     }
     EndOperation();

@@ -338,22 +338,33 @@ int LoseCommand(Call& c)
     bench::Bench::Lock s(*c.bench);
     bench::Faults& f = c.Faults(*s);
     const std::string how = c.Arg(2);
-    const char* last = c.Arg(4);
-    const bool unplug = last && std::strcmp(last, "unplug") == 0;
-    if (how == "nth" && c.Arg(3) && std::atoi(c.Arg(3)) >= 1 && (!last || unplug)) {
+    // "after K" (code only), then "unplug", each optional.
+    size_t next = 4;
+    const bool after = how == "code" && c.Arg(next) && std::strcmp(c.Arg(next), "after") == 0;
+    if (after && (!c.Arg(next + 1) || std::atoi(c.Arg(next + 1)) < 0 || std::atoi(c.Arg(next + 1)) > 255))
+        return Usage("lose code HEX after K takes K from 0 to 255");
+    const uint8_t passFirst = after ? static_cast<uint8_t>(c.Number(next + 1)) : 0;
+    if (after)
+        next += 2;
+    const bool unplug = c.Arg(next) && std::strcmp(c.Arg(next), "unplug") == 0;
+    const bool rest = c.Arg(next + (unplug ? 1 : 0)) != nullptr;
+    if (how == "nth" && c.Arg(3) && std::atoi(c.Arg(3)) >= 1 && !rest) {
         f.loseNth = c.Number(3);
         f.loseCodeOn = 0;
-    } else if (how == "code" && c.Arg(3) && (!last || unplug)) {
+        f.loseCodeAfter = 0;
+    } else if (how == "code" && c.Arg(3) && !rest) {
         f.loseCode = c.Hex(3);
         f.loseCodeOn = 1;
+        f.loseCodeAfter = passFirst;
         f.loseNth = 0;
     } else if (how == "off") {
         f.loseNth = 0;
         f.loseCodeOn = 0;
+        f.loseCodeAfter = 0;
         f.loseUnplugs = 0;
         return 0;
     } else {
-        return Usage("lose takes nth K [unplug] (K from 1), code HEX [unplug] or off");
+        return Usage("lose takes nth K [unplug] (K from 1), code HEX [after K] [unplug] or off");
     }
     f.loseUnplugs = unplug;
     return 0;
@@ -368,6 +379,8 @@ std::string LoseSetting(const bench::Faults& f)
         char code[32];
         std::snprintf(code, sizeof code, "lose code %08lX", static_cast<unsigned long>(f.loseCode));
         s = code;
+        if (f.loseCodeAfter)
+            s += " after " + std::to_string(f.loseCodeAfter);
     } else {
         return "lose off";
     }
@@ -504,9 +517,10 @@ const Command kCommands[] = {
     {"fail", "fail N nth K | fail N code HEX [MASK] | fail N off",
      "the Kth vendor command from now fails; or every one whose code & MASK is HEX", kEnclosure, 2, FailCommand,
      FailSetting},
-    {"lose", "lose N nth K [unplug] | lose N code HEX [unplug] | lose N off",
-     "the Kth vendor command from now, or the next one of code HEX, takes effect, but its answer never\n"
-     "reaches the host, which sees it fail; with unplug, the cable is pulled right after it",
+    {"lose", "lose N nth K [unplug] | lose N code HEX [after K] [unplug] | lose N off",
+     "the Kth vendor command from now, or the next one of code HEX (after K of that code have passed),\n"
+     "takes effect, but its answer never reaches the host, which sees it fail; with unplug, the cable is\n"
+     "pulled right after it",
      kEnclosure, 2, LoseCommand, LoseSetting},
     {"short", "short N BYTES | short N off", "SCSI pass-through data-in moves at most BYTES bytes", kEnclosure, 2,
      ShortCommand, ShortSetting},

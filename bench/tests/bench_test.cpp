@@ -293,6 +293,9 @@ TEST_F(Bridge, FaultKnobs)
          {{W::kTunnel, true}, {W::kAspi, false}, {W::kPassThrough, true}, {W::kAspi, true}}, false},
         {"lose code 0002000C", [](Faults& f) { f.loseCodeOn = 1, f.loseCode = kButtonEvent; },
          {{W::kPassThrough, true}, {W::kAspi, false}, {W::kAspi, true}}, false},
+        {"lose code 0002000C after 1",
+         [](Faults& f) { f.loseCodeOn = 1, f.loseCode = kButtonEvent, f.loseCodeAfter = 1; },
+         {{W::kAspi, true}, {W::kPassThrough, true}, {W::kAspi, false}, {W::kAspi, true}}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.knob);
@@ -702,15 +705,15 @@ std::string KnobsShown(const std::string& shown, int i)
 // Every setting of the fault knobs of an enclosure, by name, for a readable comparison.
 std::string Settings(const Faults& f)
 {
-    char text[256];
+    char text[384];
     std::snprintf(text, sizeof text,
                   "busy %u, busyNth %lu, failNth %lu, failCodeOn %u, failCode %08lX, failMask %08lX, loseNth %lu, "
-                  "loseCodeOn %u, loseCode %08lX, loseUnplugs %u, shortOn %u, shortBytes %lu, tunnelFault %u, "
-                  "tunnelArg %08lX",
+                  "loseCodeOn %u, loseCode %08lX, loseCodeAfter %u, loseUnplugs %u, shortOn %u, shortBytes %lu, "
+                  "tunnelFault %u, tunnelArg %08lX",
                   f.busy, static_cast<unsigned long>(f.busyNth), static_cast<unsigned long>(f.failNth), f.failCodeOn,
                   static_cast<unsigned long>(f.failCode), static_cast<unsigned long>(f.failMask),
                   static_cast<unsigned long>(f.loseNth), f.loseCodeOn, static_cast<unsigned long>(f.loseCode),
-                  f.loseUnplugs, f.shortOn, static_cast<unsigned long>(f.shortBytes), f.tunnelFault,
+                  f.loseCodeAfter, f.loseUnplugs, f.shortOn, static_cast<unsigned long>(f.shortBytes), f.tunnelFault,
                   static_cast<unsigned long>(f.tunnelArg));
     return text;
 }
@@ -747,6 +750,8 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
         {"lose 1 nth 3", "lose nth 3", [](Faults& f) { f.loseNth = 3; }},
         {"lose 1 code 7E050000 unplug", "lose code 7E050000 unplug",
          [](Faults& f) { f.loseCodeOn = 1, f.loseCode = 0x7E050000, f.loseUnplugs = 1; }},
+        {"lose 1 code 00010040 after 1 unplug", "lose code 00010040 after 1 unplug",
+         [](Faults& f) { f.loseCodeOn = 1, f.loseCode = 0x00010040, f.loseCodeAfter = 1, f.loseUnplugs = 1; }},
         {"short 1 64", "short 64", [](Faults& f) { f.shortOn = 1, f.shortBytes = 64; }},
         {"tunnel 1 lose 82 2", "tunnel lose 82 2",
          [](Faults& f) { f.tunnelFault = kTunnelLoseRequest, f.tunnelArg = 0x0282; }},
@@ -785,6 +790,8 @@ TEST_F(BenchTest, FrontEndSetsAndShowsEveryFaultKnob)
     EXPECT_NE(RunFrontEnd("tunnel 1 short 91"), 0u);
     EXPECT_NE(RunFrontEnd("lose 1 nth 0"), 0u);
     EXPECT_NE(RunFrontEnd("lose 1 nth 2 later"), 0u);
+    EXPECT_NE(RunFrontEnd("lose 1 nth 2 after 1"), 0u);
+    EXPECT_NE(RunFrontEnd("lose 1 code 7E after"), 0u);
 }
 
 TEST_F(BenchTest, WaitsAreScaledAndLogged)

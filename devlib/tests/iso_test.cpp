@@ -150,6 +150,7 @@ TEST_F(IsoOnBench, DownloadSendsChunksThenVcdDoneAndTheVcdHoldsTheImage)
         ASSERT_TRUE(device.DownloadISO(&image[0]));
         ASSERT_TRUE(WaitDone(device.m_DownloadDone));
         EXPECT_EQ(device.m_DownloadSuccess, 1);
+        EXPECT_EQ(device.m_DownloadUnconfirmed, 0);
         EXPECT_EQ(device.GetDownloadPOS(), c.progress);
         EXPECT_STREQ(device.m_IsoPath, image.c_str());
 
@@ -191,6 +192,7 @@ TEST_F(IsoOnBench, FailedChunkEndsTheDownloadWithoutVcdDone)
         ASSERT_TRUE(device.DownloadISO(&image[0]));
         ASSERT_TRUE(WaitDone(device.m_DownloadDone));
         EXPECT_EQ(device.m_DownloadSuccess, c.success);
+        EXPECT_EQ(device.m_DownloadUnconfirmed, 0);  // refused: nothing of it may have taken effect
         EXPECT_EQ(device.GetDownloadPOS(), c.progress);
 
         auto log = Commands(mark);
@@ -202,6 +204,39 @@ TEST_F(IsoOnBench, FailedChunkEndsTheDownloadWithoutVcdDone)
         EXPECT_EQ(std::memcmp(vcd.data(), file.data(), kept * kChunk), 0);
         EXPECT_EQ(std::memcmp(vcd.data() + kept * kChunk, zeros.data(), (3 - kept) * kChunk), 0);
     }
+}
+
+// A VCD-done whose answer never comes (the cable pulled right after it, or not) may have been taken: the download
+// has no success, and says that its close is unconfirmed. It is sent once; the next download that closes is confirmed.
+TEST_F(IsoOnBench, AVcdDoneWhoseAnswerIsLostLeavesTheDownloadUnconfirmed)
+{
+    AttachPartitioned();
+    std::string image = MakeImage("lost.iso", 3 * kChunk);
+    for (bool unplug : {false, true}) {
+        SCOPED_TRACE(unplug ? "the cable pulled" : "still attached");
+        {
+            bench::Bench::Lock s(B());
+            s->enc[0].vcdDone = 0;
+            s->enc[0].faults.loseCodeOn = 1;
+            s->enc[0].faults.loseCode = 0x81000000;
+            s->enc[0].faults.loseUnplugs = unplug;
+        }
+        uint32_t mark = B().Mark();
+        ASSERT_TRUE(device.DownloadISO(&image[0]));
+        ASSERT_TRUE(WaitDone(device.m_DownloadDone));
+        EXPECT_EQ(device.m_DownloadSuccess, 0);
+        EXPECT_EQ(device.m_DownloadUnconfirmed, 1);
+        auto log = Commands(mark);
+        ASSERT_EQ(log.size(), 4u);
+        EXPECT_EQ(log.back().code, 0x81000000u);
+        EXPECT_TRUE(log.back().ok);
+        EXPECT_EQ(bench::Bench::Lock(B())->enc[0].vcdDone, 1);
+        B().Replug(0);
+    }
+    ASSERT_TRUE(device.DownloadISO(&image[0]));
+    ASSERT_TRUE(WaitDone(device.m_DownloadDone));
+    EXPECT_EQ(device.m_DownloadSuccess, 1);
+    EXPECT_EQ(device.m_DownloadUnconfirmed, 0);
 }
 
 TEST_F(IsoOnBench, RefusedImageOrLockedDriveSendsNothing)

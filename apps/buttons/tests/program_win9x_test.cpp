@@ -250,6 +250,7 @@ struct Win9xFlowCase {
     Trouble9x trouble;
     uint32_t loseCode;
     const wchar_t* told;
+    uint8_t loseAfter = 0;  // the commands of loseCode that are answered before the one whose answer is lost
 };
 void PrintTo(const Win9xFlowCase& row, std::ostream* os) { *os << row.name; }
 
@@ -297,11 +298,20 @@ TEST_P(OrvHidWin9xFlow, ActsOnlyOnItsEnclosureAndTellsWhatWasDone)
         Bench::Lock s(B());
         s->enc[0].faults.loseCodeOn = 1;
         s->enc[0].faults.loseCode = c.loseCode;
+        s->enc[0].faults.loseCodeAfter = c.loseAfter;
         s->enc[0].faults.loseUnplugs = c.trouble == Trouble9x::kLoseUnplug;
     }
     Click(dialog, IDOK);
+    if (c.loseAfter && c.trouble == Trouble9x::kLoseUnplug) {
+        HWND told = app.WaitMessageBox();
+        ASSERT_NE(told, nullptr);
+        EXPECT_LOOKS_RIGHT(told, "orvhid-en-9x-master-password-no-answer");
+    }
     EXPECT_EQ(app.Answer(IDOK), c.told);
     EXPECT_TRUE(app.NoMessageBox(1000));
+    if (!swapping && c.event == 0x5000) {
+        EXPECT_TRUE(HasDigestOf("new-pw"));  // the user's block took effect
+    }
 
     // Only enclosure 0 was written to, and the block whose answer was lost took effect there.
     bool tookEffect = false;
@@ -342,7 +352,18 @@ INSTANTIATE_TEST_SUITE_P(
                       0x010040, L"Set password OK!"},
         Win9xFlowCase{"set_lost_unplugged", bench::kNoPassword, nullptr, 0x5000, false, L"Set Password", 1,
                       Trouble9x::kLoseUnplug, 0x010040,
-                      L"Set password may have taken effect\r\nThe device is not connected any more."}),
+                      L"Set password may have taken effect\r\nThe device is not connected any more."},
+        // The user's block answered, the master block's answer lost: nothing read tells whether it took effect.
+        Win9xFlowCase{"set_master_lost", bench::kNoPassword, nullptr, 0x5000, false, L"Set Password", 1,
+                      Trouble9x::kLose, 0x010040,
+                      L"Set password OK!\r\nWhether the master password was set cannot be read: it may have taken "
+                      L"effect\r\nThe device did not answer.",
+                      1},
+        Win9xFlowCase{"set_master_lost_unplugged", bench::kNoPassword, nullptr, 0x5000, false, L"Set Password", 1,
+                      Trouble9x::kLoseUnplug, 0x010040,
+                      L"Set password OK!\r\nWhether the master password was set cannot be read: it may have taken "
+                      L"effect\r\nThe device is not connected any more.",
+                      1}),
     [](const ::testing::TestParamInfo<Win9xFlowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -142,6 +142,10 @@ const struct EnglishText {
     {TXT_LAYOUT_UNCONFIRMED,
      "The drive did not confirm its new layout: it may be busy or no longer connected. The layout may have been "
      "written, but the set-up did not complete: press Setup again once the drive is connected."},
+    {TXT_TOOLS_UNCONFIRMED,
+     "The tools were written to the drive, but the drive did not confirm them: it may be busy or no longer "
+     "connected. The set-up may be complete: unplug the enclosure and plug it in again, and if its CD does not show "
+     "the tools, press Setup again."},
 };
 static_assert(sizeof kEnglish / sizeof kEnglish[0] == TXT_COUNT, "a row for every text");
 

@@ -492,6 +492,7 @@ TEST_F(OrvCryptSetupRun, AWriteWhoseAnswerIsLostOrMeetsTheBridgeAtWorkIsToldAsIt
 {
     enum Knob { kLose, kLoseAndUnplug, kBusy };
     const uint32_t kRestart = 0x7E0A0000;
+    const uint32_t kVcdDone = 0x81000000;
     const struct {
         const char* name;
         uint32_t code;       // the command it meets (the layout: the partition write after hidden sector 99)
@@ -509,6 +510,10 @@ TEST_F(OrvCryptSetupRun, AWriteWhoseAnswerIsLostOrMeetsTheBridgeAtWorkIsToldAsIt
         {"the layout's answer lost, the cable pulled", kWritePartition, true, kLoseAndUnplug,
          Text(TXT_LAYOUT_UNCONFIRMED), true, 2},
         {"the restart's answer lost", kRestart, false, kLose, Text(TXT_SETUP_OK), true, 2},
+        // The tools written whole, their close (VCD done) taken with its answer lost: nothing tells whether it was.
+        {"VCD done's answer lost", kVcdDone, false, kLose, Text(TXT_TOOLS_UNCONFIRMED), true, 2},
+        {"VCD done's answer lost, the cable pulled", kVcdDone, false, kLoseAndUnplug, Text(TXT_TOOLS_UNCONFIRMED),
+         true, 2},
         {"the bridge at work from the look after the clean", 0, false, kBusy, Text(TXT_DEVICE_NO_ANSWER), false, 1},
         {"the bridge at work from the layout", kWritePartition, true, kBusy, Text(TXT_LAYOUT_UNCONFIRMED), false, 2},
     };
@@ -543,11 +548,12 @@ TEST_F(OrvCryptSetupRun, AWriteWhoseAnswerIsLostOrMeetsTheBridgeAtWorkIsToldAsIt
         }
         EXPECT_EQ(Answer(IDOK, 60000), c.told);
         EXPECT_EQ(CountCommands(mark, kWritePartition), c.partitionWrites);
+        EXPECT_EQ(CountCommands(mark, kVcdDone), c.told == Text(TXT_SETUP_OK) || c.code == kVcdDone ? 1 : 0);
         {
             Bench::Lock s(B());
             EXPECT_EQ(bench::AreaSize(s->enc[0], 0), c.laidOut ? 500u * 2048 : 0u);
             EXPECT_EQ(bench::AreaSize(s->enc[0], 1), c.laidOut ? 424u * 2048 : 0u);
-            EXPECT_EQ(s->enc[0].vcdDone, c.told == Text(TXT_SETUP_OK));
+            EXPECT_EQ(s->enc[0].vcdDone, c.told == Text(TXT_SETUP_OK) || c.code == kVcdDone);
         }
         if (c.told == Text(TXT_SETUP_OK)) {
             EXPECT_EQ(WaitExit(10000), 0);
@@ -555,8 +561,9 @@ TEST_F(OrvCryptSetupRun, AWriteWhoseAnswerIsLostOrMeetsTheBridgeAtWorkIsToldAsIt
         }
         EXPECT_TRUE(NoMessageBox(500));
         EXPECT_EQ(WaitProgress(0), nullptr);
-        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS),
-                  c.knob == kBusy ? L"Device did not answer" : L"Please connect device");
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), c.knob == kBusy            ? L"Device did not answer"
+                                                        : c.knob == kLoseAndUnplug ? L"Please connect device"
+                                                                                   : L"Scan Device OK!");
         // The dialog stays for another try, once the bridge answers or is plugged in again.
         {
             Bench::Lock s(B());

@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, EnclosureReplaced, ::testing::ValuesIn(kSwaps)
 
 // A password or key command whose answer does not come back: on the administrator's path or the standard user's,
 // with the cable pulled right after the command (the state cannot be read) or the enclosure still there (it can).
-enum class Op { kSet, kChange, kDisable, kErase };
+// The key is the one offered for an enclosure without one (its erase is the forgotten password's).
+enum class Op { kSet, kChange, kDisable, kErase, kKey };
 struct LostAnswer {
     const char* name;
     Op op;
@@ -237,6 +238,9 @@ struct LostAnswer {
 };
 // A row prints as its name, in the list of tests as in a failure, never as bytes that differ from build to build.
 void PrintTo(const LostAnswer& row, std::ostream* os) { *os << row.name; }
+
+// What a command that took effect says when it did: the key offered says nothing of a key made.
+constexpr TextKey kNothingSaid{""};
 
 const LostAnswer kLostAnswers[] = {
     {"set_unplugged", Op::kSet, false, true, TXT_SET_PSW_NO_ANSWER},
@@ -259,6 +263,9 @@ const LostAnswer kLostAnswers[] = {
     {"disable_then_an_unknown_status", Op::kDisable, false, false, TXT_DISABLE_PSW_NO_ANSWER, 9},
     {"set_then_an_unknown_status_standard_user", Op::kSet, true, false, TXT_SET_PSW_NO_ANSWER, 9},
     {"disable_then_an_unknown_status_standard_user", Op::kDisable, true, false, TXT_DISABLE_PSW_NO_ANSWER, 9},
+    {"key_unplugged", Op::kKey, false, true, TXT_AES_INIT_NO_ANSWER},
+    {"key_still_there", Op::kKey, false, false, kNothingSaid},
+    {"key_then_an_unknown_status", Op::kKey, false, false, TXT_AES_INIT_NO_ANSWER, 9},
 };
 
 class AnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<LostAnswer> {};
@@ -277,8 +284,8 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
     const DWORD wait = !c.standardUser ? 10000 : c.statusAfter >= 0 ? 40000 : 20000;
     const uint32_t code = c.op == Op::kSet      ? 0x7E050000
                           : c.op == Op::kChange ? 0x7E000000
-                          : c.op == Op::kErase  ? 0x7E030000
-                                                : 0x7E010000;
+                          : c.op == Op::kErase || c.op == Op::kKey ? 0x7E030000
+                                                                     : 0x7E010000;
     uint32_t sent = 0;  // the mark before the command
     auto loseTheAnswer = [&] {
         sent = B().Mark();
@@ -301,6 +308,12 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         ASSERT_NE(app.WaitMessageBox(), nullptr);
         loseTheAnswer();
         EXPECT_EQ(app.Answer(IDYES), Text(TXT_CLEAN_PSW_LAST_WARNNING));
+    } else if (c.op == Op::kKey) {
+        AddEnclosure(bench::kNoDek);
+        ASSERT_TRUE(app.Start());
+        ASSERT_NE(app.WaitMessageBox(wait), nullptr);
+        loseTheAnswer();
+        EXPECT_EQ(app.Answer(IDYES), Text(TXT_AES_NO_INIT));
     } else if (c.op == Op::kSet) {
         AddEnclosure(bench::kNoPassword);
         ASSERT_TRUE(app.Start());
@@ -343,35 +356,43 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         ASSERT_TRUE(WaitFor([&] { return !CommandsWithCode(sent, code).empty(); }, wait));
         B().SetStatus(0, uint8_t(c.statusAfter));
     }
-    HWND told = app.WaitMessageBox(wait);
-    ASSERT_NE(told, nullptr);
-    // A program that has not looked at its messages for a while (its bridge's real-time waits) passes for hung
-    // until its box takes the first one: its text is read once the box answers.
-    WaitFor([&] { return !ItemText(told, 0xFFFF).empty(); });
-    EXPECT_EQ(ItemText(told, 0xFFFF), Text(c.told));
-    if (c.op == Op::kErase && c.unplugged && !c.standardUser)
-        testkit::Screenshot("orvpassword-erase-no-answer");
-    if (c.unplugged) {
-        // Windows tells of the pulled cable while the box is open: the box stays until it is read.
-        SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);
-        Sleep(1000);
-        EXPECT_TRUE(IsWindow(told));
-        EXPECT_TRUE(app.Running());
+    if (!*c.told.Name()) {
+        // Nothing to read: the program goes on once the command is through.
+        ASSERT_TRUE(WaitFor([&] { return !CommandsWithCode(sent, code).empty(); }, wait));
+    } else {
+        HWND told = app.WaitMessageBox(wait);
+        ASSERT_NE(told, nullptr);
+        // A program that has not looked at its messages for a while (its bridge's real-time waits) passes for hung
+        // until its box takes the first one: its text is read once the box answers.
+        WaitFor([&] { return !ItemText(told, 0xFFFF).empty(); });
+        EXPECT_EQ(ItemText(told, 0xFFFF), Text(c.told));
+        if (c.op == Op::kErase && c.unplugged && !c.standardUser)
+            testkit::Screenshot("orvpassword-erase-no-answer");
+        if (c.unplugged) {
+            // Windows tells of the pulled cable while the box is open: the box stays until it is read.
+            SendVolumeChange(app.MainWindow(), DBT_DEVICEREMOVECOMPLETE);
+            Sleep(1000);
+            EXPECT_TRUE(IsWindow(told));
+            EXPECT_TRUE(app.Running());
+        }
+        Click(told, IDOK);
+        // Gone before anything after it is looked for: the click is only posted.
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(told) || !IsWindowVisible(told); }));
     }
-    Click(told, IDOK);
-    // Gone before anything after it is looked for: the click is only posted.
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(told) || !IsWindowVisible(told); }));
 
     {
         Bench::Lock s(B());
-        const int expected = c.statusAfter >= 0                               ? c.statusAfter
-                             : c.op == Op::kDisable || c.op == Op::kErase ? bench::kNoPassword
-                                                                            : bench::kUnlocked;
+        const int expected = c.statusAfter >= 0 ? c.statusAfter
+                             : c.op == Op::kDisable || c.op == Op::kErase || c.op == Op::kKey ? bench::kNoPassword
+                                                                                                : bench::kUnlocked;
         EXPECT_EQ(s->enc[0].status, expected);
         EXPECT_EQ(s->enc[0].hasPassword, c.op == Op::kSet || c.op == Op::kChange);
     }
     if (c.op == Op::kSet || c.op == Op::kChange) {
         EXPECT_TRUE(HoldsPassword(B(), 0, c.op == Op::kSet ? "secret1" : "new-pw1"));
+    }
+    if (c.op == Op::kKey) {
+        EXPECT_EQ(CommandsWithCode(sent, code).size(), 1u);  // no second key over the one made
     }
     if (c.unplugged || c.op == Op::kErase) {
         // No enclosure left, or the erase done: the program ends, with nothing more to say.

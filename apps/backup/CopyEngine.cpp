@@ -395,8 +395,9 @@ void CCopyJob::RemoveLeftoversOfEarlierRuns(bool fileJob)
     const std::wstring destinationFolder = FolderOfRoot(backupRoot);
     if (!destinationFolder.empty()) {
         RemoveLeftovers(destinationFolder, false);
-        if (Packs() && WorkFolderParent(destinationFolder) != destinationFolder)
-            RemoveLeftovers(WorkFolderParent(destinationFolder), false);
+        const std::wstring workParent = Packs() ? WorkFolderParent(destinationFolder) : destinationFolder;
+        if (workParent != destinationFolder)
+            RemoveLeftovers(workParent, false);
     }
     // The other jobs look where they write: the destination and its folders of the listing. (An Advance job
     // writes into its own work folder only: the backup folder of the drive is a Backup job's.)

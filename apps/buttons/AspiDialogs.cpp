@@ -33,11 +33,20 @@ hid::Outcome AfterFailedWrite(const hid::AspiTarget& target, hid::Operation op, 
     return hid::JudgeNoAnswer(op, before, hid::StateOfIdentification(true, id[56]));
 }
 
-// The user learns that what was asked may have taken effect, and the dialog ends.
-void TellMayHaveTakenEffect(CDialog& dialog, const char* what, hid::Outcome outcome)
+// A block that failed without an answer is judged by the identification read after it: *ok tells whether it took
+// effect. Where nothing tells (the enclosure is gone, or its state says neither), the user learns that what was
+// asked may have taken effect, the dialog ends, and false is returned.
+bool JudgedAfterLostAnswer(CDialog& dialog, const hid::AspiTarget& target, hid::Operation op,
+                           hid::DeviceState before, const char* what, bool* ok)
 {
-    hid::PlainBox(dialog.m_hWnd, hid::MayHaveTakenEffect(what, outcome == hid::Outcome::kGone));
-    dialog.EndDialog(IDCANCEL);
+    const hid::Outcome outcome = AfterFailedWrite(target, op, before);
+    if (outcome == hid::Outcome::kGone || outcome == hid::Outcome::kUnknown) {
+        hid::PlainBox(dialog.m_hWnd, hid::MayHaveTakenEffect(what, outcome == hid::Outcome::kGone));
+        dialog.EndDialog(IDCANCEL);
+        return false;
+    }
+    *ok = outcome == hid::Outcome::kDone;
+    return true;
 }
 }
 
@@ -102,14 +111,9 @@ void CChangePasWd::OnOK()
     bool ok = sent &&
               hid::Aspi().WriteTo(m_target, hid::VC_SET_PLAIN_PASSWORD, block, sizeof block, hid::kAspiPasswordWait);
     ::SecureZeroMemory(block, sizeof block);
-    if (!ok && sent && !hid::Aspi().LastAnswered()) {
-        const hid::Outcome outcome = AfterFailedWrite(m_target, hid::Operation::kSetPassword, before);
-        if (outcome == hid::Outcome::kGone || outcome == hid::Outcome::kUnknown) {
-            TellMayHaveTakenEffect(*this, "Set password", outcome);
-            return;
-        }
-        ok = outcome == hid::Outcome::kDone;
-    }
+    if (!ok && sent && !hid::Aspi().LastAnswered() &&
+        !JudgedAfterLostAnswer(*this, m_target, hid::Operation::kSetPassword, before, "Set password", &ok))
+        return;
     // The master password only after the user's: written after a refused one, its success would be told as the
     // success of a password that was never set.
     if (ok) {
@@ -160,14 +164,9 @@ void CPswd::OnOK()
     bool ok = sent &&
               hid::Aspi().WriteTo(m_target, hid::VC_UNLOCK_PLAIN, block, sizeof block, hid::kAspiPasswordWait);
     ::SecureZeroMemory(block, sizeof block);
-    if (!ok && sent && !hid::Aspi().LastAnswered()) {
-        const hid::Outcome outcome = AfterFailedWrite(m_target, hid::Operation::kUnlock, hid::DeviceState::kUnknown);
-        if (outcome == hid::Outcome::kGone || outcome == hid::Outcome::kUnknown) {
-            TellMayHaveTakenEffect(*this, "Unlock", outcome);
-            return;
-        }
-        ok = outcome == hid::Outcome::kDone;
-    }
+    if (!ok && sent && !hid::Aspi().LastAnswered() &&
+        !JudgedAfterLostAnswer(*this, m_target, hid::Operation::kUnlock, hid::DeviceState::kUnknown, "Unlock", &ok))
+        return;
     hid::PlainBox(m_hWnd, ok ? "Unlock is OK!" : "Unlock is fail");
     if (!hid::Aspi().WriteTo(m_target, hid::VC_BUS_RESET, nullptr, 0, hid::kAspiLongWait))
         hid::PlainBox(m_hWnd, "USB Bus Reset Failed!");

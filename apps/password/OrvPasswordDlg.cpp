@@ -713,20 +713,16 @@ void COrvPasswordDlg::OnDisablePassword()
     const bool accepted = DisableDevicePassword(device, dialog.m_password);
     const bool answered = accepted || gf_LastCommandAnswered();
     CHintMSG::WriteDisableMarker(device);
-    // The status after it tells whether the password is off, where it is one that says so. Any other (none could
-    // be read, or a value the bridge does not define) tells nothing: then the bridge's answer to the command
-    // decides, and with no answer the command may have taken effect, which the user learns.
-    switch (ReadStatus(device)) {
-    case SEC_NO_PASSWORD:
-    case SEC_NO_DEK:
+    // The status after it tells whether the password is off, where it says. Where it tells nothing, the bridge's
+    // answer to the command decides, and with no answer the command may have taken effect, which the user learns.
+    switch (PasswordStateOf(ReadStatus(device))) {
+    case PasswordState::kNotSet:
         ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
         break;
-    case SEC_UNLOCK_EXPIRED:
-    case SEC_UNLOCKED:
-    case SEC_LOCKED:
+    case PasswordState::kSet:
         ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
         break;
-    default:
+    case PasswordState::kUnknown:
         if (accepted)
             ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
         else if (answered)

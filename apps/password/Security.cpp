@@ -55,6 +55,21 @@ int ReadStatus(COrvaneDevice* device, int* triesLeft)
     return static_cast<signed char>(status[0]);
 }
 
+PasswordState PasswordStateOf(int status)
+{
+    switch (status) {
+    case SEC_NO_PASSWORD:
+    case SEC_NO_DEK:
+        return PasswordState::kNotSet;
+    case SEC_UNLOCK_EXPIRED:
+    case SEC_UNLOCKED:
+    case SEC_LOCKED:
+        return PasswordState::kSet;
+    default:
+        return PasswordState::kUnknown;
+    }
+}
+
 UnlockOutcome JudgeUnlock(bool accepted, int statusAfter, int triesBefore, int triesAfter)
 {
     if (accepted || statusAfter == SEC_UNLOCKED)

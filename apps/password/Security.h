@@ -21,6 +21,11 @@ constexpr int kStatusUnknown = -1;
 // the bridge still allows before it locks itself out (left alone when the status is unknown).
 int ReadStatus(COrvaneDevice* device, int* triesLeft = nullptr);
 
+// What a status tells of the password: set (locked, open or locked out), not set (no password, or no key), or
+// nothing - none could be read, or a value the bridge does not define.
+enum class PasswordState { kSet, kNotSet, kUnknown };
+PasswordState PasswordStateOf(int status);
+
 // What became of an unlock, judged by the status after it: only the bridge's refusal of the password is a
 // wrong password (it spends one of the bridge's tries, or locks it out); a device that did not answer,
 // or refused the command before looking at the password, is no try; an unlock that took effect is one

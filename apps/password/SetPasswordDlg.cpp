@@ -95,21 +95,16 @@ void CSetPasswordDlg::OnOK()
         EndDialog(IDOK);
         return;
     }
-    // The command's answer may be lost with the password set all the same: the status tells, where it is one that
-    // says whether a password is set; any other (none could be read, or a value the bridge does not define) tells
-    // nothing.
-    switch (ReadStatus(device)) {
-    case SEC_NO_PASSWORD:
-    case SEC_NO_DEK:
+    // The command's answer may be lost with the password set all the same: the status tells, where it says.
+    switch (PasswordStateOf(ReadStatus(device))) {
+    case PasswordState::kNotSet:
         ShowMessage(TXT_SET_PSW_FAIL, MB_ICONERROR);
         break;
-    case SEC_UNLOCK_EXPIRED:
-    case SEC_UNLOCKED:
-    case SEC_LOCKED:
+    case PasswordState::kSet:
         ShowMessage(TXT_SET_PSW_OK, MB_OK);
         EndDialog(IDOK);
         break;
-    default:
+    case PasswordState::kUnknown:
         ShowMessage(TXT_SET_PSW_NO_ANSWER, MB_ICONWARNING);
         EndDialog(IDCANCEL);
         break;

@@ -23,6 +23,13 @@ const int kUnusableSizeRestarts = 3;
 // Key commands sent to a drive that has no data key before it counts as one that cannot make its key.
 const int kKeyTries = 3;
 
+// Whether the device holds a partition block from the bridge, which always begins with the block signature: the disk
+// size the look read. The look zeroes the block before it reads it, so a read that went unanswered leaves none.
+bool DiskSizeRead(const COrvaneDevice& device)
+{
+    return std::memcmp(device.m_PartitionBlock, BLOCK_SIGNATURE, sizeof BLOCK_SIGNATURE) == 0;
+}
+
 std::wstring Wide(const char* text, UINT codePage = CP_ACP)
 {
     int n = ::MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
@@ -248,6 +255,7 @@ void COrvCryptSetupDlg::Rescan()
 
 void COrvCryptSetupDlg::EnableSizeFields(BOOL enable)
 {
+    m_sizesOffered = enable != FALSE;
     for (int id : {IDC_EDIT_VCD_SIZE, IDC_EDIT_SECURITY_SIZE, IDC_EDIT_PUBLIC_SIZE})
         ::EnableWindow(GetDlgItem(id), enable);
 }
@@ -377,6 +385,13 @@ void COrvCryptSetupDlg::ScanDevice()
             Message(TXT_HDD_BEEN_ENCRYPTED, MB_ICONERROR);
             EndAsByOk();
             return;
+        }
+        if (uint8_t(status[0]) == SEC_NO_PASSWORD && !DiskSizeRead(*m_device)) {
+            // The look's read of its size went unanswered: a size never read is neither offered nor judged (the
+            // drive is not restarted for it), and the drive stays the one shown, not answering.
+            silent = true;
+            Deselect();
+            break;
         }
         SetStatusText("Scan Device OK!");
         EnableSizeFields(TRUE);

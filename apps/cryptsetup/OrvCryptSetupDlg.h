@@ -69,6 +69,9 @@ protected:
     void OnSecureSizeChange();
     void OnPublicSizeChange();
     void OnAreaSizeChange(int field, uint64_t& size, uint64_t& other, bool showBeforeMessage);
+    // Whether the dialog offers sizes to judge a typed one against; when not, the fields are shown again (told when
+    // the enclosure shown did not answer).
+    bool SizesToJudge();
     void RunSetup();
     // The areas of a set-up: public, secure, VCD, none.
     enum { kAreaCount = 4 };
@@ -173,6 +176,7 @@ protected:
     uint64_t m_publicSize = 0;
     Sole_Partition_info m_layout[kAreaCount] = {};  // the areas of the latest set-up
     bool m_noAnswer = false;                 // the latest look between set-ups found an enclosure that did not answer
+    bool m_sizesOffered = false;             // the size fields are enabled: the sizes of an enclosure are offered
     volatile BYTE m_setupUnderWay = 0;
     // Set from the start, so that device arrivals are looked at before any set-up (an enclosure plugged in
     // after the program started is found); cleared only while a download runs.

@@ -103,78 +103,125 @@ TEST_F(OrvCryptSetupRun, WithoutADeviceSetupDoesNothingUntilOneArrives)
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
 }
 
-// The bridge is busy while Setup looks at it: the user is told that it did not answer (not that there is no
-// device), and nothing is written. Once the bridge answers again (Windows has nothing to announce), Setup looks
-// anew.
+// The bridge is busy while Setup looks at it, or the answer to the partition block of that look is lost: the user is
+// told that it did not answer (not that there is no device, nor anything of sizes it could not read), the drive is not
+// restarted and nothing is written; a size put into a field then is told the same, and the sizes typed stay. Once the
+// bridge answers again (Windows has nothing to announce), Setup looks anew.
 TEST_F(OrvCryptSetupRun, SetupOnAnEnclosureThatDoesNotAnswerSaysSoAndLooksAgainNextTime)
 {
-    HWND main = StartWithEnclosure();
-    ASSERT_NE(main, nullptr);
-    TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
-    SetBusy(true);
-    const uint32_t mark = B().Mark();
-    Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDOK), Text(TXT_DEVICE_NO_ANSWER));
-    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Device did not answer");
-    EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
-    EXPECT_TRUE(NoMessageBox(500));
-    for (const bench::LogEntry& e : Commands(mark))
-        EXPECT_TRUE(e.dataIn) << std::hex << e.code << " written";
+    for (bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "the bridge at work" : "the partition block's answer lost");
+        NewBench();
+        HWND main = StartWithEnclosure();
+        ASSERT_NE(main, nullptr);
+        TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
+        if (busy) {
+            SetBusy(true);
+        } else {
+            Bench::Lock s(B());
+            s->enc[0].faults.loseCodeOn = 1;
+            s->enc[0].faults.loseCode = 0x7E020000;
+        }
+        const uint32_t mark = B().Mark();
+        Click(main, IDC_BTN_SETUP_);
+        if (!busy) {
+            EXPECT_EQ(Answer(IDOK, 15000, L"OrvCommon"), L"Get Partition information FAIL!");
+        }
+        EXPECT_EQ(Answer(IDOK), Text(TXT_DEVICE_NO_ANSWER));
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Device did not answer");
+        EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+        EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_SECURITY_SIZE, L"100", IDOK), Text(TXT_DEVICE_NO_ANSWER));
+        EXPECT_TRUE(NoMessageBox(500));
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SECURITY_SIZE), L"424");
+        EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"500");
+        for (const bench::LogEntry& e : Commands(mark))
+            EXPECT_TRUE(e.dataIn) << std::hex << e.code << " written";
 
-    SetBusy(false);
-    Click(main, IDC_BTN_SETUP_);
-    EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
-    EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
-    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
-    ExitByButton(main);
+        SetBusy(false);
+        Click(main, IDC_BTN_SETUP_);
+        EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
+        EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
+        ExitByButton(main);
+    }
 }
 
-// The first look finds the bridge at work (busy from one of its commands on), or a status that no bridge gives: the
-// dialog says that the enclosure did not answer - not that there is none, nor sizes it could not read - and Setup
-// says so and writes nothing. A bridge busy from its first identification on answers nothing by which any look could
-// tell it from no enclosure: the dialog waits for one, and Setup does nothing. Once the bridge answers, Setup shows
-// the enclosure as a new look finds it, for the user to choose its sizes, and asks nothing; the next Setup asks.
+// The first look finds the bridge at work (busy from one of its commands on), misses the answer to one of its commands,
+// or is told a status that no bridge gives: the dialog says that the enclosure did not answer - not that there is none,
+// nor sizes it could not read - and a size put into a field then is told the same, never judged against a disk size
+// that was not read; Setup says so while the bridge is at work, and writes nothing. No look restarts a drive for a size
+// it did not read. A bridge silent from its first identification on answers nothing by which any look could tell it
+// from no enclosure: the dialog waits for one, and a size put into a field, or Setup, does nothing. Once the bridge
+// answers, Setup shows the enclosure as a new look finds it, for the user to choose its sizes, and asks nothing; the
+// next Setup asks.
 TEST_F(OrvCryptSetupRun, AnEnclosureThatDoesNotAnswerTheFirstLookIsToldAsSuch)
 {
     const struct {
         const char* name;
         uint32_t busyFrom;  // the bridge turns busy at this vendor command of the look (0: it does not)
+        uint32_t lost;      // the answer to this vendor command of the look is lost (0: none)
         uint8_t status;     // the security status it tells
+        const wchar_t* library;  // what the device library's scan says on the way (nullptr: nothing)
         const wchar_t* shown;
-        const wchar_t* setup;  // what Setup says then (nullptr: nothing)
+        const wchar_t* told;  // what a size put into a field, and Setup on a bridge still at work, say (nullptr: nothing)
+        bool keyLater;        // the look did not get as far as its key: the look of Setup has it made
     } cases[] = {
-        {"busy from its identification", 1, bench::kNoDek, L"Please connect device", nullptr},
-        {"busy from the status read of the check", 6, bench::kNoDek, L"Device did not answer",
-         Text(TXT_DEVICE_NO_ANSWER)},
-        {"busy from the status read once its key is made", 14, bench::kNoDek, L"Device did not answer",
-         Text(TXT_DEVICE_NO_ANSWER)},
-        {"a status no bridge gives", 0, 7, L"Device did not answer", Text(TXT_DEVICE_NO_ANSWER)},
+        {"busy from its identification", 1, 0, bench::kNoDek, nullptr, L"Please connect device", nullptr, true},
+        {"busy from the status read of the check", 6, 0, bench::kNoDek, nullptr, L"Device did not answer",
+         Text(TXT_DEVICE_NO_ANSWER), true},
+        {"busy from the status read once its key is made", 14, 0, bench::kNoDek, nullptr, L"Device did not answer",
+         Text(TXT_DEVICE_NO_ANSWER), false},
+        {"a status no bridge gives", 0, 0, 7, nullptr, L"Device did not answer", Text(TXT_DEVICE_NO_ANSWER), false},
+        {"the identification's answer lost", 0, 3, bench::kNoDek, nullptr, L"Please connect device", nullptr, true},
+        {"the answer to the status read of the check lost", 0, 6, bench::kNoDek, nullptr, L"Device did not answer",
+         Text(TXT_DEVICE_NO_ANSWER), true},
+        {"the NVRAM's answer lost once its key is made", 0, 11, bench::kNoDek, nullptr, L"Device did not answer",
+         Text(TXT_DEVICE_NO_ANSWER), false},
+        {"the partition block's answer lost once its key is made", 0, 13, bench::kNoDek,
+         L"Get Partition information FAIL!", L"Device did not answer", Text(TXT_DEVICE_NO_ANSWER), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
-        bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());
+        NewBench();
         AddEnclosure();
         {
             Bench::Lock s(B());
             s->enc[0].faults.busyNth = c.busyFrom;
+            s->enc[0].faults.loseNth = c.lost;
             s->enc[0].status = c.status;
         }
+        const uint32_t start = B().Mark();
         ASSERT_TRUE(Start());
+        if (c.library) {
+            EXPECT_EQ(Answer(IDOK, 15000, L"OrvCommon"), c.library);
+        }
         HWND main = WaitMain();
         ASSERT_NE(main, nullptr);
         EXPECT_TRUE(NoMessageBox(300));
         EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), c.shown);
         EXPECT_EQ(ItemText(main, IDC_ET_CP), L"0");
         EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(main, IDC_EDIT_SECURITY_SIZE)));
-        const uint32_t mark = B().Mark();
-        Click(main, IDC_BTN_SETUP_);
-        if (c.setup) {
-            EXPECT_EQ(Answer(IDOK), c.setup);
+        // A size put into the field all the same (the field takes text from a program) is no size of this drive.
+        if (c.told) {
+            EXPECT_EQ(TypeAndAnswer(main, IDC_EDIT_PUBLIC_SIZE, L"500", IDOK), c.told);
+        } else {
+            TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
         }
         EXPECT_TRUE(NoMessageBox(300));
-        EXPECT_EQ(CommandsSent(mark, 0), "");
+        EXPECT_EQ(ItemText(main, IDC_EDIT_PUBLIC_SIZE), L"0");
+        // Setup on a bridge still at work (or telling that status) says the same and writes nothing; a lost answer is
+        // not lost again, and the look of Setup finds the enclosure.
+        const bool stillSilent = c.busyFrom || c.status > bench::kNoDek;
+        const uint32_t mark = B().Mark();
+        Click(main, IDC_BTN_SETUP_);
+        if (stillSilent && c.told) {
+            EXPECT_EQ(Answer(IDOK), c.told);
+        }
+        EXPECT_TRUE(NoMessageBox(300));
+        if (stillSilent) {
+            EXPECT_EQ(CommandsSent(mark, 0), "");
+        }
 
         {
             Bench::Lock s(B());
@@ -183,14 +230,17 @@ TEST_F(OrvCryptSetupRun, AnEnclosureThatDoesNotAnswerTheFirstLookIsToldAsSuch)
             if (c.status > bench::kNoDek)
                 s->enc[0].status = bench::kNoPassword;
         }
-        Click(main, IDC_BTN_SETUP_);
-        EXPECT_TRUE(NoMessageBox(500));
+        if (stillSilent) {
+            Click(main, IDC_BTN_SETUP_);
+            EXPECT_TRUE(NoMessageBox(500));
+        }
         EXPECT_EQ(ItemText(main, IDC_EDIT_SCAN_STATUS), L"Scan Device OK!");
         EXPECT_EQ(ItemText(main, IDC_ET_CP), L"924");
         TypeNow(main, IDC_EDIT_PUBLIC_SIZE, L"500");
         Click(main, IDC_BTN_SETUP_);
         EXPECT_EQ(Answer(IDNO), Text(TXT_SETUP_WARNING));
-        EXPECT_EQ(CommandsSent(mark, 0), c.busyFrom == 1 || c.busyFrom == 6 ? "7e030000" : "");
+        EXPECT_EQ(CommandsSent(mark, 0), c.keyLater ? "7e030000" : "");
+        EXPECT_EQ(CountCommands(start, 0x7E0A0000), 0);  // no restart
         ExitByButton(main);
     }
 }

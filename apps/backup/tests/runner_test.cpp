@@ -187,35 +187,63 @@ TEST_F(Runner, AdvanceWhoseArchiverCannotStartIsNotFinished)
     EXPECT_TRUE(shell_.finished.empty());
 }
 
-// A restore needs its archive, made from the backup folder its name tells: one that is missing cannot be
-// unpacked, and one of another name (plain.bac), or one that holds no such folder (packed from elsewhere, or
-// moved to another folder since), has no backup folder to restore.
-TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)
+// A restore takes the backup folder its archive was made from wherever the archive lies now: moved to another
+// folder or renamed, it restores. One that is missing cannot be unpacked; one that holds no backup folder of the
+// letter its name tells, or several, is told with what it holds and what was looked for (trying again cannot
+// help); one named through "." or ".." is refused before anything is unpacked.
+TEST_F(Runner, RestoreOfAMovedArchiveOrOfOneWithoutItsBackupFolder)
 {
-    WriteFile(src_ + L"\\x.txt", "x");
-    ASSERT_TRUE(PackWhole(dir_ / L"plain.bac", src_));
-    ASSERT_TRUE(PackWhole(dir_ / L"Backup_Drive_C.bac", src_));
-    const std::wstring moved = dir_ / L"moved\\Backup_Drive_C.bac";
-    WriteFile(dir_ / L"bk\\Backup_Drive_C\\x.txt", "x");
-    ASSERT_TRUE(PackWhole(dir_ / L"bk\\Backup_Drive_C.bac", dir_ / L"bk\\Backup_Drive_C"));
-    ::CreateDirectoryW((dir_ / L"moved").c_str(), nullptr);
-    ASSERT_TRUE(::MoveFileW((dir_ / L"bk\\Backup_Drive_C.bac").c_str(), moved.c_str()));
+    WriteSource();
+    const std::wstring made = AdvanceInto(dst_), letter = src_.substr(0, 1);
+    ASSERT_TRUE(Exists(made)) << shell_.TextsOfBoxes().c_str();
+    const std::wstring moved = dir_ / (L"elsewhere\\Backup_Drive_" + letter + L".bac");
+    const std::wstring renamed = dir_ / L"elsewhere\\monday.bac";
+    ::CreateDirectoryW((dir_ / L"elsewhere").c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(made.c_str(), moved.c_str(), FALSE));
+    ASSERT_TRUE(::MoveFileW(made.c_str(), renamed.c_str()));
+
+    const std::wstring plain = dir_ / L"plain.bac", other = dir_ / L"q\\Backup_Drive_P.bac";
+    const std::wstring several = dir_ / L"sev\\Backup_Drive_P.bac";
+    ASSERT_TRUE(PackWhole(plain, src_));
+    WriteFile(dir_ / L"q\\Backup_Drive_Q\\x.txt", "x");
+    ASSERT_TRUE(PackWhole(other, dir_ / L"q\\Backup_Drive_Q"));
+    WriteFile(dir_ / L"two\\Backup_Drive_P\\x\\Backup_Drive_P\\y.txt", "y");
+    ::CreateDirectoryW((dir_ / L"sev").c_str(), nullptr);
+    ASSERT_TRUE(PackWhole(several, dir_ / L"two"));
+    const std::wstring in = WithoutDrive(dir_.Path());
+    const std::wstring dotted = dir_ / L"sev\\..\\q\\Backup_Drive_P.bac";
+    const std::wstring cannotFind = L"Can not find the Backup File in the archive\n";
     const struct {
         std::wstring archive;
-        const wchar_t* box;
+        std::wstring box;  // empty: it restores
     } cases[] = {
+        {moved, L""},
+        {renamed, L""},
         {dir_ / L"none\\Backup_Drive_C.bac", L"Unzip Failed! Please Try again! "},
-        {dir_ / L"plain.bac", L"Can not find the Backup File! Please Try again!"},
-        {dir_ / L"Backup_Drive_C.bac", L"Can not find the Backup File! Please Try again!"},
-        {moved, L"Can not find the Backup File! Please Try again!"},
+        {plain, cannotFind + plain + L"\nLooked for one folder Backup_Drive_ and a drive letter anywhere in it. It "
+                                     L"holds no such folder."},
+        {other, cannotFind + other + L"\nLooked for " + in + L"\\q\\Backup_Drive_P and for one folder "
+                L"Backup_Drive_P anywhere in it. It holds only:\n" + in + L"\\q\\Backup_Drive_Q"},
+        {several, cannotFind + several + L"\nLooked for " + in + L"\\sev\\Backup_Drive_P and for one folder "
+                  L"Backup_Drive_P anywhere in it. It holds several, and which one to restore cannot be told:\n" +
+                  in + L"\\two\\Backup_Drive_P\n" + in + L"\\two\\Backup_Drive_P\\x\\Backup_Drive_P\nTo restore "
+                  L"one of them, place the archive as that folder and \".bac\" (on any drive) and restore it from "
+                  L"there."},
+        {dotted, L"Restore needs the archive's own path, without \".\" or \"..\" in it:\n" + dotted},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive.begin(), c.archive.end()));
         shell_.boxes.clear();
-        ClearJobTable();
-        Add(c.archive, L"", L"RS   E");
-        RunJobs();
-        EXPECT_EQ(shell_.TextsOfBoxes(), std::wstring(L"OrvBackup: ") + c.box + L"|") << c.archive.c_str();
+        if (c.box.empty()) {
+            ChangeSourceAndRestore(c.archive);
+            EXPECT_EQ(std::wstring(JobTable.jobs[0].destination), src_.substr(0, 2));
+            EXPECT_EQ(shell_.finished, std::vector<int>{1});
+            continue;
+        }
+        RunRestoreOf(c.archive);
+        EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: " + c.box + L"|");
         EXPECT_EQ(CopyErrorFlag, 1);
+        EXPECT_TRUE(shell_.finished.empty());
     }
 }
 
@@ -274,7 +302,7 @@ TEST_F(Runner, FailedRestoreLeavesNothingAndIsNotComplete)
         const wchar_t* box;
     } cases[] = {
         {&damaged, L"Unzip Failed! Please Try again! "},
-        {&plain, L"Can not find the Backup File! Please Try again!"},
+        {&plain, L"Can not find the Backup File in the archive\n"},
     };
     for (const auto& c : cases) {
         ClearJobTable();
@@ -284,7 +312,7 @@ TEST_F(Runner, FailedRestoreLeavesNothingAndIsNotComplete)
         Add(src_, dst_, L"CS   E");
         RunJobs();
         ASSERT_EQ(shell_.boxes.size(), 1u) << shell_.TextsOfBoxes().c_str();
-        EXPECT_EQ(shell_.boxes[0].text, c.box);
+        EXPECT_EQ(shell_.boxes[0].text.rfind(c.box, 0), 0u) << shell_.TextsOfBoxes().c_str();
         EXPECT_EQ(ReadFile(dst_ + L"\\x.txt"), "x");
         EXPECT_TRUE(shell_.finished.empty());
         EXPECT_EQ(TreeOf(dir_ / L"bk"), before);
@@ -753,33 +781,46 @@ TEST_F(Runner, ADueRunWaitsForTheRunBeforeItAndIsNeverSkipped)
 
 // The backup folder of an unpacked archive is the one the archive was made from: the archive's own folder and
 // name less ".bac", less the drive, below the unpack folder - not the outermost folder of that name, nor one of
-// a name that only holds the mark.
+// a name that only holds the mark. Where that is not there (the archive was moved or renamed since), the one
+// backup folder the archive holds of the letter its name tells (of any letter when its name tells none); none
+// when it holds none or several. Never one outside the unpack folder, whatever the archive's path says.
 TEST(RunnerHelpers, FindBackupFolderTakesTheOneTheArchiveWasMadeFrom)
 {
     ScratchFolder dir(L"find");
+    const std::wstring many = dir / L"many", one = dir / L"one";
     for (const wchar_t* folder : {L"Backup_Drive_C\\x", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x",
                                   L"rl\\Backup_Drive_Cfiles\\x", L"Backup_Drive_D\\x"})
-        WriteFile(dir / folder, "x");
+        WriteFile(many + L"\\" + folder, "x");
+    WriteFile(one + L"\\r5\\mv\\bk\\Backup_Drive_C\\x", "x");
+    WriteFile(one + L"\\r5\\mv\\bk\\Backup_Drive_Cfiles\\x", "x");
+    WriteFile(dir / L"Backup_Drive_d\\x", "beside the unpack folder");
     const struct {
+        const std::wstring& unpacked;
         const wchar_t* archive;
         const wchar_t* found;  // below the unpack folder, or null
     } cases[] = {
-        {L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
-        {L"E:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.BAC", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
-        {L"E:\\Backup_Drive_C.bac", L"Backup_Drive_C"},
-        {L"E:\\Backup_Drive_D.bac", L"Backup_Drive_D"},
-        {L"C:\\rl\\du\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C"},
-        {L"C:\\rl\\Backup_Drive_C.bac", nullptr},
-        {L"C:\\rl\\Backup_Drive_Cfiles.bac", nullptr},
-        {L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x.bac", nullptr},
-        {L"C:\\Backup_Drive_C", nullptr},
+        {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
+        {many, L"E:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.BAC", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
+        {many, L"E:\\Backup_Drive_C.bac", L"Backup_Drive_C"},
+        {many, L"E:\\Backup_Drive_D.bac", L"Backup_Drive_D"},
+        {many, L"C:\\rl\\du\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C"},
+        {many, L"C:\\elsewhere\\Backup_Drive_d.bac", L"Backup_Drive_D"},  // moved: the one of its letter
+        {many, L"C:\\rl\\Backup_Drive_C.bac", nullptr},                  // moved: three of its letter
+        {many, L"C:\\rl\\Backup_Drive_Cfiles.bac", nullptr},             // renamed: four of any letter
+        {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x.bac", nullptr},
+        {many, L"C:\\Backup_Drive_C", nullptr},
+        {one, L"C:\\r5\\mv\\elsewhere\\Backup_Drive_C.bac", L"r5\\mv\\bk\\Backup_Drive_C"},  // moved
+        {one, L"E:\\monday.bac", L"r5\\mv\\bk\\Backup_Drive_C"},                            // renamed
+        {one, L"E:\\Backup_Drive_E.bac", nullptr},  // none of its letter
+        {one, L"U:\\..\\Backup_Drive_d.bac", nullptr},  // beside the unpack folder
+        {one, L"U:\\r5\\..\\..\\Backup_Drive_d.bac", nullptr},
     };
     for (const auto& c : cases) {
         wchar_t found[kPathUnits] = {};
-        EXPECT_EQ(FindBackupFolder(dir.Path().c_str(), c.archive, found), c.found != nullptr)
-            << std::wstring(c.archive).c_str();
+        EXPECT_EQ(FindBackupFolder(c.unpacked.c_str(), c.archive, found), c.found != nullptr)
+            << std::wstring(c.archive).c_str() << " -> " << found;
         if (c.found) {
-            EXPECT_EQ(std::wstring(found), dir / c.found);
+            EXPECT_EQ(std::wstring(found), c.unpacked + L"\\" + c.found);
         }
     }
 }

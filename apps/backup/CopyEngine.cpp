@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 
 volatile LONG CopyErrorFlag = 0;
@@ -228,6 +229,11 @@ void CCopyJob::Report(const wchar_t* path, DWORD error)
     std::wstring text = SystemErrorText(error, 320);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
         text.pop_back();
+    ReportText(path, text);
+}
+
+void CCopyJob::ReportText(const wchar_t* path, const std::wstring& text)
+{
     if (!report) {
         if (ShellSeam.reportFolder) {
             Format(reportPath, L"%s\\Error Report of Task %d.TXT", ShellSeam.reportFolder, jobIndex);
@@ -251,6 +257,17 @@ void CCopyJob::Report(const wchar_t* path, DWORD error)
     std::wstring lines = std::wstring(path) + L"\r\n" + text + L"\r\n";
     std::fwrite(lines.data(), sizeof(wchar_t), lines.size(), report);
     std::fflush(report);
+}
+
+void ReportJobNotRun(int jobIndex, const wchar_t* title, const wchar_t* path, const wchar_t* why)
+{
+    std::unique_ptr<CCopyJob> job(new CCopyJob());
+    std::memset(job.get(), 0, sizeof(CCopyJob));
+    job->jobIndex = jobIndex;
+    lstrcpynW(job->title, title, kTitleUnits);
+    job->ReportText(path, why);
+    if (job->report)
+        std::fclose(job->report);
 }
 
 int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar_t* attributes)

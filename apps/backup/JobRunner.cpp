@@ -450,40 +450,60 @@ bool RunJob(int index)
 
 // A job that would write the archive an earlier job of the table writes is not run: it would replace that
 // job's backup. (The edit-task dialog lets no such job into the table; a task file made elsewhere may hold
-// one.) Each is told at the start of the run, and the run is not complete.
-void RefuseSharedArchives(bool (&refused)[MAX_JOBS])
+// one.) Decided before the jobs start, each is written into its job's report at once, and the run is not
+// complete; what the user is told of them comes back, to be told once the run is over.
+std::wstring RefuseSharedArchives(bool (&refused)[MAX_JOBS])
 {
+    std::wstring told;
     for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i) {
-        const std::wstring archive = WrittenArchive(JobTable.jobs[i]);
+        const JobRecord& entry = JobTable.jobs[i];
+        const std::wstring archive = WrittenArchive(entry);
         const int first = JobWritingArchive(archive, i, i);
         if (first < 0)
             continue;
         refused[i] = true;
         Incomplete();
-        wchar_t text[kPathUnits + 256];
+        wchar_t title[kTitleUnits], reason[256], text[kPathUnits + 256];
+        Format(title, L"Backup from [%s] to [%s]", entry.source, entry.destination);
+        Format(reason, L"Job %d is not run: job %d writes this archive too. Two jobs cannot share one archive: give "
+                       L"one of them another destination.", i + 1, first + 1);
+        ReportJobNotRun(i, title, archive.c_str(), reason);
         Format(text,
                L"Job %d is not run: it would write the archive\n%s\nas job %d does. Two jobs cannot share one "
                L"archive: give one of them another destination.",
                i + 1, archive.c_str(), first + 1);
-        Message(text);
+        told += (told.empty() ? L"" : L"\n\n") + std::wstring(text);
     }
+    return told;
 }
 
 }  // namespace
 
-bool RunJobs()
+void TellAfterRun(const std::wstring& text)
+{
+    Message(text.c_str());
+}
+
+bool RunJobs(std::wstring* untold)
 {
     if (!g_runLock.Enter())
         return false;
     ::InterlockedExchange(&CopyErrorFlag, 0);
     bool refused[MAX_JOBS] = {};
-    RefuseSharedArchives(refused);
+    const std::wstring notRun = RefuseSharedArchives(refused);
     bool finished = false;
     for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i)
         finished = !refused[i] && RunJob(i);
     const int count = JobTable.count;
-    // The run is over before its last dialog: a run that waited for it (a due schedule) starts meanwhile.
+    // The run is over before it tells what it did not run, and before its last dialog: a run that waited for it
+    // (a due schedule) starts meanwhile, and nothing waits at a box while jobs could run.
     g_runLock.Leave();
+    if (!notRun.empty()) {
+        if (untold)
+            *untold = notRun;
+        else
+            TellAfterRun(notRun);
+    }
     if (finished)
         ShellSeam.showFinished(count);
     return true;

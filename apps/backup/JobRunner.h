@@ -10,8 +10,12 @@
 // Runs every job of the table on the calling thread (which shows the modal copy dialogs). One run at a time,
 // in the program and for the user: false, and nothing done, while another run is under way. A run is over,
 // and another may start, before its finished dialog shows. A job that would write the archive an earlier job
-// of the table writes is not run (the user is told, and the run is not complete).
-bool RunJobs();
+// of the table writes is not run: the other jobs run, it is written into its report, and it is told once the
+// run is over (into untold when given, for the caller to tell with TellAfterRun; else here); the run is not
+// complete.
+bool RunJobs(std::wstring* untold = nullptr);
+// Tells what a run left untold, in the runner's box.
+void TellAfterRun(const std::wstring& text);
 
 // Unpacks the archive of restore job index into a new work folder among the user's temporary files; out
 // folder (kPathUnits) gets that folder, empty when none was made.

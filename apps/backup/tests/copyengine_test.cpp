@@ -315,9 +315,7 @@ TEST_F(CopyEngine, FirstFailureEndsTheJobWithAReport)
 
     const std::wstring report = dir_ / L"Error Report of Task 7.TXT";
     ASSERT_EQ(shell_.reportsOpened, std::vector<std::wstring>{report});
-    std::string bytes = ReadFile(report);
-    ASSERT_GT(bytes.size(), 2u);
-    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    const std::wstring text = ReadReport(report);
     EXPECT_EQ(text.rfind(L"Create date/time : ", 0), 0u);
     EXPECT_NE(text.find(L"\r\nError Report of Copy from [src] to [dst]\r\n\r\n" + src_ + L"\\a.txt\r\n"),
               std::wstring::npos)

@@ -339,7 +339,8 @@ TEST_F(Runner, AdvanceToALongDestinationRestores)
 // neither packed nor deleted by it (a file of it held open does not matter); an Advance job's archive holds
 // its own source alone, and its restore brings back that and nothing of another job's; two Backup jobs lie
 // side by side; two Advance jobs of different drives write an archive each; and an Advance job that would
-// write the archive an earlier job writes is not run, and the run is not complete.
+// write the archive an earlier job writes (from a task file made elsewhere) is not run: the other jobs run, the
+// refused one is written into its report and told after the run, and the run is not complete.
 TEST_F(Runner, JobsSharingADestinationKeepToTheirOwnFiles)
 {
     // A second drive for sources: Wine's Z:, the Unix root.
@@ -360,7 +361,7 @@ TEST_F(Runner, JobsSharingADestinationKeepToTheirOwnFiles)
         {"Advance and Backup", {{photos, L"AS   E"}, {docs, L"BS   E"}}, false},
         {"two Backups", {{docs, L"BS   E"}, {photos, L"BS   E"}}, false},
         {"two Advance jobs of two drives", {{photos, L"AS   E"}, {zdocs, L"AS   E"}}, false},
-        {"two Advance jobs of one drive", {{photos, L"AS   E"}, {docs, L"AS   E"}}, true},
+        {"two Advance jobs of one drive", {{photos, L"AS   E"}, {docs, L"AS   E"}, {zdocs, L"BS   E"}}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -377,12 +378,30 @@ TEST_F(Runner, JobsSharingADestinationKeepToTheirOwnFiles)
         const std::wstring held = BackedUp(dir_ / L"earlier", bk, L"held.txt");
         WriteFile(held, "held open");
         HANDLE hold = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        // What the other jobs had done when the box came.
+        std::vector<std::wstring> doneAtBox;
+        shell_.onBox = [&](const Box&) {
+            for (const std::wstring& done : {ArchiveOfJob(photos, bk), BackedUp(zdocs, bk, L"docs.txt")})
+                if (Exists(done))
+                    doneAtBox.push_back(done);
+        };
+        const std::wstring report = dir_ / L"Error Report of Task 1.TXT";
+        DeleteTree(report);
         RunJobs();
+        shell_.onBox = nullptr;
         ::CloseHandle(hold);
         if (row.secondRefused) {
-            EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: Job 2 is not run: it would write the archive\n" +
-                                                 ArchiveOfJob(docs, bk) + L"\nas job 1 does. Two jobs cannot "
-                                                 L"share one archive: give one of them another destination.|");
+            const std::wstring refusal = L"Job 2 is not run: it would write the archive\n" + ArchiveOfJob(docs, bk) +
+                                         L"\nas job 1 does. Two jobs cannot share one archive: give one of them "
+                                         L"another destination.";
+            EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: " + refusal + L"|");
+            EXPECT_EQ(doneAtBox, (std::vector<std::wstring>{ArchiveOfJob(photos, bk), BackedUp(zdocs, bk, L"docs.txt")}));
+            const std::wstring text = ReadReport(report);
+            EXPECT_NE(text.find(L"\r\n\r\n" + ArchiveOfJob(docs, bk) + L"\r\nJob 2 is not run: job 1 writes this "
+                                L"archive too. Two jobs cannot share one archive: give one of them another "
+                                L"destination.\r\n"),
+                      std::wstring::npos)
+                << text.c_str();
             EXPECT_TRUE(shell_.finished.empty());
         } else {
             EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
@@ -770,6 +789,31 @@ TEST_F(Runner, ADueRunWaitsForTheRunBeforeItAndIsNeverSkipped)
     EXPECT_TRUE(RunJobs());
     EXPECT_TRUE(ranMeanwhile);
     EXPECT_EQ(shell_.finished, (std::vector<int>{1, 1, 1, 1}));
+
+    // A table of an older task file, with two Advance jobs that write one archive and a copy: the scheduled run
+    // waits at no box before its jobs. The others run, the refused one is told after the run - while the
+    // schedule's ticks start runs again (the next due minute does) - and the run is not complete.
+    ClearJobTable();
+    const std::wstring bk = dir_ / L"bk", copies = dir_ / L"copies";
+    Add(src_, bk, L"AS   E");
+    Add(src_, bk, L"AS   E");
+    Add(src_, copies, L"CS   E");
+    shell_.boxes.clear();
+    shell_.finished.clear();
+    std::vector<bool> doneAtBox;
+    shell_.onFinished = nullptr;
+    shell_.onBox = [&](const Box&) {
+        doneAtBox.push_back(Exists(ArchiveOfJob(src_, bk)) && Exists(copies + L"\\a.txt"));
+        if (doneAtBox.size() == 1) {
+            now.wDay = 29;
+            tick();
+        }
+    };
+    now.wDay = 22;
+    tick();
+    EXPECT_EQ(doneAtBox, (std::vector<bool>{true, true}));
+    EXPECT_EQ(shell_.boxes.size(), 2u) << shell_.TextsOfBoxes().c_str();
+    EXPECT_TRUE(shell_.finished.empty());
 
     ::PostMessageW(schedule.m_hWnd, WM_COMMAND, IDC_DISABLE, 0);
     host.Join();

@@ -183,8 +183,16 @@ int CCopyJob::ListFolder(const std::wstring& folder, bool top, const NeverCopied
     int count = 0;
     do {
         std::wstring full = folder + find.cFileName;
-        if (neverCopied(full, find))
+        if (neverCopied(full, find)) {
+            // A name of the work-name shape that no run of the user's made (the user's own, or what runs under a
+            // lost mark left) is kept out like every work name - and said to be: the run is not complete.
+            if (IsForeignWorkName(find.cFileName)) {
+                ReportText(full.c_str(), L"Not copied: OrvBackup gives names of this shape to its work files and "
+                                         L"never copies them. Rename it to have it copied.");
+                ::InterlockedExchange(&CopyErrorFlag, 1);
+            }
             continue;
+        }
         if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (attributes[kAttrSubfolders] != L'S')
                 continue;

@@ -172,6 +172,11 @@ bool IsOwnName(const wchar_t* name)
     return start != std::wstring::npos && StartsWith(name + start, OwnMark());
 }
 
+bool IsForeignWorkName(const wchar_t* name)
+{
+    return IsWorkName(name) && !IsOwnName(name);
+}
+
 std::wstring PartialName(const std::wstring& destination)
 {
     const std::wstring suffix = L"." + OwnMark() + UniqueNumber();

@@ -609,16 +609,19 @@ TEST_F(Runner, FolderLinksInASourceAreNeverEntered)
     testkit::RemoveUnixLink(src_ + L"\\out");
 }
 
-// Names of the program's work-name shape under another mark than the user's current one (the mark was lost or
-// damaged, and made anew) are never data: not copied, packed or restored - not even from an archive an older
-// version packed them into - and never removed either.
+// Names of the program's work-name shape under another mark than the user's current one (the user's own files
+// and folders of that shape, or what runs left under a mark that was lost or damaged and made anew) are never
+// data: not copied, packed or restored - not even from an archive an older version packed them into - and never
+// removed either. Each one passed over is told in its job's report, and the run is not complete.
 TEST_F(Runner, WorkNamesOfAnotherMarkAreNeverDataNorRemoved)
 {
     WriteSource();
     const std::wstring partial = ForeignLeftoverName(src_ + L"\\keep.txt");
+    const std::wstring album = ForeignLeftoverName(src_ + L"\\album");
     const std::wstring packing = ForeignLeftoverName(dst_ + L"\\work") + L"\\~orv1a-2.tmp";
     const std::wstring unpacked = ForeignLeftoverName(TempFolder() + L"\\unpack");
     WriteFile(partial, "a partial copy");
+    WriteFile(album + L"\\photo.jpg", "the user's");
     WriteFile(packing, "half an archive");
     WriteFile(unpacked + L"\\Backup_Drive_C\\keep.txt", "unpacked");
     const std::wstring archive = AdvanceInto(dst_);
@@ -626,7 +629,17 @@ TEST_F(Runner, WorkNamesOfAnotherMarkAreNeverDataNorRemoved)
     const std::wstring mark = LastPart(partial).substr(LastPart(partial).find(L"~orv"), 20);
     EXPECT_EQ(ReadFile(archive).find(std::string(reinterpret_cast<const char*>(mark.c_str()), mark.size() * 2)),
               std::string::npos);
+    const std::wstring passedOver = L"\r\nNot copied: OrvBackup gives names of this shape to its work files and "
+                                    L"never copies them. Rename it to have it copied.\r\n";
+    ASSERT_EQ(shell_.reportsOpened.size(), 1u);
+    const std::wstring told = ReadReport(shell_.reportsOpened[0]);
+    EXPECT_NE(told.find(L"\r\n" + partial + passedOver), std::wstring::npos) << told.c_str();
+    EXPECT_NE(told.find(L"\r\n" + album + passedOver), std::wstring::npos) << told.c_str();
+    EXPECT_EQ(told.find(L"photo.jpg"), std::wstring::npos) << told.c_str();
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
     ChangeSourceAndRestore(archive);
+    EXPECT_EQ(shell_.reportsOpened.size(), 1u);
 
     // An archive of an older version's with such a name in it.
     const std::wstring old = dir_ / (L"old\\Backup_Drive_" + src_.substr(0, 1));
@@ -638,8 +651,12 @@ TEST_F(Runner, WorkNamesOfAnotherMarkAreNeverDataNorRemoved)
     EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
     EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "from the older archive");
     EXPECT_FALSE(Exists(src_ + L"\\" + LastPart(stray)));
+    ASSERT_EQ(shell_.reportsOpened.size(), 2u);
+    EXPECT_NE(ReadReport(shell_.reportsOpened[1]).find(WithoutDrive(stray) + passedOver), std::wstring::npos);
+    EXPECT_TRUE(shell_.finished.empty());
 
     EXPECT_EQ(ReadFile(partial), "a partial copy");
+    EXPECT_EQ(ReadFile(album + L"\\photo.jpg"), "the user's");
     EXPECT_EQ(ReadFile(packing), "half an archive");
     EXPECT_EQ(ReadFile(unpacked + L"\\Backup_Drive_C\\keep.txt"), "unpacked");
     DeleteTree(unpacked);

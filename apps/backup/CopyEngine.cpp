@@ -539,8 +539,10 @@ void CCopyJob::PackBackupRoot()
     ::InterlockedExchange(&CopyErrorFlag, 1);
     std::wstring text;
     if (packed == ArchiverResult::Done) {
-        // The archive is made, but the copy it was made from is not gone: the user is told where it is.
-        text = std::wstring(L"The work folder could not be deleted after zipping:\n") + workFolder;
+        // The archive is made, but the copy it was made from is not gone (a file in it held open): the user is
+        // told where it is, and the next run removes it (Finish notes it).
+        text = std::wstring(L"The archive is made, but its work folder could not be deleted after zipping. The next "
+                            L"run deletes it:\n") + workFolder;
     } else if (packed == ArchiverResult::NotStarted) {
         // Trying again without the archiver cannot help: the user is told which one is missing.
         text = L"zipping Files Fail: the archiver could not be started:\n" + ArchiverPath();
@@ -580,9 +582,12 @@ void CCopyJob::Finish()
         ShellSeam.openReport(reportPath);
     }
     FreeLists();
-    // An Advance job that did not come to pack (a file failed, an error box ended it) leaves no copy behind.
+    // An Advance job that did not come to pack (a file failed, an error box ended it) leaves no copy behind; one
+    // that cannot be removed now (a file in it held open) is left to the next run.
     if (workFolder[0] && RemoveTree(workFolder))
         workFolder[0] = 0;
+    if (workFolder[0])
+        NoteLeftover(workFolder);
     ::InterlockedExchange(&flags, 0);
     ::InterlockedExchange(&flags, kDone);
     // The dialog polls every 500 ms; told at once, it closes without waiting for its next tick.

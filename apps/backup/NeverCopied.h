@@ -66,7 +66,11 @@ enum { kWorkNameUnits = 4 + 16 + 1 + 8 + 1 + 8 };
 std::wstring NewWorkFolder(const std::wstring& parent);
 
 // Removes what earlier runs left in folder, and in its subfolders when asked (links are not entered): every
-// file and folder whose name is a work name with the user's current mark, except those this process made. Only a run calls it, and only
-// one run of the user's is under way at a time (RunJobs): what another process marked then belongs to no run
-// that is still going. (What an earlier process of the same id left stays until a later one.)
+// file and folder whose name is a work name with the user's current mark, except those this process made and
+// did not note as left. Only a run calls it, and only one run of the user's is under way at a time (RunJobs):
+// what another process marked then belongs to no run that is still going. (What an earlier process of the same
+// id left stays until a later one.)
 void RemoveLeftovers(const std::wstring& folder, bool subfolders);
+// Notes that a work file or folder this process made at path could not be removed when its work was done (a
+// file in it held open): a later run removes it, as it removes what other processes left.
+void NoteLeftover(const std::wstring& path);

@@ -328,7 +328,7 @@ std::wstring UnpackProblem(ArchiverResult unpacked, const wchar_t* archive, cons
     return FindBackupFolder(folder, archive, found, &why) ? std::wstring() : why;
 }
 
-// A restore refused before its archive is unpacked: the user is told why, and the run is not complete.
+// A restore that cannot go on: the user is told why, and the run is not complete.
 Prepared RefuseRestore(const std::wstring& why, const wchar_t* archive)
 {
     Incomplete();

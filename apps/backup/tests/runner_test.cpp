@@ -855,10 +855,17 @@ TEST(RunnerHelpers, FindBackupFolderTakesTheOneTheArchiveWasMadeFrom)
     WriteFile(one + L"\\r5\\mv\\bk\\Backup_Drive_C\\x", "x");
     WriteFile(one + L"\\r5\\mv\\bk\\Backup_Drive_Cfiles\\x", "x");
     WriteFile(dir / L"Backup_Drive_d\\x", "beside the unpack folder");
+    // One backup folder, too deep below the unpack folder for a restore's paths.
+    std::wstring deepest = L"d";
+    while (deepest.size() < kPathUnits)
+        deepest += L"\\" + std::wstring(60, L'd');
+    const std::wstring deep = dir / L"deep";
+    WriteFile(deep + L"\\" + deepest + L"\\Backup_Drive_C\\x", "x");
     const struct {
         const std::wstring& unpacked;
         const wchar_t* archive;
         const wchar_t* found;  // below the unpack folder, or null
+        const wchar_t* why;    // what the user is told then begins with, when given
     } cases[] = {
         {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
         {many, L"E:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.BAC", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
@@ -875,13 +882,18 @@ TEST(RunnerHelpers, FindBackupFolderTakesTheOneTheArchiveWasMadeFrom)
         {one, L"E:\\Backup_Drive_E.bac", nullptr},  // none of its letter
         {one, L"U:\\..\\Backup_Drive_d.bac", nullptr},  // beside the unpack folder
         {one, L"U:\\r5\\..\\..\\Backup_Drive_d.bac", nullptr},
+        {deep, L"E:\\Backup_Drive_C.bac", nullptr, L"It holds one, too deep below the folder it is unpacked into"},
     };
     for (const auto& c : cases) {
         wchar_t found[kPathUnits] = {};
-        EXPECT_EQ(FindBackupFolder(c.unpacked.c_str(), c.archive, found), c.found != nullptr)
+        std::wstring why;
+        EXPECT_EQ(FindBackupFolder(c.unpacked.c_str(), c.archive, found, &why), c.found != nullptr)
             << std::wstring(c.archive).c_str() << " -> " << found;
         if (c.found) {
             EXPECT_EQ(std::wstring(found), c.unpacked + L"\\" + c.found);
+        }
+        if (c.why) {
+            EXPECT_NE(why.find(c.why), std::wstring::npos) << why.c_str();
         }
     }
 }

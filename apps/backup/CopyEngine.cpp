@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 
 volatile LONG CopyErrorFlag = 0;
@@ -182,8 +183,16 @@ int CCopyJob::ListFolder(const std::wstring& folder, bool top, const NeverCopied
     int count = 0;
     do {
         std::wstring full = folder + find.cFileName;
-        if (neverCopied(full, find))
+        if (neverCopied(full, find)) {
+            // A name of the work-name shape that no run of the user's made (the user's own, or what runs under a
+            // lost mark left) is kept out like every work name - and said to be: the run is not complete.
+            if (IsForeignWorkName(find.cFileName)) {
+                ReportText(full.c_str(), L"Not copied: OrvBackup gives names of this shape to its work files and "
+                                         L"never copies them. Rename it to have it copied.");
+                ::InterlockedExchange(&CopyErrorFlag, 1);
+            }
             continue;
+        }
         if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (attributes[kAttrSubfolders] != L'S')
                 continue;
@@ -228,6 +237,11 @@ void CCopyJob::Report(const wchar_t* path, DWORD error)
     std::wstring text = SystemErrorText(error, 320);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
         text.pop_back();
+    ReportText(path, text);
+}
+
+void CCopyJob::ReportText(const wchar_t* path, const std::wstring& text)
+{
     if (!report) {
         if (ShellSeam.reportFolder) {
             Format(reportPath, L"%s\\Error Report of Task %d.TXT", ShellSeam.reportFolder, jobIndex);
@@ -251,6 +265,17 @@ void CCopyJob::Report(const wchar_t* path, DWORD error)
     std::wstring lines = std::wstring(path) + L"\r\n" + text + L"\r\n";
     std::fwrite(lines.data(), sizeof(wchar_t), lines.size(), report);
     std::fflush(report);
+}
+
+void ReportJobNotRun(int jobIndex, const wchar_t* title, const wchar_t* path, const wchar_t* why)
+{
+    std::unique_ptr<CCopyJob> job(new CCopyJob());
+    std::memset(job.get(), 0, sizeof(CCopyJob));
+    job->jobIndex = jobIndex;
+    lstrcpynW(job->title, title, kTitleUnits);
+    job->ReportText(path, why);
+    if (job->report)
+        std::fclose(job->report);
 }
 
 int CFileNode::f_copy(const wchar_t* destinationPath, CCopyJob* job, const wchar_t* attributes)
@@ -514,8 +539,10 @@ void CCopyJob::PackBackupRoot()
     ::InterlockedExchange(&CopyErrorFlag, 1);
     std::wstring text;
     if (packed == ArchiverResult::Done) {
-        // The archive is made, but the copy it was made from is not gone: the user is told where it is.
-        text = std::wstring(L"The work folder could not be deleted after zipping:\n") + workFolder;
+        // The archive is made, but the copy it was made from is not gone (a file in it held open): the user is
+        // told where it is, and the next run removes it (Finish notes it).
+        text = std::wstring(L"The archive is made, but its work folder could not be deleted after zipping. The next "
+                            L"run deletes it:\n") + workFolder;
     } else if (packed == ArchiverResult::NotStarted) {
         // Trying again without the archiver cannot help: the user is told which one is missing.
         text = L"zipping Files Fail: the archiver could not be started:\n" + ArchiverPath();
@@ -555,9 +582,12 @@ void CCopyJob::Finish()
         ShellSeam.openReport(reportPath);
     }
     FreeLists();
-    // An Advance job that did not come to pack (a file failed, an error box ended it) leaves no copy behind.
+    // An Advance job that did not come to pack (a file failed, an error box ended it) leaves no copy behind; one
+    // that cannot be removed now (a file in it held open) is left to the next run.
     if (workFolder[0] && RemoveTree(workFolder))
         workFolder[0] = 0;
+    if (workFolder[0])
+        NoteLeftover(workFolder);
     ::InterlockedExchange(&flags, 0);
     ::InterlockedExchange(&flags, kDone);
     // The dialog polls every 500 ms; told at once, it closes without waiting for its next tick.

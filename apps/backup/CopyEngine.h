@@ -20,6 +20,10 @@ struct CCopyJob;
 // packed): the run is not reported as complete. Cleared by the runner at the start of a run.
 extern volatile LONG CopyErrorFlag;
 
+// Writes into the report of job index (made anew), titled title, that the job was not run: path and why. For a
+// job the runner refuses before it starts.
+void ReportJobNotRun(int jobIndex, const wchar_t* title, const wchar_t* path, const wchar_t* why);
+
 // Results of copying one file.
 enum { COPY_FAILED_BOX = 0, COPY_DONE = 1, COPY_SKIPPED = 2, COPY_FAILED_REPORTED = 3 };
 
@@ -79,6 +83,8 @@ struct CCopyJob {
     bool Packs() const { return attributes[kAttrDirection] == L'A'; }
     // Writes a failure of path into the report, creating it at the first failure of the run.
     void Report(const wchar_t* path, DWORD error);
+    // Writes path and text into the report, creating it at its first line of the run.
+    void ReportText(const wchar_t* path, const std::wstring& text);
     void Status(const wchar_t* text);
     void FreeLists();
 

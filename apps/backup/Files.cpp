@@ -93,6 +93,27 @@ bool IsWholePath(const wchar_t* path)
     return path[0] == L'\\' && path[1] == L'\\' && path[2] && path[2] != L'\\';
 }
 
+bool HasDotParts(const wchar_t* path)
+{
+    for (const wchar_t* part = path;;) {
+        const size_t length = std::wcscspn(part, L"\\/");
+        if (length > 0 && std::wcsspn(part, L".") == length)
+            return true;
+        if (!part[length])
+            return false;
+        part += length + 1;
+    }
+}
+
+bool IsInside(const std::wstring& path, const std::wstring& folder)
+{
+    const std::wstring inner = ComparablePath(path), outer = ComparablePath(folder);
+    // A drive root keeps its backslash: what follows it is inside.
+    const bool root = !outer.empty() && outer.back() == L'\\';
+    return inner.size() > outer.size() + (root ? 0 : 1) && !_wcsnicmp(inner.c_str(), outer.c_str(), outer.size()) &&
+           (root || inner[outer.size()] == L'\\');
+}
+
 std::wstring WithoutTrailingBackslashes(std::wstring path)
 {
     while (!path.empty() && path.back() == L'\\')

@@ -14,6 +14,14 @@ std::wstring LongPath(const std::wstring& path);
 // current folder or drive.
 bool IsWholePath(const wchar_t* path);
 
+// Whether a part of path (between '\' or '/') is made of dots alone (".", ".."): such a path may lead elsewhere
+// than its parts say.
+bool HasDotParts(const wchar_t* path);
+
+// Whether path lies inside folder (below it, not folder itself), both spelt out in full: C:\tmp\unpack2 is not
+// inside C:\tmp\unpack, and C:\tmp\unpack\..\x is not either.
+bool IsInside(const std::wstring& path, const std::wstring& folder);
+
 // The path without its trailing backslashes.
 std::wstring WithoutTrailingBackslashes(std::wstring path);
 

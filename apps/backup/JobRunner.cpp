@@ -6,11 +6,13 @@
 #include "Files.h"
 #include "NeverCopied.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,19 +127,95 @@ void StripTrailingBackslashes(wchar_t* path)
         path[--n] = 0;
 }
 
-bool FindBackupFolder(const wchar_t* folder, const wchar_t* archive, wchar_t* outPath)
+namespace {
+
+// Whether path is a folder itself, not a link to one.
+bool IsPlainFolder(const std::wstring& path)
 {
-    // Packed by its whole path, the backup folder lies below the unpack folder under that path less its drive
-    // (wherever the archive has been moved since, or on whatever drive letter it is now). Another folder of
-    // that name elsewhere in the archive is of the user's.
-    const std::wstring made = BackupFolderOfArchive(archive);
-    const std::wstring path = std::wstring(folder) + L"\\" + NameInArchive(made);
     const DWORD attributes = ::GetFileAttributesW(LongPath(path).c_str());
-    if (made.empty() || path.size() >= kPathUnits || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != FILE_ATTRIBUTE_DIRECTORY)
-        return false;
-    std::wcscpy(outPath, path.c_str());
-    return true;
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY;
+}
+
+// The backup folders below top + below, as paths from top ("\a\Backup_Drive_C"), those inside another too. Links
+// and the program's work folders are not entered.
+void ListBackupFolders(const std::wstring& top, const std::wstring& below, std::vector<std::wstring>& out)
+{
+    WIN32_FIND_DATAW find;
+    HANDLE h = ::FindFirstFileW(LongPath(top + below + L"\\*").c_str(), &find);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (find.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            !std::wcscmp(find.cFileName, L".") || !std::wcscmp(find.cFileName, L"..") || IsWorkName(find.cFileName))
+            continue;
+        const std::wstring path = below + L"\\" + find.cFileName;
+        if (IsBackupFolderName(find.cFileName))
+            out.push_back(path);
+        ListBackupFolders(top, path, out);
+    } while (::FindNextFileW(h, &find));
+    ::FindClose(h);
+}
+
+// Paths, one a line, each after a line break; at most ten.
+std::wstring Lines(const std::vector<std::wstring>& paths)
+{
+    std::wstring out;
+    for (size_t i = 0; i < paths.size() && i < 10; ++i)
+        out += L"\n" + paths[i];
+    return paths.size() > 10 ? out + L"\n..." : out;
+}
+
+// Why no backup folder was taken from an unpacked archive: what was looked for (exact: the place its own path
+// names, when its name is a backup folder's, made), and what it holds - all its backup folders, and those of its
+// letter (mine). Trying again cannot help: the user is told how the archive can restore, where it can.
+std::wstring NotFound(const wchar_t* archive, const std::wstring& made, const std::wstring& exact,
+                      const std::vector<std::wstring>& all, const std::vector<std::wstring>& mine)
+{
+    std::wstring text = L"Can not find the Backup File in the archive\n" + std::wstring(archive) + L"\nLooked for ";
+    text += made.empty() ? L"one folder Backup_Drive_ and a drive letter anywhere in it. "
+                         : exact + L" and for one folder " + LastPart(made) + L" anywhere in it. ";
+    if (mine.empty())
+        return text + (all.empty() ? L"It holds no such folder." : L"It holds only:" + Lines(all));
+    if (mine.size() == 1)
+        return text + L"It holds one, too deep below the folder it is unpacked into to restore:" + Lines(mine);
+    return text + L"It holds several, and which one to restore cannot be told:" + Lines(mine) +
+           L"\nTo restore one of them, place the archive as that folder and \".bac\" (on any drive) and restore it "
+           L"from there.";
+}
+
+}  // namespace
+
+bool FindBackupFolder(const wchar_t* folder, const wchar_t* archive, wchar_t* outPath, std::wstring* why)
+{
+    const std::wstring top(folder);
+    // Every folder taken lies inside the unpack folder, whatever the archive's path says, and fits the copy.
+    auto take = [&](const std::wstring& path) {
+        if (path.size() >= kPathUnits || !IsInside(path, top) || !IsPlainFolder(path))
+            return false;
+        std::wcscpy(outPath, path.c_str());
+        return true;
+    };
+    // Packed by its whole path, the backup folder lies below the unpack folder under that path less its drive,
+    // so the archive's own path names it while the archive stays in its folder (on whatever drive letter).
+    // Another folder of that name elsewhere in the archive is of the user's.
+    const std::wstring made = BackupFolderOfArchive(archive);
+    const std::wstring exact = made.empty() ? std::wstring() : L"\\" + NameInArchive(made);
+    if (!made.empty() && take(top + exact))
+        return true;
+    // Moved to another folder or renamed since: the one backup folder it holds of the letter its name tells
+    // (of any letter when its name tells none).
+    std::vector<std::wstring> all, mine;
+    ListBackupFolders(top, std::wstring(), all);
+    std::sort(all.begin(), all.end());
+    for (const std::wstring& path : all)
+        if (made.empty() || std::towupper(path.back()) == std::towupper(made.back()))
+            mine.push_back(path);
+    if (mine.size() == 1 && take(top + mine[0]))
+        return true;
+    if (why)
+        *why = NotFound(archive, made, exact, all, mine);
+    return false;
 }
 
 ArchiverResult UnpackWithArchiver(int index, wchar_t* outFolder)
@@ -246,7 +324,16 @@ std::wstring UnpackProblem(ArchiverResult unpacked, const wchar_t* archive, cons
     case ArchiverResult::Done:
         break;
     }
-    return FindBackupFolder(folder, archive, found) ? std::wstring() : L"Can not find the Backup File! Please Try again!";
+    std::wstring why;
+    return FindBackupFolder(folder, archive, found, &why) ? std::wstring() : why;
+}
+
+// A restore that cannot go on: the user is told why, and the run is not complete.
+Prepared RefuseRestore(const std::wstring& why, const wchar_t* archive)
+{
+    Incomplete();
+    Message((why + archive).c_str());
+    return Prepared::Skip;
 }
 
 // Unpacks the archive, finds the backup folder it was made from and sends it home: Backup_Drive_C\rest goes to
@@ -255,32 +342,23 @@ Prepared PrepareRestore(JobRun& run)
 {
     run.restore = true;
     const wchar_t* archive = ArchivePath(JobTable.jobs[run.index]);
-    if (!IsWholePath(archive)) {
-        // A name without its drive and folder would be looked for wherever the program happens to be.
-        Incomplete();
-        std::wstring text = std::wstring(L"Restore needs the whole path of the archive, with its drive:\n") + archive;
-        Message(text.c_str());
-        return Prepared::Skip;
-    }
+    // A name without its drive and folder would be looked for wherever the program happens to be; one through
+    // "." or ".." could lead the lookup out of what the unpack made.
+    if (!IsWholePath(archive))
+        return RefuseRestore(L"Restore needs the whole path of the archive, with its drive:\n", archive);
+    if (HasDotParts(archive))
+        return RefuseRestore(L"Restore needs the archive's own path, without \".\" or \"..\" in it:\n", archive);
+    // What a restore cut short (a kill) left among the temporary files goes first.
+    RemoveLeftovers(TempFolder(), false);
     wchar_t found[kPathUnits] = {};
-    std::wstring problem;
-    if (BackupFolderOfArchive(archive).empty()) {
-        // An archive of another name was not made by a backup: no unpack can tell where it goes.
-        problem = L"Can not find the Backup File! Please Try again!";
-    } else {
-        // What a restore cut short (a kill) left among the temporary files goes first.
-        RemoveLeftovers(TempFolder(), false);
-        wchar_t unpacked[kPathUnits] = {};
-        const ArchiverResult result = UnpackWithArchiver(run.index, unpacked);
-        run.unpackedFolder = unpacked;
-        problem = UnpackProblem(result, archive, unpacked, found);
-    }
+    wchar_t unpacked[kPathUnits] = {};
+    const ArchiverResult result = UnpackWithArchiver(run.index, unpacked);
+    run.unpackedFolder = unpacked;
+    const std::wstring problem = UnpackProblem(result, archive, unpacked, found);
     if (!problem.empty()) {
-        // Nothing of the archive stays behind, and the run is not complete.
+        // Nothing of the archive stays behind.
         RemoveUnpacked(run.unpackedFolder);
-        Incomplete();
-        Message(problem.c_str());
-        return Prepared::Skip;
+        return RefuseRestore(problem, L"");
     }
     std::wcscpy(run.entry.source, found);
     // The drive the backup came from: the letter that ends the backup folder's name.
@@ -372,40 +450,60 @@ bool RunJob(int index)
 
 // A job that would write the archive an earlier job of the table writes is not run: it would replace that
 // job's backup. (The edit-task dialog lets no such job into the table; a task file made elsewhere may hold
-// one.) Each is told at the start of the run, and the run is not complete.
-void RefuseSharedArchives(bool (&refused)[MAX_JOBS])
+// one.) Decided before the jobs start, each is written into its job's report at once, and the run is not
+// complete; what the user is told of them comes back, to be told once the run is over.
+std::wstring RefuseSharedArchives(bool (&refused)[MAX_JOBS])
 {
+    std::wstring told;
     for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i) {
-        const std::wstring archive = WrittenArchive(JobTable.jobs[i]);
+        const JobRecord& entry = JobTable.jobs[i];
+        const std::wstring archive = WrittenArchive(entry);
         const int first = JobWritingArchive(archive, i, i);
         if (first < 0)
             continue;
         refused[i] = true;
         Incomplete();
-        wchar_t text[kPathUnits + 256];
+        wchar_t title[kTitleUnits], reason[256], text[kPathUnits + 256];
+        Format(title, L"Backup from [%s] to [%s]", entry.source, entry.destination);
+        Format(reason, L"Job %d is not run: job %d writes this archive too. Two jobs cannot share one archive: give "
+                       L"one of them another destination.", i + 1, first + 1);
+        ReportJobNotRun(i, title, archive.c_str(), reason);
         Format(text,
                L"Job %d is not run: it would write the archive\n%s\nas job %d does. Two jobs cannot share one "
                L"archive: give one of them another destination.",
                i + 1, archive.c_str(), first + 1);
-        Message(text);
+        told += (told.empty() ? L"" : L"\n\n") + std::wstring(text);
     }
+    return told;
 }
 
 }  // namespace
 
-bool RunJobs()
+void TellAfterRun(const std::wstring& text)
+{
+    Message(text.c_str());
+}
+
+bool RunJobs(std::wstring* untold)
 {
     if (!g_runLock.Enter())
         return false;
     ::InterlockedExchange(&CopyErrorFlag, 0);
     bool refused[MAX_JOBS] = {};
-    RefuseSharedArchives(refused);
+    const std::wstring notRun = RefuseSharedArchives(refused);
     bool finished = false;
     for (int i = 0; i < JobTable.count && i < MAX_JOBS; ++i)
         finished = !refused[i] && RunJob(i);
     const int count = JobTable.count;
-    // The run is over before its last dialog: a run that waited for it (a due schedule) starts meanwhile.
+    // The run is over before it tells what it did not run, and before its last dialog: a run that waited for it
+    // (a due schedule) starts meanwhile, and nothing waits at a box while jobs could run.
     g_runLock.Leave();
+    if (!notRun.empty()) {
+        if (untold)
+            *untold = notRun;
+        else
+            TellAfterRun(notRun);
+    }
     if (finished)
         ShellSeam.showFinished(count);
     return true;

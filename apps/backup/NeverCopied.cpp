@@ -2,12 +2,14 @@
 
 #include "Archiver.h"
 #include "Files.h"
+#include "Sync.h"
 
 #include <objbase.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <set>
 
 namespace {
 
@@ -172,6 +174,11 @@ bool IsOwnName(const wchar_t* name)
     return start != std::wstring::npos && StartsWith(name + start, OwnMark());
 }
 
+bool IsForeignWorkName(const wchar_t* name)
+{
+    return IsWorkName(name) && !IsOwnName(name);
+}
+
 std::wstring PartialName(const std::wstring& destination)
 {
     const std::wstring suffix = L"." + OwnMark() + UniqueNumber();
@@ -201,6 +208,26 @@ std::wstring NewWorkFolder(const std::wstring& parent)
     return std::wstring();
 }
 
+namespace {
+
+// The names of this process's work files and folders that could not be removed when their work was done.
+CCriticalSection g_leftLock;
+std::set<std::wstring> g_left;
+
+bool Noted(const wchar_t* name)
+{
+    CSingleLock hold(&g_leftLock, TRUE);
+    return g_left.count(name) != 0;
+}
+
+}  // namespace
+
+void NoteLeftover(const std::wstring& path)
+{
+    CSingleLock hold(&g_leftLock, TRUE);
+    g_left.insert(LastPart(WithoutTrailingBackslashes(path)));
+}
+
 void RemoveLeftovers(const std::wstring& folder, bool subfolders)
 {
     const std::wstring base = WithoutTrailingBackslashes(folder);
@@ -212,9 +239,11 @@ void RemoveLeftovers(const std::wstring& folder, bool subfolders)
         if (!std::wcscmp(find.cFileName, L".") || !std::wcscmp(find.cFileName, L".."))
             continue;
         const std::wstring path = base + L"\\" + find.cFileName;
-        // This process's own names belong to the run under way (what the unpack of this restore made, say).
-        if (IsOwnName(find.cFileName) && !StartsWith(find.cFileName + WorkNameStart(find.cFileName),
-                                                     OwnMark() + ProcessPart()))
+        // This process's own names belong to the run under way (what the unpack of this restore made, say),
+        // unless noted as left by a job that is over.
+        if (IsOwnName(find.cFileName) &&
+            (!StartsWith(find.cFileName + WorkNameStart(find.cFileName), OwnMark() + ProcessPart()) ||
+             Noted(find.cFileName)))
             RemoveTree(path);
         else if (subfolders && (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                  !(find.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))

@@ -11,8 +11,9 @@
 //   a task file being saved), whoever's mark it holds. The mark is a value made at random for this user's
 //   OrvBackup, so no file of the user's has the shape by chance; a name that holds the user's current mark
 //   belongs to a run of this user's, and a later run knows what a killed one left and removes it where it
-//   writes, packs and unpacks. A name that holds another mark (the mark was lost or damaged and made anew)
-//   is never taken for data, and never removed either;
+//   writes, packs and unpacks. A name that holds another mark (a file of the user's of that shape, or what
+//   runs left under a mark that was lost or damaged and made anew) is never taken for data, and never removed
+//   either: the listing tells it in the job's report, and the run is not complete;
 // - the job's own places, where they lie inside its source: the folder it copies into (a backup's whole
 //   backup folder) and a backup's archive. Else a copy would copy itself into itself, and an Advance job would
 //   pack its earlier archives into each new one.
@@ -48,6 +49,10 @@ const std::wstring& OwnMark();
 bool IsWorkName(const wchar_t* name);
 // Whether a name is a work name that holds the user's current mark: a run of this user's made it.
 bool IsOwnName(const wchar_t* name);
+// Whether a name has the work-name shape under another mark: no run of the user's made it (a file of the user's
+// of that shape, or what runs under a lost or damaged mark left). Never copied, like every work name; a listing
+// tells it.
+bool IsForeignWorkName(const wchar_t* name);
 
 // The name a file is written under beside destination until it is whole: destination's name (cut where it
 // must be, so that the result fits wherever destination's own name fits) and the mark with a number that no
@@ -61,7 +66,11 @@ enum { kWorkNameUnits = 4 + 16 + 1 + 8 + 1 + 8 };
 std::wstring NewWorkFolder(const std::wstring& parent);
 
 // Removes what earlier runs left in folder, and in its subfolders when asked (links are not entered): every
-// file and folder whose name is a work name with the user's current mark, except those this process made. Only a run calls it, and only
-// one run of the user's is under way at a time (RunJobs): what another process marked then belongs to no run
-// that is still going. (What an earlier process of the same id left stays until a later one.)
+// file and folder whose name is a work name with the user's current mark, except those this process made and
+// did not note as left. Only a run calls it, and only one run of the user's is under way at a time (RunJobs):
+// what another process marked then belongs to no run that is still going. (What an earlier process of the same
+// id left stays until a later one.)
 void RemoveLeftovers(const std::wstring& folder, bool subfolders);
+// Notes that a work file or folder this process made at path could not be removed when its work was done (a
+// file in it held open): a later run removes it, as it removes what other processes left.
+void NoteLeftover(const std::wstring& path);

@@ -58,7 +58,7 @@ void PadSingleDigit(wchar_t* text)
 }  // namespace
 
 void (*ScheduleClock)(SYSTEMTIME* now) = LocalClock;
-bool (*ScheduleRun)() = RunJobs;
+bool (*ScheduleRun)(std::wstring* untold) = RunJobs;
 
 bool ValidHourText(const wchar_t* text)
 {
@@ -267,10 +267,13 @@ void TimedRestoreDlg::OnTimer(UINT_PTR id)
 void TimedRestoreDlg::Run()
 {
     m_running = true;
-    const bool ran = ScheduleRun();
+    std::wstring untold;
+    const bool ran = ScheduleRun(&untold);
     m_running = false;
     if (ran) {
         KillTimer(kWaitTimer);
+        if (!untold.empty())
+            TellAfterRun(untold);
         return;
     }
     // Another run was under way (Execute, the front-panel button, another schedule): this one waits for its end.

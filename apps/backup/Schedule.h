@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string>
+
 #include "Controls.h"
 #include "Dialog.h"
 #include "StringW.h"
@@ -25,9 +27,10 @@ bool ValidMinuteText(const wchar_t* text);
 // minute match. Single-digit stored texts gain their leading blank (" 7") on the way.
 bool ScheduleDue(StoredSchedule& schedule, const SYSTEMTIME& now);
 
-// Where the schedule takes the time and what it runs; tests replace them.
+// Where the schedule takes the time and what it runs (RunJobs: what the run leaves untold goes into untold); tests
+// replace them.
 extern void (*ScheduleClock)(SYSTEMTIME* now);
-extern bool (*ScheduleRun)();
+extern bool (*ScheduleRun)(std::wstring* untold);
 
 class CWrongSetDlg : public CDialog {
 public:
@@ -70,7 +73,8 @@ private:
     void EnableWeek(bool week);
     void AddIcon();
     // Runs the job table on this thread. A run refused because another one is under way waits: it is tried
-    // again every second until it runs, whatever the minute, never skipped.
+    // again every second until it runs, whatever the minute, never skipped. What the run leaves untold is told
+    // once this dialog's ticks start runs again, so that a box nobody answers holds back no due run.
     void Run();
 };
 

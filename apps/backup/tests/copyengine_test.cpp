@@ -4,6 +4,7 @@
 #include "Files.h"
 #include "NeverCopied.h"
 #include "testing.h"
+#include "thread.h"
 #include "unix_link.h"
 
 #include <gtest/gtest.h>
@@ -315,9 +316,7 @@ TEST_F(CopyEngine, FirstFailureEndsTheJobWithAReport)
 
     const std::wstring report = dir_ / L"Error Report of Task 7.TXT";
     ASSERT_EQ(shell_.reportsOpened, std::vector<std::wstring>{report});
-    std::string bytes = ReadFile(report);
-    ASSERT_GT(bytes.size(), 2u);
-    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    const std::wstring text = ReadReport(report);
     EXPECT_EQ(text.rfind(L"Create date/time : ", 0), 0u);
     EXPECT_NE(text.find(L"\r\nError Report of Copy from [src] to [dst]\r\n\r\n" + src_ + L"\\a.txt\r\n"),
               std::wstring::npos)
@@ -434,6 +433,45 @@ TEST_F(CopyEngine, LeftoversOfAKilledRunAreNeitherCopiedNorPacked)
     EXPECT_TRUE(holds(L"~orv12-3.tmp"));
     EXPECT_FALSE(holds(OwnMark()));
     EXPECT_FALSE(holds(L"gone.bin"));
+}
+
+// A work folder that cannot be deleted after packing (a file in it held open by another program) is told: the
+// archive is made, and the next run deletes the folder.
+TEST_F(CopyEngine, WorkFolderHeldAfterPackingIsToldAndRemovedByTheNextRun)
+{
+    WriteFile(src_ + L"\\a.txt", "a");
+    const std::wstring bk = dir_ / L"bk", root = bk + L"\\Backup_Drive_X";
+    auto advance = [&] {
+        auto job = Job(src_, root + L"\\data", L"AS   E");
+        lstrcpyW(job->backupRoot, root.c_str());
+        return job;
+    };
+    // Held before its first file, once its work folder is made.
+    auto job = advance();
+    job->flags = CCopyJob::kPause;
+    CopyErrorFlag = 0;
+    testkit::Thread worker([&] { job->f_xcopy(); });
+    std::wstring work;
+    for (DWORD start = ::GetTickCount(); work.empty() && ::GetTickCount() - start < 10000; ::Sleep(10))
+        for (const std::wstring& name : TreeOf(bk))
+            if (IsOwnName(name.c_str()))
+                work = bk + L"\\" + name;
+    HANDLE held = ::CreateFileW((work + L"\\held.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ::InterlockedAnd(&job->flags, ~LONG(CCopyJob::kPause));
+    worker.Join();
+    ::CloseHandle(held);
+    ASSERT_FALSE(work.empty());
+    EXPECT_EQ(shell_.TextsOfBoxes(), L"Error Message: The archive is made, but its work folder could not be deleted "
+                                     L"after zipping. The next run deletes it:\n" + work + L"|");
+    EXPECT_TRUE(Exists(root + L".bac"));
+    EXPECT_TRUE(Exists(work));
+    EXPECT_EQ(CopyErrorFlag, 1);
+
+    shell_.boxes.clear();
+    Run(advance().get());
+    EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
+    EXPECT_EQ(TreeOf(bk), std::vector<std::wstring>{L"Backup_Drive_X.bac"});
+    EXPECT_EQ(CopyErrorFlag, 0);
 }
 
 // The one rule of what no job copies, as a listing asks it of the entries it finds below the source C:\data:

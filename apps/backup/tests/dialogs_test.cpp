@@ -505,7 +505,7 @@ TEST_F(Dialogs, ScheduleSetThenRunsWhenDue)
     auto savedClock = ScheduleClock;
     auto savedRun = ScheduleRun;
     ScheduleClock = [](SYSTEMTIME* t) { *t = now; };
-    ScheduleRun = [] {
+    ScheduleRun = [](std::wstring*) {
         ++runs;
         return true;
     };

@@ -466,15 +466,15 @@ TEST_F(OrvBackupRun, DefaultTaskFileIsReadWhereTheKeyAllowsOnlyReading)
     ::RegCloseKey(key);
 }
 
-// The process's Rar.exe started by the program with id parent, or 0.
-DWORD ArchiverOf(DWORD parent)
+// The process of the program file name started by the program with id parent, or 0.
+DWORD ChildOf(DWORD parent, const wchar_t* name)
 {
     DWORD found = 0;
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot, &entry); more && !found; more = ::Process32NextW(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent && !lstrcmpiW(entry.szExeFile, L"Rar.exe"))
+        if (entry.th32ParentProcessID == parent && !lstrcmpiW(entry.szExeFile, name))
             found = entry.th32ProcessID;
     ::CloseHandle(snapshot);
     return found;
@@ -558,7 +558,7 @@ TEST_F(OrvBackupRun, WhatKilledRunsLeftIsRemovedByTheNextRunAndNeverCopied)
         for (DWORD start = ::GetTickCount(); !(seen = packing()) && ::GetTickCount() - start < 60000;)
             ::Sleep(1);
         ASSERT_TRUE(seen);
-        const DWORD archiver = ArchiverOf(program.Id());
+        const DWORD archiver = ChildOf(program.Id(), L"Rar.exe");
         Kill(program.Id());
         Kill(archiver);
     }
@@ -585,7 +585,8 @@ TEST_F(OrvBackupRun, WhatKilledRunsLeftIsRemovedByTheNextRunAndNeverCopied)
 // The user's mark lost (its registry value deleted) or damaged (cut short): the program makes a new one. What
 // runs under the old mark left - a partial copy in the source, a packing folder beside the archive, an unpack
 // folder among the temporary files - is then of no run of the user's any more: never packed or restored as
-// data, and never removed.
+// data, and never removed. The partial copy passed over is told in the job's report, which the program opens,
+// and the run is not complete.
 TEST_F(OrvBackupRun, LeftoversOfALostOrDamagedMarkAreNeverData)
 {
     const wchar_t markKey[] = L"Software\\Orvane\\BackupAP";
@@ -605,6 +606,10 @@ TEST_F(OrvBackupRun, LeftoversOfALostOrDamagedMarkAreNeverData)
     };
     const std::wstring saved = readMark();
     const std::wstring archive = dst_ + L"\\Backup_Drive_" + src_.substr(0, 1) + L".bac";
+    wchar_t windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
+    // The program's report of its second job, at the root of the Windows folder's drive.
+    const std::wstring report = windows[0] + std::wstring(L":\\Error Report of Task 1.TXT");
     const struct {
         const char* what;
         const wchar_t* old;      // the mark's digits before
@@ -616,11 +621,21 @@ TEST_F(OrvBackupRun, LeftoversOfALostOrDamagedMarkAreNeverData)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         DeleteTree(dst_);
+        DeleteTree(report);
+        // The archive the restore takes, made before.
+        WriteFile(src_ + L"\\a.txt", "a");
+        {
+            RecordingShell shell(dir_.Path());
+            ClearJobTable();
+            StoreJob(0, src_.c_str(), dst_.c_str(), L"AS   E");
+            JobTable.count = 1;
+            ASSERT_TRUE(RunJobs());
+            ASSERT_TRUE(Exists(archive)) << shell.TextsOfBoxes().c_str();
+        }
         const std::wstring old = std::wstring(L"~orv") + row.old;
         const std::wstring partial = src_ + L"\\a.txt." + old + L"-99-2";
         const std::wstring packing = dst_ + L"\\" + old + L"-99-3\\~orv1a-2.tmp";
         const std::wstring unpacked = TempFolder() + L"\\" + old + L"-99-4";
-        WriteFile(src_ + L"\\a.txt", "a");
         WriteFile(partial, "a partial copy");
         WriteFile(packing, "half an archive");
         WriteFile(unpacked + L"\\Backup_Drive_C\\a.txt", "unpacked");
@@ -630,15 +645,30 @@ TEST_F(OrvBackupRun, LeftoversOfALostOrDamagedMarkAreNeverData)
             ::RegDeleteValueW(key, L"WorkMark");
 
         ClearJobTable();
-        StoreJob(0, src_.c_str(), dst_.c_str(), L"AS   E");
-        StoreJob(1, archive.c_str(), L"", L"RS   E");
+        StoreJob(0, archive.c_str(), L"", L"RS   E");
+        StoreJob(1, src_.c_str(), dst_.c_str(), L"AS   E");
         JobTable.count = 2;
         DefaultTask(L"mark.orvBackup");
         BackupProgram program;
         ASSERT_TRUE(program.Start("Call From PCB-Button"));
-        HWND finished = program.WaitDialog(L"OrvBackup Finished", 30000);
-        ASSERT_TRUE(finished);
-        Click(finished, IDC_CLOSE_MAIN);
+        // The last job's report opened (in Notepad; where nothing opens it, a box names it), then its copy dialog
+        // gone: the run is over, with no finished dialog.
+        DWORD notepad = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            return (notepad = ChildOf(program.Id(), L"notepad.exe")) != 0 || program.WaitMessageBox(0) != nullptr;
+        }, 30000));
+        if (!notepad) {
+            EXPECT_NE(program.Answer(IDOK, 0).find(report), std::wstring::npos);
+        }
+        EXPECT_TRUE(WaitFor([&] { return !program.WaitDialogWith(IDC_COPY_PAUSE, 0); }));
+        EXPECT_TRUE(program.NoMessageBox(500));
+        EXPECT_FALSE(program.WaitDialog(L"OrvBackup Finished", 0));
+        Kill(notepad);
+        const std::wstring told = ReadReport(report);
+        EXPECT_NE(told.find(L"\r\n" + partial + L"\r\nNot copied: OrvBackup gives names of this shape"),
+                  std::wstring::npos)
+            << told.c_str();
+        Click(program.MainWindow(), IDC_EXIT);
         EXPECT_EQ(program.WaitExit(10000), 0);
 
         const std::wstring made = readMark();
@@ -652,6 +682,7 @@ TEST_F(OrvBackupRun, LeftoversOfALostOrDamagedMarkAreNeverData)
         EXPECT_EQ(ReadFile(unpacked + L"\\Backup_Drive_C\\a.txt"), "unpacked");
         DeleteTree(partial);
         DeleteTree(unpacked);
+        DeleteTree(report);
     }
     if (saved.empty())
         ::RegDeleteValueW(key, L"WorkMark");

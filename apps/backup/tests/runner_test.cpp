@@ -187,35 +187,63 @@ TEST_F(Runner, AdvanceWhoseArchiverCannotStartIsNotFinished)
     EXPECT_TRUE(shell_.finished.empty());
 }
 
-// A restore needs its archive, made from the backup folder its name tells: one that is missing cannot be
-// unpacked, and one of another name (plain.bac), or one that holds no such folder (packed from elsewhere, or
-// moved to another folder since), has no backup folder to restore.
-TEST_F(Runner, RestoreWithoutArchiveOrBackupFolderIsReported)
+// A restore takes the backup folder its archive was made from wherever the archive lies now: moved to another
+// folder or renamed, it restores. One that is missing cannot be unpacked; one that holds no backup folder of the
+// letter its name tells, or several, is told with what it holds and what was looked for (trying again cannot
+// help); one named through "." or ".." is refused before anything is unpacked.
+TEST_F(Runner, RestoreOfAMovedArchiveOrOfOneWithoutItsBackupFolder)
 {
-    WriteFile(src_ + L"\\x.txt", "x");
-    ASSERT_TRUE(PackWhole(dir_ / L"plain.bac", src_));
-    ASSERT_TRUE(PackWhole(dir_ / L"Backup_Drive_C.bac", src_));
-    const std::wstring moved = dir_ / L"moved\\Backup_Drive_C.bac";
-    WriteFile(dir_ / L"bk\\Backup_Drive_C\\x.txt", "x");
-    ASSERT_TRUE(PackWhole(dir_ / L"bk\\Backup_Drive_C.bac", dir_ / L"bk\\Backup_Drive_C"));
-    ::CreateDirectoryW((dir_ / L"moved").c_str(), nullptr);
-    ASSERT_TRUE(::MoveFileW((dir_ / L"bk\\Backup_Drive_C.bac").c_str(), moved.c_str()));
+    WriteSource();
+    const std::wstring made = AdvanceInto(dst_), letter = src_.substr(0, 1);
+    ASSERT_TRUE(Exists(made)) << shell_.TextsOfBoxes().c_str();
+    const std::wstring moved = dir_ / (L"elsewhere\\Backup_Drive_" + letter + L".bac");
+    const std::wstring renamed = dir_ / L"elsewhere\\monday.bac";
+    ::CreateDirectoryW((dir_ / L"elsewhere").c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(made.c_str(), moved.c_str(), FALSE));
+    ASSERT_TRUE(::MoveFileW(made.c_str(), renamed.c_str()));
+
+    const std::wstring plain = dir_ / L"plain.bac", other = dir_ / L"q\\Backup_Drive_P.bac";
+    const std::wstring several = dir_ / L"sev\\Backup_Drive_P.bac";
+    ASSERT_TRUE(PackWhole(plain, src_));
+    WriteFile(dir_ / L"q\\Backup_Drive_Q\\x.txt", "x");
+    ASSERT_TRUE(PackWhole(other, dir_ / L"q\\Backup_Drive_Q"));
+    WriteFile(dir_ / L"two\\Backup_Drive_P\\x\\Backup_Drive_P\\y.txt", "y");
+    ::CreateDirectoryW((dir_ / L"sev").c_str(), nullptr);
+    ASSERT_TRUE(PackWhole(several, dir_ / L"two"));
+    const std::wstring in = WithoutDrive(dir_.Path());
+    const std::wstring dotted = dir_ / L"sev\\..\\q\\Backup_Drive_P.bac";
+    const std::wstring cannotFind = L"Can not find the Backup File in the archive\n";
     const struct {
         std::wstring archive;
-        const wchar_t* box;
+        std::wstring box;  // empty: it restores
     } cases[] = {
+        {moved, L""},
+        {renamed, L""},
         {dir_ / L"none\\Backup_Drive_C.bac", L"Unzip Failed! Please Try again! "},
-        {dir_ / L"plain.bac", L"Can not find the Backup File! Please Try again!"},
-        {dir_ / L"Backup_Drive_C.bac", L"Can not find the Backup File! Please Try again!"},
-        {moved, L"Can not find the Backup File! Please Try again!"},
+        {plain, cannotFind + plain + L"\nLooked for one folder Backup_Drive_ and a drive letter anywhere in it. It "
+                                     L"holds no such folder."},
+        {other, cannotFind + other + L"\nLooked for " + in + L"\\q\\Backup_Drive_P and for one folder "
+                L"Backup_Drive_P anywhere in it. It holds only:\n" + in + L"\\q\\Backup_Drive_Q"},
+        {several, cannotFind + several + L"\nLooked for " + in + L"\\sev\\Backup_Drive_P and for one folder "
+                  L"Backup_Drive_P anywhere in it. It holds several, and which one to restore cannot be told:\n" +
+                  in + L"\\two\\Backup_Drive_P\n" + in + L"\\two\\Backup_Drive_P\\x\\Backup_Drive_P\nTo restore "
+                  L"one of them, place the archive as that folder and \".bac\" (on any drive) and restore it from "
+                  L"there."},
+        {dotted, L"Restore needs the archive's own path, without \".\" or \"..\" in it:\n" + dotted},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive.begin(), c.archive.end()));
         shell_.boxes.clear();
-        ClearJobTable();
-        Add(c.archive, L"", L"RS   E");
-        RunJobs();
-        EXPECT_EQ(shell_.TextsOfBoxes(), std::wstring(L"OrvBackup: ") + c.box + L"|") << c.archive.c_str();
+        if (c.box.empty()) {
+            ChangeSourceAndRestore(c.archive);
+            EXPECT_EQ(std::wstring(JobTable.jobs[0].destination), src_.substr(0, 2));
+            EXPECT_EQ(shell_.finished, std::vector<int>{1});
+            continue;
+        }
+        RunRestoreOf(c.archive);
+        EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: " + c.box + L"|");
         EXPECT_EQ(CopyErrorFlag, 1);
+        EXPECT_TRUE(shell_.finished.empty());
     }
 }
 
@@ -274,7 +302,7 @@ TEST_F(Runner, FailedRestoreLeavesNothingAndIsNotComplete)
         const wchar_t* box;
     } cases[] = {
         {&damaged, L"Unzip Failed! Please Try again! "},
-        {&plain, L"Can not find the Backup File! Please Try again!"},
+        {&plain, L"Can not find the Backup File in the archive\n"},
     };
     for (const auto& c : cases) {
         ClearJobTable();
@@ -284,7 +312,7 @@ TEST_F(Runner, FailedRestoreLeavesNothingAndIsNotComplete)
         Add(src_, dst_, L"CS   E");
         RunJobs();
         ASSERT_EQ(shell_.boxes.size(), 1u) << shell_.TextsOfBoxes().c_str();
-        EXPECT_EQ(shell_.boxes[0].text, c.box);
+        EXPECT_EQ(shell_.boxes[0].text.rfind(c.box, 0), 0u) << shell_.TextsOfBoxes().c_str();
         EXPECT_EQ(ReadFile(dst_ + L"\\x.txt"), "x");
         EXPECT_TRUE(shell_.finished.empty());
         EXPECT_EQ(TreeOf(dir_ / L"bk"), before);
@@ -311,7 +339,8 @@ TEST_F(Runner, AdvanceToALongDestinationRestores)
 // neither packed nor deleted by it (a file of it held open does not matter); an Advance job's archive holds
 // its own source alone, and its restore brings back that and nothing of another job's; two Backup jobs lie
 // side by side; two Advance jobs of different drives write an archive each; and an Advance job that would
-// write the archive an earlier job writes is not run, and the run is not complete.
+// write the archive an earlier job writes (from a task file made elsewhere) is not run: the other jobs run, the
+// refused one is written into its report and told after the run, and the run is not complete.
 TEST_F(Runner, JobsSharingADestinationKeepToTheirOwnFiles)
 {
     // A second drive for sources: Wine's Z:, the Unix root.
@@ -332,7 +361,7 @@ TEST_F(Runner, JobsSharingADestinationKeepToTheirOwnFiles)
         {"Advance and Backup", {{photos, L"AS   E"}, {docs, L"BS   E"}}, false},
         {"two Backups", {{docs, L"BS   E"}, {photos, L"BS   E"}}, false},
         {"two Advance jobs of two drives", {{photos, L"AS   E"}, {zdocs, L"AS   E"}}, false},
-        {"two Advance jobs of one drive", {{photos, L"AS   E"}, {docs, L"AS   E"}}, true},
+        {"two Advance jobs of one drive", {{photos, L"AS   E"}, {docs, L"AS   E"}, {zdocs, L"BS   E"}}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -349,12 +378,30 @@ TEST_F(Runner, JobsSharingADestinationKeepToTheirOwnFiles)
         const std::wstring held = BackedUp(dir_ / L"earlier", bk, L"held.txt");
         WriteFile(held, "held open");
         HANDLE hold = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        // What the other jobs had done when the box came.
+        std::vector<std::wstring> doneAtBox;
+        shell_.onBox = [&](const Box&) {
+            for (const std::wstring& done : {ArchiveOfJob(photos, bk), BackedUp(zdocs, bk, L"docs.txt")})
+                if (Exists(done))
+                    doneAtBox.push_back(done);
+        };
+        const std::wstring report = dir_ / L"Error Report of Task 1.TXT";
+        DeleteTree(report);
         RunJobs();
+        shell_.onBox = nullptr;
         ::CloseHandle(hold);
         if (row.secondRefused) {
-            EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: Job 2 is not run: it would write the archive\n" +
-                                                 ArchiveOfJob(docs, bk) + L"\nas job 1 does. Two jobs cannot "
-                                                 L"share one archive: give one of them another destination.|");
+            const std::wstring refusal = L"Job 2 is not run: it would write the archive\n" + ArchiveOfJob(docs, bk) +
+                                         L"\nas job 1 does. Two jobs cannot share one archive: give one of them "
+                                         L"another destination.";
+            EXPECT_EQ(shell_.TextsOfBoxes(), L"OrvBackup: " + refusal + L"|");
+            EXPECT_EQ(doneAtBox, (std::vector<std::wstring>{ArchiveOfJob(photos, bk), BackedUp(zdocs, bk, L"docs.txt")}));
+            const std::wstring text = ReadReport(report);
+            EXPECT_NE(text.find(L"\r\n\r\n" + ArchiveOfJob(docs, bk) + L"\r\nJob 2 is not run: job 1 writes this "
+                                L"archive too. Two jobs cannot share one archive: give one of them another "
+                                L"destination.\r\n"),
+                      std::wstring::npos)
+                << text.c_str();
             EXPECT_TRUE(shell_.finished.empty());
         } else {
             EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
@@ -562,16 +609,19 @@ TEST_F(Runner, FolderLinksInASourceAreNeverEntered)
     testkit::RemoveUnixLink(src_ + L"\\out");
 }
 
-// Names of the program's work-name shape under another mark than the user's current one (the mark was lost or
-// damaged, and made anew) are never data: not copied, packed or restored - not even from an archive an older
-// version packed them into - and never removed either.
+// Names of the program's work-name shape under another mark than the user's current one (the user's own files
+// and folders of that shape, or what runs left under a mark that was lost or damaged and made anew) are never
+// data: not copied, packed or restored - not even from an archive an older version packed them into - and never
+// removed either. Each one passed over is told in its job's report, and the run is not complete.
 TEST_F(Runner, WorkNamesOfAnotherMarkAreNeverDataNorRemoved)
 {
     WriteSource();
     const std::wstring partial = ForeignLeftoverName(src_ + L"\\keep.txt");
+    const std::wstring album = ForeignLeftoverName(src_ + L"\\album");
     const std::wstring packing = ForeignLeftoverName(dst_ + L"\\work") + L"\\~orv1a-2.tmp";
     const std::wstring unpacked = ForeignLeftoverName(TempFolder() + L"\\unpack");
     WriteFile(partial, "a partial copy");
+    WriteFile(album + L"\\photo.jpg", "the user's");
     WriteFile(packing, "half an archive");
     WriteFile(unpacked + L"\\Backup_Drive_C\\keep.txt", "unpacked");
     const std::wstring archive = AdvanceInto(dst_);
@@ -579,7 +629,17 @@ TEST_F(Runner, WorkNamesOfAnotherMarkAreNeverDataNorRemoved)
     const std::wstring mark = LastPart(partial).substr(LastPart(partial).find(L"~orv"), 20);
     EXPECT_EQ(ReadFile(archive).find(std::string(reinterpret_cast<const char*>(mark.c_str()), mark.size() * 2)),
               std::string::npos);
+    const std::wstring passedOver = L"\r\nNot copied: OrvBackup gives names of this shape to its work files and "
+                                    L"never copies them. Rename it to have it copied.\r\n";
+    ASSERT_EQ(shell_.reportsOpened.size(), 1u);
+    const std::wstring told = ReadReport(shell_.reportsOpened[0]);
+    EXPECT_NE(told.find(L"\r\n" + partial + passedOver), std::wstring::npos) << told.c_str();
+    EXPECT_NE(told.find(L"\r\n" + album + passedOver), std::wstring::npos) << told.c_str();
+    EXPECT_EQ(told.find(L"photo.jpg"), std::wstring::npos) << told.c_str();
+    EXPECT_EQ(CopyErrorFlag, 1);
+    EXPECT_TRUE(shell_.finished.empty());
     ChangeSourceAndRestore(archive);
+    EXPECT_EQ(shell_.reportsOpened.size(), 1u);
 
     // An archive of an older version's with such a name in it.
     const std::wstring old = dir_ / (L"old\\Backup_Drive_" + src_.substr(0, 1));
@@ -591,8 +651,12 @@ TEST_F(Runner, WorkNamesOfAnotherMarkAreNeverDataNorRemoved)
     EXPECT_TRUE(shell_.boxes.empty()) << shell_.TextsOfBoxes().c_str();
     EXPECT_EQ(ReadFile(src_ + L"\\keep.txt"), "from the older archive");
     EXPECT_FALSE(Exists(src_ + L"\\" + LastPart(stray)));
+    ASSERT_EQ(shell_.reportsOpened.size(), 2u);
+    EXPECT_NE(ReadReport(shell_.reportsOpened[1]).find(WithoutDrive(stray) + passedOver), std::wstring::npos);
+    EXPECT_TRUE(shell_.finished.empty());
 
     EXPECT_EQ(ReadFile(partial), "a partial copy");
+    EXPECT_EQ(ReadFile(album + L"\\photo.jpg"), "the user's");
     EXPECT_EQ(ReadFile(packing), "half an archive");
     EXPECT_EQ(ReadFile(unpacked + L"\\Backup_Drive_C\\keep.txt"), "unpacked");
     DeleteTree(unpacked);
@@ -743,6 +807,31 @@ TEST_F(Runner, ADueRunWaitsForTheRunBeforeItAndIsNeverSkipped)
     EXPECT_TRUE(ranMeanwhile);
     EXPECT_EQ(shell_.finished, (std::vector<int>{1, 1, 1, 1}));
 
+    // A table of an older task file, with two Advance jobs that write one archive and a copy: the scheduled run
+    // waits at no box before its jobs. The others run, the refused one is told after the run - while the
+    // schedule's ticks start runs again (the next due minute does) - and the run is not complete.
+    ClearJobTable();
+    const std::wstring bk = dir_ / L"bk", copies = dir_ / L"copies";
+    Add(src_, bk, L"AS   E");
+    Add(src_, bk, L"AS   E");
+    Add(src_, copies, L"CS   E");
+    shell_.boxes.clear();
+    shell_.finished.clear();
+    std::vector<bool> doneAtBox;
+    shell_.onFinished = nullptr;
+    shell_.onBox = [&](const Box&) {
+        doneAtBox.push_back(Exists(ArchiveOfJob(src_, bk)) && Exists(copies + L"\\a.txt"));
+        if (doneAtBox.size() == 1) {
+            now.wDay = 29;
+            tick();
+        }
+    };
+    now.wDay = 22;
+    tick();
+    EXPECT_EQ(doneAtBox, (std::vector<bool>{true, true}));
+    EXPECT_EQ(shell_.boxes.size(), 2u) << shell_.TextsOfBoxes().c_str();
+    EXPECT_TRUE(shell_.finished.empty());
+
     ::PostMessageW(schedule.m_hWnd, WM_COMMAND, IDC_DISABLE, 0);
     host.Join();
     shell_.onBox = nullptr;
@@ -753,33 +842,58 @@ TEST_F(Runner, ADueRunWaitsForTheRunBeforeItAndIsNeverSkipped)
 
 // The backup folder of an unpacked archive is the one the archive was made from: the archive's own folder and
 // name less ".bac", less the drive, below the unpack folder - not the outermost folder of that name, nor one of
-// a name that only holds the mark.
+// a name that only holds the mark. Where that is not there (the archive was moved or renamed since), the one
+// backup folder the archive holds of the letter its name tells (of any letter when its name tells none); none
+// when it holds none or several. Never one outside the unpack folder, whatever the archive's path says.
 TEST(RunnerHelpers, FindBackupFolderTakesTheOneTheArchiveWasMadeFrom)
 {
     ScratchFolder dir(L"find");
+    const std::wstring many = dir / L"many", one = dir / L"one";
     for (const wchar_t* folder : {L"Backup_Drive_C\\x", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x",
                                   L"rl\\Backup_Drive_Cfiles\\x", L"Backup_Drive_D\\x"})
-        WriteFile(dir / folder, "x");
+        WriteFile(many + L"\\" + folder, "x");
+    WriteFile(one + L"\\r5\\mv\\bk\\Backup_Drive_C\\x", "x");
+    WriteFile(one + L"\\r5\\mv\\bk\\Backup_Drive_Cfiles\\x", "x");
+    WriteFile(dir / L"Backup_Drive_d\\x", "beside the unpack folder");
+    // One backup folder, too deep below the unpack folder for a restore's paths.
+    std::wstring deepest = L"d";
+    while (deepest.size() < kPathUnits)
+        deepest += L"\\" + std::wstring(60, L'd');
+    const std::wstring deep = dir / L"deep";
+    WriteFile(deep + L"\\" + deepest + L"\\Backup_Drive_C\\x", "x");
     const struct {
+        const std::wstring& unpacked;
         const wchar_t* archive;
         const wchar_t* found;  // below the unpack folder, or null
+        const wchar_t* why;    // what the user is told then begins with, when given
     } cases[] = {
-        {L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
-        {L"E:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.BAC", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
-        {L"E:\\Backup_Drive_C.bac", L"Backup_Drive_C"},
-        {L"E:\\Backup_Drive_D.bac", L"Backup_Drive_D"},
-        {L"C:\\rl\\du\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C"},
-        {L"C:\\rl\\Backup_Drive_C.bac", nullptr},
-        {L"C:\\rl\\Backup_Drive_Cfiles.bac", nullptr},
-        {L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x.bac", nullptr},
-        {L"C:\\Backup_Drive_C", nullptr},
+        {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
+        {many, L"E:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.BAC", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
+        {many, L"E:\\Backup_Drive_C.bac", L"Backup_Drive_C"},
+        {many, L"E:\\Backup_Drive_D.bac", L"Backup_Drive_D"},
+        {many, L"C:\\rl\\du\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C"},
+        {many, L"C:\\elsewhere\\Backup_Drive_d.bac", L"Backup_Drive_D"},  // moved: the one of its letter
+        {many, L"C:\\rl\\Backup_Drive_C.bac", nullptr},                  // moved: three of its letter
+        {many, L"C:\\rl\\Backup_Drive_Cfiles.bac", nullptr},             // renamed: four of any letter
+        {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x.bac", nullptr},
+        {many, L"C:\\Backup_Drive_C", nullptr},
+        {one, L"C:\\r5\\mv\\elsewhere\\Backup_Drive_C.bac", L"r5\\mv\\bk\\Backup_Drive_C"},  // moved
+        {one, L"E:\\monday.bac", L"r5\\mv\\bk\\Backup_Drive_C"},                            // renamed
+        {one, L"E:\\Backup_Drive_E.bac", nullptr},  // none of its letter
+        {one, L"U:\\..\\Backup_Drive_d.bac", nullptr},  // beside the unpack folder
+        {one, L"U:\\r5\\..\\..\\Backup_Drive_d.bac", nullptr},
+        {deep, L"E:\\Backup_Drive_C.bac", nullptr, L"It holds one, too deep below the folder it is unpacked into"},
     };
     for (const auto& c : cases) {
         wchar_t found[kPathUnits] = {};
-        EXPECT_EQ(FindBackupFolder(dir.Path().c_str(), c.archive, found), c.found != nullptr)
-            << std::wstring(c.archive).c_str();
+        std::wstring why;
+        EXPECT_EQ(FindBackupFolder(c.unpacked.c_str(), c.archive, found, &why), c.found != nullptr)
+            << std::wstring(c.archive).c_str() << " -> " << found;
         if (c.found) {
-            EXPECT_EQ(std::wstring(found), dir / c.found);
+            EXPECT_EQ(std::wstring(found), c.unpacked + L"\\" + c.found);
+        }
+        if (c.why) {
+            EXPECT_NE(why.find(c.why), std::wstring::npos) << why.c_str();
         }
     }
 }

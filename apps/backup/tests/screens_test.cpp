@@ -153,17 +153,21 @@ TEST(OrvBackupCopyScreen, ShowsItsTextsWhileItCopies)
 
     CDialogCopy dialog(job.get());
     std::vector<std::wstring> misfits;
+    bool seen = false;
     testkit::Thread driver([&] {
         for (DWORD start = ::GetTickCount(); !(dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd)) &&
                                              ::GetTickCount() - start < 10000;)
             ::Sleep(10);
-        if (dialog.m_hWnd)
+        if (dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd)) {
+            seen = true;
             misfits = testkit::Look(dialog.m_hWnd, std::string("orvbackup-") + testkit::LanguageTag() + "-copy");
+        }
         ::InterlockedOr(&job->flags, CCopyJob::kCancel);
     });
     dialog.DoModal();
     driver.Join();
     BackupLanguage = 0;
+    EXPECT_TRUE(seen) << "the copy dialog never showed";
     for (const std::wstring& misfit : misfits)
         ADD_FAILURE() << misfit;
 }

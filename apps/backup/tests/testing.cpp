@@ -108,6 +108,14 @@ std::string ReadFile(const std::wstring& path)
     return out;
 }
 
+std::wstring ReadReport(const std::wstring& path)
+{
+    const std::string bytes = ReadFile(path);
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0)
+        return L"<missing>";
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+}
+
 bool Exists(const std::wstring& path)
 {
     return ::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -54,6 +54,8 @@ private:
 void WriteFile(const std::wstring& path, const std::string& content);
 // The content, or "<missing>".
 std::string ReadFile(const std::wstring& path);
+// The text of an error report (UTF-16LE after its byte-order mark), or "<missing>".
+std::wstring ReadReport(const std::wstring& path);
 bool Exists(const std::wstring& path);
 void SetWriteTime(const std::wstring& path, int secondsFromNow);
 void DeleteTree(const std::wstring& path);

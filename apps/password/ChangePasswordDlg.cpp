@@ -3,6 +3,7 @@
 #include "DataExchange.h"
 #include "DialogTexts.h"
 #include "Security.h"
+#include "Verdict.h"
 #include "resource.h"
 
 #include <cstring>
@@ -92,39 +93,48 @@ void CChangePasswordDlg::OnOK()
     COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDCANCEL);
     if (!device)
         return;
-    if (ChangeDevicePassword(device, m_newPassword, m_currentPassword)) {
-        Changed(device);
-        return;
-    }
+    const int before = device->m_SecurityStatus[0];
+    const Ending ending = EndingOf(ChangeDevicePassword(device, m_newPassword, m_currentPassword));
     // The bridge's refusal is an answer: the current password was not its own, and nothing changed. Where no answer
     // came, the password may have changed all the same. The status cannot tell, but a change from the new password
-    // to itself can: the bridge takes it only when the new password is in force, and then changes nothing. A bridge
-    // that does not answer that either leaves it open.
-    if (!gf_LastCommandAnswered()) {
-        const bool statusRead = ReadStatus(device) != kStatusUnknown;
-        if (statusRead && ChangeDevicePassword(device, m_newPassword, m_newPassword)) {
-            Changed(device);
-            return;
-        }
-        if (!statusRead || !gf_LastCommandAnswered()) {
-            ShowMessage(TXT_CHANGE_PSW_NO_ANSWER, MB_ICONQUESTION);
-            EndDialog(IDCANCEL);
-            return;
+    // to itself can, while the drive is open: the bridge takes it only when the new password is in force, and then
+    // changes nothing. A bridge that does not answer that either leaves it open.
+    int after = kStatusUnknown;
+    ReadBack back = ReadBack::kNone;
+    if (ending == Ending::kNoAnswer) {
+        after = ReadStatus(device);
+        if (after == SEC_UNLOCKED) {
+            const Ending probe = EndingOf(ChangeDevicePassword(device, m_newPassword, m_newPassword));
+            if (probe != Ending::kNoAnswer)
+                back = probe == Ending::kAccepted ? ReadBack::kSame : ReadBack::kOther;
         }
     }
-    ShowMessage(TXT_CHANGE_PSW_FAIL, MB_ICONQUESTION);
-    Retry(IDC_EDIT_OLDPSW);
+    switch (JudgeCommand(Command::kChangePassword, ending, before, after, back)) {
+    case Verdict::kDone:
+        Changed(device);
+        break;
+    case Verdict::kFailed:
+        ShowMessage(TXT_CHANGE_PSW_FAIL, MB_ICONQUESTION);
+        Retry(IDC_EDIT_OLDPSW);
+        break;
+    case Verdict::kMayHaveTakenEffect:
+        ShowMessage(TXT_CHANGE_PSW_NO_ANSWER, MB_ICONQUESTION);
+        EndDialog(IDCANCEL);
+        break;
+    }
 }
 
 void CChangePasswordDlg::Changed(COrvaneDevice* device)
 {
     // The password is changed now, whatever becomes of the hint: the dialog closes, since its "current"
-    // password is no longer the current one, and a hint that could not be written is reported after it.
+    // password is no longer the current one, and a hint that is not known written is reported after it.
     m_hint.Bind(device);
-    const bool hintWritten = m_hint.WriteHint(m_newHint);
+    const Verdict hint = m_hint.WriteHint(m_newHint);
     ShowMessage(TXT_CHANGE_PSW_OK, MB_ICONQUESTION);
-    if (!hintWritten)
+    if (hint == Verdict::kFailed)
         ShowMessage(TXT_SET_PSW_HINT_FAIL, MB_ICONQUESTION);
+    else if (hint == Verdict::kMayHaveTakenEffect)
+        ShowMessage(TXT_DEVICE_BUSY, MB_ICONQUESTION);
     EndDialog(IDOK);
 }
 

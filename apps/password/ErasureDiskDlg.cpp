@@ -2,6 +2,7 @@
 
 #include "DialogTexts.h"
 #include "Security.h"
+#include "Verdict.h"
 #include "WinApp.h"
 #include "resource.h"
 
@@ -47,17 +48,22 @@ void CErasureDiskDlg::OnErase()
     COrvaneDevice* device = ReachEnclosure(*this, m_source, m_enclosure, IDOK);
     if (!device)
         return;
-    // The command's answer may be lost with the key made all the same: the status tells, since a new key leaves the
-    // enclosure without a password.
-    int status = SEC_NO_PASSWORD;
-    if (!GenerateKey(device))
-        status = ReadStatus(device);
-    if (status == SEC_NO_PASSWORD)
+    // A refused key is no key. Without an answer the key may have been made all the same: the status tells, where it
+    // says (a new key leaves the enclosure without a password).
+    const int before = device->m_SecurityStatus[0];
+    const Ending ending = EndingOf(GenerateKey(device));
+    const int after = ending == Ending::kNoAnswer ? ReadStatus(device) : kStatusUnknown;
+    switch (JudgeCommand(Command::kNewKey, ending, before, after)) {
+    case Verdict::kDone:
         Ask(TXT_CLEAR_PSW_OK, MB_OK);
-    else if (status == kStatusUnknown)
-        Ask(TXT_CLEAR_PSW_NO_ANSWER, MB_ICONWARNING);
-    else
+        break;
+    case Verdict::kFailed:
         Ask(TXT_CLEAR_PSW_FAIL, MB_ICONERROR);
+        break;
+    case Verdict::kMayHaveTakenEffect:
+        Ask(TXT_CLEAR_PSW_NO_ANSWER, MB_ICONWARNING);
+        break;
+    }
     CWinApp* app = AfxGetApp();
     HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : HandleOf(m_parent);
     ::SendMessageA(main, WM_COMMAND, IDC_BUTTON_DESTORT, 0);

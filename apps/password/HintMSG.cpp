@@ -62,17 +62,29 @@ bool CHintMSG::ReadHint(COrvaneDevice* device)
     return true;
 }
 
-bool CHintMSG::WriteHint(const char* text)
+Verdict CHintMSG::WriteHint(const char* text)
 {
     if (!m_device || std::strlen(text) >= size_t(kHintTextField))
-        return false;
-    char record[kSectorSize] = {};
-    WriteHiddenSector(m_device, record, kHintSector);
+        return Verdict::kFailed;
+    ClearHint();
 
+    char record[kSectorSize];
     std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     BuildHintRecord(text, local, reinterpret_cast<uint8_t*>(record));
-    return WriteHiddenSector(m_device, record, kHintSector);
+    const Ending ending = EndingOf(WriteHiddenSector(m_device, record, kHintSector));
+    // Without an answer the record may be there all the same: the sector tells, where it can be read.
+    ReadBack back = ReadBack::kNone;
+    char sector[kSectorSize];
+    if (ending == Ending::kNoAnswer && ReadHiddenSector(m_device, sector, kHintSector))
+        back = std::memcmp(sector, record, sizeof sector) == 0 ? ReadBack::kSame : ReadBack::kOther;
+    return JudgeCommand(Command::kHint, ending, kStatusUnknown, kStatusUnknown, back);
+}
+
+bool CHintMSG::ClearHint()
+{
+    char zeros[kSectorSize] = {};
+    return m_device && WriteHiddenSector(m_device, zeros, kHintSector);
 }
 
 bool CHintMSG::WriteDisableMarker(COrvaneDevice* device)

@@ -5,6 +5,7 @@
 // Disable marker: "Disable" followed by zeros; written once the user has switched protection off.
 #pragma once
 #include "OrvCommon.h"
+#include "Verdict.h"
 
 #include <cstdint>
 #include <ctime>
@@ -35,8 +36,11 @@ public:
     bool ReadHint(COrvaneDevice* device);
     // Binds device without reading (a device object of a later scan for the same enclosure).
     void Bind(COrvaneDevice* device) { m_device = device; }
-    // Writes text and today's date as the hint record of the bound device.
-    bool WriteHint(const char* text);
+    // Writes text and today's date as the hint record of the bound device, and judges the write: one whose answer
+    // was lost by the record read back. A text the record cannot hold fails with nothing written.
+    Verdict WriteHint(const char* text);
+    // Empties the hint record of the bound device (a hint whose password was not set); false when that failed.
+    bool ClearHint();
     // The hint text of the last record read.
     CString GetHintText() const { return HintTextOf(m_record); }
 

@@ -7,6 +7,7 @@
 #include "PasswordDlg.h"
 #include "Security.h"
 #include "SetPasswordDlg.h"
+#include "Verdict.h"
 #include "WinApp.h"
 #include "load.h"
 #include "resource.h"
@@ -456,26 +457,23 @@ void COrvPasswordDlg::OfferKey()
     if (ShowMessage(TXT_AES_NO_INIT, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) != IDNO) {
         // The enclosure the question was about, or none: never another that came in the meantime.
         if (COrvaneDevice* device = ReachEnclosure(this, flow)) {
-            const bool generated = device->SetDEK();
-            const bool answered = generated || gf_LastCommandAnswered();
+            const int before = device->m_SecurityStatus[0];
+            const Ending ending = EndingOf(device->SetDEK());
             m_startPromptDone = 1;
             m_keyGenerated = 1;
             // A refused key is no key. Without an answer the key may have been made all the same: the status
-            // tells, where it says either way (a key made leaves the enclosure without a password); any other
-            // leaves it open, which the user learns.
-            if (!generated && answered) {
+            // tells, where it says (a key made leaves the enclosure without a password); any other leaves it open,
+            // which the user learns.
+            const int after = ending == Ending::kNoAnswer ? ReadStatus(device) : kStatusUnknown;
+            switch (JudgeCommand(Command::kNewKey, ending, before, after)) {
+            case Verdict::kDone:
+                break;
+            case Verdict::kFailed:
                 ShowMessage(TXT_AES_INIT_FAIL, MB_ICONERROR);
-            } else if (!generated) {
-                switch (ReadStatus(device)) {
-                case SEC_NO_PASSWORD:
-                    break;
-                case SEC_NO_DEK:
-                    ShowMessage(TXT_AES_INIT_FAIL, MB_ICONERROR);
-                    break;
-                default:
-                    ShowMessage(TXT_AES_INIT_NO_ANSWER, MB_ICONWARNING);
-                    break;
-                }
+                break;
+            case Verdict::kMayHaveTakenEffect:
+                ShowMessage(TXT_AES_INIT_NO_ANSWER, MB_ICONWARNING);
+                break;
             }
         }
     }
@@ -710,25 +708,20 @@ void COrvPasswordDlg::OnDisablePassword()
         return;
     }
 
-    const bool accepted = DisableDevicePassword(device, dialog.m_password);
-    const bool answered = accepted || gf_LastCommandAnswered();
+    const int before = device->m_SecurityStatus[0];
+    const Ending ending = EndingOf(DisableDevicePassword(device, dialog.m_password));
     CHintMSG::WriteDisableMarker(device);
-    // The status after it tells whether the password is off, where it says. Where it tells nothing, the bridge's
+    // The status after it tells whether the password is off, where it says; where it tells nothing, the bridge's
     // answer to the command decides, and with no answer the command may have taken effect, which the user learns.
-    switch (PasswordStateOf(ReadStatus(device))) {
-    case PasswordState::kNotSet:
+    switch (JudgeCommand(Command::kDisablePassword, ending, before, ReadStatus(device))) {
+    case Verdict::kDone:
         ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
         break;
-    case PasswordState::kSet:
+    case Verdict::kFailed:
         ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
         break;
-    case PasswordState::kUnknown:
-        if (accepted)
-            ShowMessage(TXT_DISABLE_PSW_OK, MB_OK);
-        else if (answered)
-            ShowMessage(TXT_DISABLE_PSW_FAIL, MB_ICONERROR);
-        else
-            ShowMessage(TXT_DISABLE_PSW_NO_ANSWER, MB_ICONWARNING);
+    case Verdict::kMayHaveTakenEffect:
+        ShowMessage(TXT_DISABLE_PSW_NO_ANSWER, MB_ICONWARNING);
         break;
     }
     m_startPromptDone = 1;

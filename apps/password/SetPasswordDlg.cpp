@@ -3,6 +3,7 @@
 #include "DataExchange.h"
 #include "DialogTexts.h"
 #include "Security.h"
+#include "Verdict.h"
 #include "resource.h"
 
 #include <cstring>
@@ -85,26 +86,34 @@ void CSetPasswordDlg::OnOK()
         ShowMessage(TXT_SET_PSW_FAIL, MB_ICONERROR);
         return;
     }
+    // The hint first, so that no password is set without it; a hint whose password was not set is cleared again.
     m_hint.Bind(device);
-    if (!m_hint.WriteHint(m_hintText)) {
+    switch (m_hint.WriteHint(m_hintText)) {
+    case Verdict::kDone:
+        break;
+    case Verdict::kFailed:
+        // A bridge at work refuses it too: then the hint itself may well fit, and another try later.
         ShowMessage(ReadStatus(device) == kStatusUnknown ? TXT_DEVICE_BUSY : TXT_SET_PSW_HINT_FAIL, MB_ICONERROR);
         return;
-    }
-    if (SetPassword(device, m_newPassword)) {
-        ShowMessage(TXT_SET_PSW_OK, MB_OK);
-        EndDialog(IDOK);
+    case Verdict::kMayHaveTakenEffect:
+        m_hint.ClearHint();
+        ShowMessage(TXT_DEVICE_BUSY, MB_ICONERROR);
         return;
     }
-    // The command's answer may be lost with the password set all the same: the status tells, where it says.
-    switch (PasswordStateOf(ReadStatus(device))) {
-    case PasswordState::kNotSet:
-        ShowMessage(TXT_SET_PSW_FAIL, MB_ICONERROR);
-        break;
-    case PasswordState::kSet:
+    const int before = device->m_SecurityStatus[0];
+    const Ending ending = EndingOf(SetPassword(device, m_newPassword));
+    // Without an answer the password may be set all the same: the status tells, where it says.
+    const int after = ending == Ending::kNoAnswer ? ReadStatus(device) : kStatusUnknown;
+    switch (JudgeCommand(Command::kSetPassword, ending, before, after)) {
+    case Verdict::kDone:
         ShowMessage(TXT_SET_PSW_OK, MB_OK);
         EndDialog(IDOK);
         break;
-    case PasswordState::kUnknown:
+    case Verdict::kFailed:
+        m_hint.ClearHint();
+        ShowMessage(TXT_SET_PSW_FAIL, MB_ICONERROR);
+        break;
+    case Verdict::kMayHaveTakenEffect:
         ShowMessage(TXT_SET_PSW_NO_ANSWER, MB_ICONWARNING);
         EndDialog(IDCANCEL);
         break;

@@ -226,8 +226,9 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, EnclosureReplaced, ::testing::ValuesIn(kSwaps)
 
 // A password or key command whose answer does not come back: on the administrator's path or the standard user's,
 // with the cable pulled right after the command (the state cannot be read) or the enclosure still there (it can).
-// The key is the one offered for an enclosure without one (its erase is the forgotten password's).
-enum class Op { kSet, kChange, kDisable, kErase, kKey };
+// The key is the one offered for an enclosure without one (its erase is the forgotten password's); the hint is the
+// record a first password is set with, written before it.
+enum class Op { kSet, kChange, kDisable, kErase, kKey, kHint };
 struct LostAnswer {
     const char* name;
     Op op;
@@ -266,6 +267,8 @@ const LostAnswer kLostAnswers[] = {
     {"key_unplugged", Op::kKey, false, true, TXT_AES_INIT_NO_ANSWER},
     {"key_still_there", Op::kKey, false, false, kNothingSaid},
     {"key_then_an_unknown_status", Op::kKey, false, false, TXT_AES_INIT_NO_ANSWER, 9},
+    // The hint read back as written: the password is set after it.
+    {"hint_still_there", Op::kHint, false, false, TXT_SET_PSW_OK},
 };
 
 class AnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<LostAnswer> {};
@@ -284,6 +287,7 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
     const DWORD wait = !c.standardUser ? 10000 : c.statusAfter >= 0 ? 40000 : 20000;
     const uint32_t code = c.op == Op::kSet      ? 0x7E050000
                           : c.op == Op::kChange ? 0x7E000000
+                          : c.op == Op::kHint   ? 0x7D010010  // hidden sector 16
                           : c.op == Op::kErase || c.op == Op::kKey ? 0x7E030000
                                                                      : 0x7E010000;
     uint32_t sent = 0;  // the mark before the command
@@ -293,6 +297,7 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         s->enc[0].faults.loseCodeOn = 1;
         s->enc[0].faults.loseCode = code;
         s->enc[0].faults.loseUnplugs = c.unplugged;
+        s->enc[0].faults.loseCodeAfter = c.op == Op::kHint;  // the record, after the sector's emptying
         // In real time, so that the bridge's status changes after the command and before the program reads it.
         if (c.statusAfter >= 0)
             s->timeScale = 1;
@@ -314,7 +319,7 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         ASSERT_NE(app.WaitMessageBox(wait), nullptr);
         loseTheAnswer();
         EXPECT_EQ(app.Answer(IDYES), Text(TXT_AES_NO_INIT));
-    } else if (c.op == Op::kSet) {
+    } else if (c.op == Op::kSet || c.op == Op::kHint) {
         AddEnclosure(bench::kNoPassword);
         ASSERT_TRUE(app.Start());
         EXPECT_EQ(app.Answer(IDYES, wait), Text(TXT_SET_PSW_TIP));
@@ -386,10 +391,13 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
                              : c.op == Op::kDisable || c.op == Op::kErase || c.op == Op::kKey ? bench::kNoPassword
                                                                                                 : bench::kUnlocked;
         EXPECT_EQ(s->enc[0].status, expected);
-        EXPECT_EQ(s->enc[0].hasPassword, c.op == Op::kSet || c.op == Op::kChange);
+        EXPECT_EQ(s->enc[0].hasPassword, c.op == Op::kSet || c.op == Op::kChange || c.op == Op::kHint);
     }
-    if (c.op == Op::kSet || c.op == Op::kChange) {
-        EXPECT_TRUE(HoldsPassword(B(), 0, c.op == Op::kSet ? "secret1" : "new-pw1"));
+    if (c.op == Op::kSet || c.op == Op::kChange || c.op == Op::kHint) {
+        EXPECT_TRUE(HoldsPassword(B(), 0, c.op == Op::kChange ? "new-pw1" : "secret1"));
+    }
+    if (c.op == Op::kHint) {
+        EXPECT_EQ(HiddenText(16), "a hint");
     }
     if (c.op == Op::kKey) {
         EXPECT_EQ(CommandsWithCode(sent, code).size(), 1u);  // no second key over the one made

@@ -96,20 +96,33 @@ TEST_F(OrvPasswordRun, ForgottenPasswordErasesAfterTwoWarningsAndEnds)
     EXPECT_EQ(CommandsWithCode(mark, 0x7E030000).size(), 1u);
 }
 
-// A key the bridge refuses, and a key that cannot be made because the system's generator fails (then none is
-// sent): the same failure text, and the drive keeps its password.
+// A key the bridge refuses (and then its status cannot be read: a refusal is no key all the same), and a key that
+// cannot be made because the system's generator fails (then none is sent): the same failure text, and the drive
+// keeps its password.
 TEST_F(OrvPasswordRun, AKeyThatCannotBeMadeAfterTheErasureWarningsSaysSoAndEnds)
 {
     AddEnclosure(bench::kLocked, "lost-pw");
-    for (bool generatorFails : {false, true}) {
-        SCOPED_TRACE(generatorFails ? "the generator fails" : "the key command fails");
+    enum class Fault { kRefused, kRefusedStatusUnread, kGenerator };
+    const struct {
+        const char* what;
+        Fault fault;
+    } faults[] = {
+        {"the key command fails", Fault::kRefused},
+        {"the key command fails, then the status reads", Fault::kRefusedStatusUnread},
+        {"the generator fails", Fault::kGenerator},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.what);
         ASSERT_TRUE(app.Start());
         HWND warning = OpenClearWarning();
         ASSERT_NE(warning, nullptr);
-        if (generatorFails)
+        if (f.fault == Fault::kGenerator) {
             Bench::Lock(B())->generatorFails = 1;
-        else
+        } else {
             FailCommand(0x7E030000);  // the key command
+            if (f.fault == Fault::kRefusedStatusUnread)
+                Bench::Lock(B())->enc[0].faults.failMask = ~0x00040000u;  // and the status reads, 0x7E070000
+        }
         uint32_t mark = B().Mark();
 
         Click(warning, IDYES);
@@ -119,7 +132,7 @@ TEST_F(OrvPasswordRun, AKeyThatCannotBeMadeAfterTheErasureWarningsSaysSoAndEnds)
         EXPECT_EQ(app.Answer(IDOK, 10000, &caption), Text(TXT_CLEAR_PSW_FAIL));
         EXPECT_EQ(caption, Text(TXT_TITLE_DLG_CLEAR_PSW));
         EXPECT_EQ(app.WaitExit(10000), 0);
-        EXPECT_EQ(CommandsWithCode(mark, 0x7E030000).size(), generatorFails ? 0u : 1u);
+        EXPECT_EQ(CommandsWithCode(mark, 0x7E030000).size(), f.fault == Fault::kGenerator ? 0u : 1u);
         EXPECT_EQ(Status(), bench::kLocked);
         EXPECT_TRUE(HasDigestOf("lost-pw"));
         FailCommand(0);

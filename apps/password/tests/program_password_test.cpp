@@ -81,7 +81,9 @@ TEST_F(OrvPasswordRun, StatusZeroAfterADeviceChangeWithoutMarkerOpensTheSetDialo
     EXPECT_EQ(app.WaitMessageBox(0), nullptr);  // no question first
 }
 
-TEST_F(OrvPasswordRun, AHintTooLongForItsRecordSetsNoPassword)
+// The hint is written before its password and stays only with it: one too long for its record sets no password, and
+// one whose password the bridge then refuses is emptied again.
+TEST_F(OrvPasswordRun, AHintStaysOnlyWithItsPassword)
 {
     HWND set = StartAndAgreeToSetAPassword();
     ASSERT_NE(set, nullptr);
@@ -94,6 +96,15 @@ TEST_F(OrvPasswordRun, AHintTooLongForItsRecordSetsNoPassword)
     EXPECT_EQ(Status(), bench::kNoPassword);
     EXPECT_TRUE(CommandsWithCode(mark, 0x7E050000).empty());
     EXPECT_TRUE(CommandsWithCode(mark, 0x7D010010).empty());  // sector 16 untouched
+
+    FailCommand(0x7E050000);  // the password
+    Type(set, IDC_EDIT_HINT, L"my cat");
+    Click(set, IDOK);
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_SET_PSW_FAIL));
+    FailCommand(0);
+    EXPECT_TRUE(IsWindowVisible(set));
+    EXPECT_EQ(Status(), bench::kNoPassword);
+    EXPECT_EQ(HiddenText(16), "");
 
     // One character less fits.
     Type(set, IDC_EDIT_HINT, hint.substr(1).c_str());

@@ -1,7 +1,8 @@
-// The hint record and the Disable marker as bytes, the password length rule, and the administrator
-// check through the seam.
+// The hint record and the Disable marker as bytes, the password length rule, what a command did, and the
+// administrator check through the seam.
 #include "HintMSG.h"
 #include "Security.h"
+#include "Verdict.h"
 #include "testing.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,62 @@ TEST(PasswordLength, FourToThirtyTwoCharactersPass)
     for (const Case& c : cases) {
         const TextKey* problem = PasswordLengthProblem(CString(std::string(c.length, 'p').c_str()));
         EXPECT_STREQ(problem ? problem->Name() : nullptr, c.problem ? c.problem->Name() : nullptr) << c.length;
+    }
+}
+
+TEST(CommandVerdict, ARefusalFailsAndWithoutAnswerTheLookAfterTheCommandDecides)
+{
+    using C = Command;
+    using E = Ending;
+    using R = ReadBack;
+    using V = Verdict;
+    constexpr int kUnknown = kStatusUnknown, kUndefined = 9;  // nothing read; a status the bridge does not define
+    const struct {
+        C command;
+        E ending;
+        int before, after;
+        R readBack;
+        V verdict;
+    } rows[] = {
+        // A refusal changed nothing, whatever is read after it (a status read that fails too, a state that
+        // looks like the effect).
+        {C::kNewKey, E::kRefused, SEC_LOCKED, kUnknown, R::kNone, V::kFailed},
+        {C::kDisablePassword, E::kRefused, SEC_UNLOCKED, SEC_NO_PASSWORD, R::kNone, V::kFailed},
+        {C::kHint, E::kRefused, kUnknown, kUnknown, R::kSame, V::kFailed},
+        // Taken and nothing said against it: done; a status it cannot have left: failed all the same.
+        {C::kSetPassword, E::kAccepted, SEC_NO_PASSWORD, kUnknown, R::kNone, V::kDone},
+        {C::kNewKey, E::kAccepted, SEC_NO_PASSWORD, kUndefined, R::kNone, V::kDone},
+        {C::kDisablePassword, E::kAccepted, SEC_UNLOCKED, SEC_UNLOCKED, R::kNone, V::kFailed},
+        // No answer and nothing told after it: it may have taken effect, for every command alike.
+        {C::kSetPassword, E::kNoAnswer, SEC_NO_PASSWORD, kUnknown, R::kNone, V::kMayHaveTakenEffect},
+        {C::kSetPassword, E::kNoAnswer, SEC_NO_PASSWORD, kUndefined, R::kNone, V::kMayHaveTakenEffect},
+        {C::kDisablePassword, E::kNoAnswer, SEC_UNLOCKED, kUndefined, R::kNone, V::kMayHaveTakenEffect},
+        {C::kNewKey, E::kNoAnswer, SEC_LOCKED, kUnknown, R::kNone, V::kMayHaveTakenEffect},
+        {C::kNewKey, E::kNoAnswer, SEC_LOCKED, kUndefined, R::kNone, V::kMayHaveTakenEffect},
+        {C::kChangePassword, E::kNoAnswer, SEC_UNLOCKED, SEC_UNLOCKED, R::kNone, V::kMayHaveTakenEffect},
+        {C::kHint, E::kNoAnswer, kUnknown, kUnknown, R::kNone, V::kMayHaveTakenEffect},
+        // No answer, and the status after it tells: its effect, or a state it cannot have left.
+        {C::kSetPassword, E::kNoAnswer, SEC_NO_PASSWORD, SEC_UNLOCKED, R::kNone, V::kDone},
+        {C::kSetPassword, E::kNoAnswer, SEC_NO_PASSWORD, SEC_NO_PASSWORD, R::kNone, V::kFailed},
+        {C::kDisablePassword, E::kNoAnswer, SEC_UNLOCKED, SEC_NO_PASSWORD, R::kNone, V::kDone},
+        {C::kDisablePassword, E::kNoAnswer, SEC_UNLOCKED, SEC_UNLOCKED, R::kNone, V::kFailed},
+        {C::kNewKey, E::kNoAnswer, SEC_LOCKED, SEC_NO_PASSWORD, R::kNone, V::kDone},
+        {C::kNewKey, E::kNoAnswer, SEC_NO_DEK, SEC_NO_PASSWORD, R::kNone, V::kDone},
+        {C::kNewKey, E::kNoAnswer, SEC_NO_DEK, SEC_NO_DEK, R::kNone, V::kFailed},
+        {C::kChangePassword, E::kNoAnswer, SEC_UNLOCKED, SEC_NO_PASSWORD, R::kNone, V::kFailed},
+        // ... where the state before was the effect's already, or unknown, the status tells nothing.
+        {C::kSetPassword, E::kNoAnswer, SEC_UNLOCKED, SEC_UNLOCKED, R::kNone, V::kMayHaveTakenEffect},
+        {C::kNewKey, E::kNoAnswer, SEC_NO_PASSWORD, SEC_NO_PASSWORD, R::kNone, V::kMayHaveTakenEffect},
+        {C::kNewKey, E::kNoAnswer, kUnknown, SEC_NO_PASSWORD, R::kNone, V::kMayHaveTakenEffect},
+        // No answer, and what it wrote read back: the hint record, the new password taken as the current one.
+        {C::kHint, E::kNoAnswer, kUnknown, kUnknown, R::kSame, V::kDone},
+        {C::kHint, E::kNoAnswer, kUnknown, kUnknown, R::kOther, V::kFailed},
+        {C::kChangePassword, E::kNoAnswer, SEC_UNLOCKED, SEC_UNLOCKED, R::kSame, V::kDone},
+        {C::kChangePassword, E::kNoAnswer, SEC_UNLOCKED, SEC_UNLOCKED, R::kOther, V::kFailed},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const auto& r = rows[i];
+        EXPECT_EQ(JudgeCommand(r.command, r.ending, r.before, r.after, r.readBack), r.verdict) << "row " << i;
     }
 }
 

@@ -241,15 +241,15 @@ int Bench::AddEnclosure(const EnclosureSpec& spec)
     e.plugged = 1;
     e.diskSectors = spec.diskSectors;
 
-    // Identification: chip key little-endian, revision digits at 30, 31, 28 (highest first), serial at 56-63.
+    // Identification: chip key little-endian, revision digits at 30, 31, 28 (highest first), serial at 60-63;
+    // byte 56, the security state, is the bridge's to answer.
     e.idBlock[0] = static_cast<uint8_t>(spec.chipKey);
     e.idBlock[1] = static_cast<uint8_t>(spec.chipKey >> 8);
     std::memcpy(e.idBlock + 2, "ORVANE  ORVC-2000 ", 18);
     e.idBlock[30] = static_cast<uint8_t>(spec.revision[0]);
     e.idBlock[31] = static_cast<uint8_t>(spec.revision[1]);
     e.idBlock[28] = static_cast<uint8_t>(spec.revision[2]);
-    PutBe(e.idBlock + 56, 0x4F520000u + static_cast<uint32_t>(i), 4);
-    PutBe(e.idBlock + 60, 0x20100115u, 4);
+    PutBe(e.idBlock + 60, 0x4F520000u + static_cast<uint32_t>(i), 4);
 
     // NVRAM image.
     e.nvram[0] = 0x25;

@@ -110,16 +110,14 @@ struct Enclosure {
     //   0-1          the chip key, little-endian (EnclosureSpec::chipKey)
     //   2-19         "ORVANE  ORVC-2000 "
     //   30, 31, 28   the firmware revision's three digits in ASCII, highest first (EnclosureSpec::revision)
-    //   56-59        0x4F520000 + the enclosure's index, big-endian: the only bytes that differ between enclosures
-    //                made from one spec
-    //   60-63        0x20100115, big-endian
-    // What each transport shows of it:
-    //   SCSI pass-through (the plain path)  the whole block, bytes 56-63 with it
+    //   56           kept 0 here: the bridge answers the security state in it (Identification in model.h)
+    //   60-63        the unit's serial number, 0x4F520000 + the enclosure's index, big-endian: the only bytes that
+    //                differ between enclosures made from one spec (copy them to make a look-alike)
+    // Every transport shows the one block the bridge answers, byte 56 the state at the time of the read:
+    //   SCSI pass-through (the plain path)  the whole block
     //   USB tunnel                          the identification request (0x90) answers bytes 0-31 only: none of
     //                                       56-63, which the device library keeps zero on that path
-    //   ASPI (the Windows 9x stand-in)      the whole block, but byte 56 is the security state in its place:
-    //                                       bit 0 security present, bit 1 a password set, bit 2 locked or locked
-    //                                       out (in a read of more than 56 bytes)
+    //   ASPI (the Windows 9x stand-in)      the whole block, through the bridge as on the plain path
     uint8_t idBlock[64];
     uint8_t nvram[128];      // NVRAM image
     uint8_t partition[128];  // partition block

@@ -25,6 +25,10 @@
 // - Restart re-enumerates the enclosure; it changes no state here. Every command is refused while
 //   the bridge is busy or unplugged, and the fault knobs can make any command fail, or lose the answer
 //   of one that took effect (and pull the cable right after it).
+// - Identification (64 bytes, the first 32 through the USB tunnel): the block AddEnclosure laid down, with byte 56
+//   the security state as it is at the read: bit 0 the security feature (always), bit 1 a password set, bit 2 locked
+//   or locked out. So the block of one enclosure changes with set, disable, lock, unlock, key and erase; its serial
+//   number (bytes 60-63) does not.
 // - Status (4 bytes, 6 through the USB tunnel): byte 0 the status code, byte 1 the unlock tries
 //   left, bytes 2-4 zero, byte 5 bit 7 busy (the tunnel adds its own bits to byte 5).
 #include "bench.h"
@@ -165,6 +169,13 @@ bool Presents(const Enclosure& e, int unit)
     return true;
 }
 
+void Identification(const Enclosure& e, uint8_t out[64])
+{
+    std::memcpy(out, e.idBlock, 64);
+    out[56] = static_cast<uint8_t>(1 | (e.hasPassword ? 2 : 0) |
+                                   (e.status == kLocked || e.status == kUnlockExpired ? 4 : 0));
+}
+
 void PowerOn(Enclosure& e)
 {
     e.powerCycles++;
@@ -269,8 +280,11 @@ bool Answer(Enclosure& e, uint32_t code, bool dataIn, uint8_t* data, uint32_t le
     switch (code) {
     case kReadId:
         ok = in && length <= 64;
-        if (ok)
-            std::memcpy(data, e.idBlock, length);
+        if (ok) {
+            uint8_t block[64];
+            Identification(e, block);
+            std::memcpy(data, block, length);
+        }
         break;
     case kReadNvram:
         ok = in && length <= sizeof e.nvram;

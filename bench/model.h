@@ -13,6 +13,9 @@ void LayOutAreas(Enclosure& e);
 // Where a unit lies: disk sectors for the two disks, VCD image sectors for the VCD.
 bool UnitExtent(const Enclosure& e, int unit, uint64_t* base, uint64_t* size);
 bool Presents(const Enclosure& e, int unit);
+// The identification block as the bridge answers it on every transport: the enclosure's idBlock with byte 56 the
+// security state now (bit 0 the security feature, always there; bit 1 a password set; bit 2 locked or locked out).
+void Identification(const Enclosure& e, uint8_t out[64]);
 // Power on (plug in, power cycle): a password locks the secure area again and the lock-out ends.
 void PowerOn(Enclosure& e);
 // The disk encryption: sectors are stored scrambled with the current key (symmetric).

@@ -28,6 +28,8 @@
 // - The requests to one enclosure go one at a time, as over its control pipe; a request that completes a command
 //   holds the bench's lock only for its steps on the state, not while the bridge runs the command (see
 //   EnclosureRequest), as on the plain path.
+// - The identification request (0x90) answers the first 32 bytes of the block the bridge answers on the plain
+//   path (bridge.cpp), up to the request's length.
 // - Another device answers only the identification request, with its own bytes, and stalls the rest.
 #include "tunnel.h"
 #include "model.h"
@@ -266,10 +268,13 @@ bool BridgeRequest(Bench& bench, Enclosure& e, int enclosure, const USB_DESCRIPT
             Take(bench, enclosure, t, runs);
         break;
     }
-    case kIdentify:
+    case kIdentify: {
+        uint8_t block[64];
+        Identification(e, block);
         *n = std::min<size_t>(want, 32);
-        std::memcpy(answer, e.idBlock, *n);
+        std::memcpy(answer, block, *n);
         break;
+    }
     case kStatus: {
         uint8_t status[6];
         bench.TunnelStatus(enclosure, status);

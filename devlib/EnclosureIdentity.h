@@ -3,9 +3,11 @@
 // Every scan deletes the device objects of the one before and makes new ones, so a program that must come back
 // to an enclosure (the one a dialog was opened for, the one being set up) keeps what identifies it, never an
 // object: the identification block and NVRAM image it answered with, the path it was found at, and over the USB
-// transport the hub port it sits behind. A later scan's objects are matched against it; and right before a
-// command, what answers at the object's path is asked again (ConfirmEnclosure), since another enclosure may have
-// taken the place of this one since the last scan.
+// transport the hub port it sits behind. Byte 56 of the identification block is not kept: it is the enclosure's
+// security state (security present, a password set, locked), which every set, disable, lock, unlock and erase
+// changes, and an enclosure stays itself through them. A later scan's objects are matched against it; and right
+// before a command, what answers at the object's path is asked again (ConfirmEnclosure), since another enclosure may
+// have taken the place of this one since the last scan.
 //
 // Only the programs use this (header only): it reads the public fields of the device object.
 #pragma once
@@ -17,8 +19,8 @@
 struct EnclosureIdentity {
     bool known = false;
     char path[20] = {};          // where it was found; empty over the USB transport
-    uint32_t idDword56 = 0;      // identification block bytes 56-63 (0 over the USB transport)
-    uint32_t idDword60 = 0;
+    uint32_t idDword56 = 0;      // identification block bytes 56-59 as they lie, byte 56 (the state) kept 0
+    uint32_t idDword60 = 0;      // bytes 60-63 (both 0 over the USB transport)
     uint16_t revision = 0;
     uint16_t chipKey = 0;
     uint32_t nvramSize = 0;      // 0: its NVRAM was not read (a busy bridge over the USB transport)
@@ -33,7 +35,10 @@ inline EnclosureIdentity IdentityOf(const COrvaneDevice* device)
         return id;
     id.known = true;
     std::memcpy(id.path, device->m_DevName, sizeof id.path - 1);
-    id.idDword56 = device->m_IdDword56;
+    uint8_t bytes56[4];
+    std::memcpy(bytes56, &device->m_IdDword56, 4);
+    bytes56[0] = 0;  // the security state: no part of which enclosure this is
+    std::memcpy(&id.idDword56, bytes56, 4);
     id.idDword60 = device->m_IdDword60;
     id.revision = device->m_FirmwareRevision;
     id.chipKey = device->m_ChipEntry ? device->m_ChipEntry->chipKey : 0;
@@ -43,8 +48,8 @@ inline EnclosureIdentity IdentityOf(const COrvaneDevice* device)
     return id;
 }
 
-// The same enclosure: the same identification, and NVRAM image where both were read; over the USB transport
-// behind the same port. The path is not compared: an enclosure that restarts may come back at another one.
+// The same enclosure: the same identification (its state aside), and NVRAM image where both were read; over the USB
+// transport behind the same port. The path is not compared: an enclosure that restarts may come back at another one.
 inline bool SameEnclosure(const EnclosureIdentity& a, const EnclosureIdentity& b)
 {
     if (!a.known || !b.known)

@@ -113,6 +113,16 @@ protected:
         }
         return false;
     }
+    // The identification block as the way answers it: READ BUFFER code 0 (64 bytes) on pass-through and ASPI, the
+    // tunnel's identification request (its 32 bytes).
+    std::vector<uint8_t> Identification(Way way, int enclosure = 0)
+    {
+        std::vector<uint8_t> block(64);
+        if (way != Way::kTunnel)
+            return Over(way, enclosure, 0, true, block.data(), 64) ? block : std::vector<uint8_t>();
+        const Enclosure e = Bench::Lock(B())->enc[enclosure];
+        return Request(e, 0x90, 0, 0, 64, &block) ? block : std::vector<uint8_t>();
+    }
     // The way's own read command: the status on the bridge's interface, a button event on the older one.
     bool Read(Way way, int enclosure = 0)
     {
@@ -193,34 +203,50 @@ private:
     AspiSendCommand aspi_ = nullptr;
 };
 
-// The password life cycle, one command at a time, with the status after each.
+// The password life cycle, one command at a time, with the status after each, and the identification block that
+// every way answers then: one block, its byte 56 the security state (bit 0 security, 1 a password set, 2 locked),
+// its serial number (bytes 60-63) the enclosure's whatever the state.
 TEST_F(Bridge, PasswordLifeCycle)
 {
     B().AddEnclosure();
+    B().AddEnclosure();
+    const std::vector<uint8_t> other = Identification(Way::kPassThrough, 1);
+    ASSERT_EQ(other.size(), 64u);
+    EXPECT_EQ(GetBe(&other[57], 7), 0x4F520001u);  // the second enclosure's serial number
     struct Step {
         uint32_t code;
         std::vector<uint8_t> data;
         bool accepted;
         uint8_t status;
+        uint8_t state;  // identification byte 56
     } steps[] = {
-        {0x7E050000, PasswordBlock("abcd"), false, kNoDek},  // no key yet
-        {0x7E030000, KeyBlock(), true, kNoPassword},
-        {0x7E080000, {}, false, kNoPassword},                // nothing to lock
-        {0x7E050000, PasswordBlock("abcd"), true, kUnlocked},
-        {0x7E050000, PasswordBlock("wxyz"), false, kUnlocked},  // set only without password
-        {0x7E080000, {}, true, kLocked},
-        {0x7E060000, PasswordBlock("wrong"), false, kLocked},
-        {0x7E060000, PasswordBlock("abcd"), true, kUnlocked},
-        {0x7E000000, PasswordBlock("nope", "efgh"), false, kUnlocked},  // current digest first
-        {0x7E000000, PasswordBlock("abcd", "efgh"), true, kUnlocked},
-        {0x7E010000, PasswordBlock("abcd"), false, kUnlocked},  // the old password is gone
-        {0x7E010000, PasswordBlock("efgh"), true, kNoPassword},
-        {0x7C010000, {}, true, kNoDek},
+        {0x7E050000, PasswordBlock("abcd"), false, kNoDek, 1},  // no key yet
+        {0x7E030000, KeyBlock(), true, kNoPassword, 1},
+        {0x7E080000, {}, false, kNoPassword, 1},                // nothing to lock
+        {0x7E050000, PasswordBlock("abcd"), true, kUnlocked, 3},
+        {0x7E050000, PasswordBlock("wxyz"), false, kUnlocked, 3},  // set only without password
+        {0x7E080000, {}, true, kLocked, 7},
+        {0x7E060000, PasswordBlock("wrong"), false, kLocked, 7},
+        {0x7E060000, PasswordBlock("abcd"), true, kUnlocked, 3},
+        {0x7E000000, PasswordBlock("nope", "efgh"), false, kUnlocked, 3},  // current digest first
+        {0x7E000000, PasswordBlock("abcd", "efgh"), true, kUnlocked, 3},
+        {0x7E080000, {}, true, kLocked, 7},
+        {0x7C010000, {}, true, kNoDek, 1},  // the key erased, and the password with it
+        {0x7E030000, KeyBlock(), true, kNoPassword, 1},
+        {0x7E050000, PasswordBlock("efgh"), true, kUnlocked, 3},
+        {0x7E010000, PasswordBlock("abcd"), false, kUnlocked, 3},  // not its password
+        {0x7E010000, PasswordBlock("efgh"), true, kNoPassword, 1},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << std::hex << s.code);
+        SCOPED_TRACE(testing::Message() << std::hex << s.code << " to " << int(s.status));
         EXPECT_EQ(Send(s.code, s.data), s.accepted);
         EXPECT_EQ(Status(), s.status);
+        const std::vector<uint8_t> block = Identification(Way::kPassThrough);
+        ASSERT_EQ(block.size(), 64u);
+        EXPECT_EQ(block[56], s.state);
+        EXPECT_EQ(GetBe(&block[57], 7), 0x4F520000u);  // its serial number
+        EXPECT_EQ(Identification(Way::kAspi), block);
+        EXPECT_EQ(Identification(Way::kTunnel), std::vector<uint8_t>(block.begin(), block.begin() + 32));
     }
 }
 

@@ -14,8 +14,8 @@
 //             set), slot 1 with byte 34 = 1 is the master password, taken while a password is set
 //   0x0100C0  plain unlock block (64 bytes): the password from byte 2; wrong ones count toward lock-out
 //   0x000004  USB bus reset (no data): the enclosure re-enumerates; its state stays
-// Byte 56 of the identification block tells the monitor the security state: bit 0 security present,
-// bit 1 a password is set, bit 2 the drive is locked.
+// Byte 56 of the identification block, as the bridge answers it on every path, tells the monitor the security state:
+// bit 0 security present, bit 1 a password is set, bit 2 the drive is locked.
 // A command the enclosure refuses completes with SS_ERR; one whose answer never comes (the bench's lost-answer knob:
 // the enclosure did it) with SS_ABORTED, as a request given up when no answer came. A refused command whose answer
 // is lost as well is told as refused: it did nothing either way.
@@ -183,16 +183,7 @@ uint8_t Execute(SRB_ExecSCSICmd* srb)
     if (code == kReadId || code == kReadNvram) {
         if (!read)
             return SS_ERR;
-        const uint8_t status = Vendor(i, cdb, code, true, data, length, nullptr);
-        if (status != SS_COMP)
-            return status;
-        if (code == kReadId && length > 56) {
-            bench::Bench::Lock s(*Bench());
-            const bench::Enclosure& e = s->enc[i];
-            data[56] = static_cast<uint8_t>(1 | (e.hasPassword ? 2 : 0) |
-                                            (e.status == bench::kLocked || e.status == bench::kUnlockExpired ? 4 : 0));
-        }
-        return SS_COMP;
+        return Vendor(i, cdb, code, true, data, length, nullptr);
     }
     return Vendor(i, cdb, code, read, data, length, Register);
 }

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, EnclosureReplaced, ::testing::ValuesIn(kSwaps)
 // with the cable pulled right after the command (the state cannot be read) or the enclosure still there (it can).
 // The key is the one offered for an enclosure without one (its erase is the forgotten password's); the hint is the
 // record a first password is set with, written before it.
-enum class Op { kSet, kChange, kDisable, kErase, kKey, kHint };
+enum class Op { kSet, kChange, kDisable, kErase, kKey, kHint, kLock };
 struct LostAnswer {
     const char* name;
     Op op;
@@ -269,6 +269,9 @@ const LostAnswer kLostAnswers[] = {
     {"key_then_an_unknown_status", Op::kKey, false, false, TXT_AES_INIT_NO_ANSWER, 9},
     // The hint read back as written: the password is set after it.
     {"hint_still_there", Op::kHint, false, false, TXT_SET_PSW_OK},
+    // Locked without the restart that follows an answer, so nothing tells the program to look again: the login that
+    // comes is for the enclosure it has (in another state now) and unlocks it.
+    {"lock_still_there", Op::kLock, false, false, kNothingSaid},
 };
 
 class AnswerLost : public OrvPasswordRun, public ::testing::WithParamInterface<LostAnswer> {};
@@ -289,6 +292,7 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
                           : c.op == Op::kChange ? 0x7E000000
                           : c.op == Op::kHint   ? 0x7D010010  // hidden sector 16
                           : c.op == Op::kErase || c.op == Op::kKey ? 0x7E030000
+                          : c.op == Op::kLock                      ? 0x7E080000
                                                                      : 0x7E010000;
     uint32_t sent = 0;  // the mark before the command
     auto loseTheAnswer = [&] {
@@ -345,6 +349,11 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
             Type(change, IDC_EDIT_NEW_HINT, L"new hint");
             loseTheAnswer();
             Click(change, IDOK);
+        } else if (c.op == Op::kLock) {
+            Click(manager, IDC_BTN_LOCK);
+            ASSERT_NE(app.WaitMessageBox(wait), nullptr);
+            loseTheAnswer();
+            EXPECT_EQ(app.Answer(IDYES), Text(TXT_LOCK_OPERATE));
         } else {
             Click(manager, IDC_BUTTON_DISABLEPSW);
             HWND disable = app.WaitDialog(Text(TXT_TITLE_DLG_DISABLE_PSW), wait);
@@ -389,9 +398,11 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         Bench::Lock s(B());
         const int expected = c.statusAfter >= 0 ? c.statusAfter
                              : c.op == Op::kDisable || c.op == Op::kErase || c.op == Op::kKey ? bench::kNoPassword
+                             : c.op == Op::kLock                                              ? bench::kLocked
                                                                                                 : bench::kUnlocked;
         EXPECT_EQ(s->enc[0].status, expected);
-        EXPECT_EQ(s->enc[0].hasPassword, c.op == Op::kSet || c.op == Op::kChange || c.op == Op::kHint);
+        EXPECT_EQ(s->enc[0].hasPassword,
+                  c.op == Op::kSet || c.op == Op::kChange || c.op == Op::kHint || c.op == Op::kLock);
     }
     if (c.op == Op::kSet || c.op == Op::kChange || c.op == Op::kHint) {
         EXPECT_TRUE(HoldsPassword(B(), 0, c.op == Op::kChange ? "new-pw1" : "secret1"));
@@ -406,6 +417,14 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         // No enclosure left, or the erase done: the program ends, with nothing more to say.
         EXPECT_EQ(app.WaitExit(wait), 0);
     } else {
+        if (c.op == Op::kLock) {
+            IconMouse(app.MainWindow(), WM_RBUTTONUP);
+            HWND menu = app.WaitPopupMenu();
+            ASSERT_NE(menu, nullptr);
+            ChooseMenuItem(menu, 0);  // Unlock Device
+            TryUnlock(L"old-pw");
+            EXPECT_TRUE(WaitStatus(bench::kUnlocked, wait));
+        }
         EXPECT_EQ(app.Answer(IDOK, 1500), L"");
         EXPECT_TRUE(app.Running());
     }

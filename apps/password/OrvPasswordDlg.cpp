@@ -61,6 +61,7 @@ BEGIN_MESSAGE_MAP(COrvPasswordDlg, CFoldingDialog)
     ON_WM_DEVICECHANGE()
     ON_MESSAGE(kTrayMessage, OnTrayNotify)
     ON_MESSAGE(TaskbarCreatedMessage(), OnTaskbarCreated)
+    ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
     ON_COMMAND(IDC_RESCAN_BUS, OnRescanBus)
     ON_COMMAND(IDC_BUTTON_DESTORT, OnExit)
     ON_COMMAND(IDC_BUTTON_CLOSE, OnHideToTray)
@@ -163,10 +164,12 @@ BOOL COrvPasswordDlg::OnInitDialog()
     LabelControls();
     GetWindowText(m_loginTitle);
 
+    // The device chosen as after every look: as administrator the login is for a locked enclosure, wherever the scan
+    // found it.
     m_list.mode = BYTE(g_administrator);
     API_ORVCOMMON(API_SCAN, &m_list);
-    if (m_list.count >= 1)
-        m_device = m_list.device[m_list.count - 1];
+    m_adminDeviceCount = 0;
+    ChooseDevice();
 
     SetTimer(kStateTimer, 50);
     m_modalBusy = 0;
@@ -434,7 +437,7 @@ void COrvPasswordDlg::ShowLogin()
 {
     BeginLogin();
     SetWindowText(m_loginTitle);
-    ShowWindow(SW_SHOWNORMAL);
+    Show(SW_SHOWNORMAL);
     AddIcon();
     SetMode(true);
     if (m_hideNextLogin) {
@@ -444,7 +447,7 @@ void COrvPasswordDlg::ShowLogin()
     }
     if (m_startPromptDone)
         return;
-    ShowWindow(SW_SHOW);
+    Show(SW_SHOW);
 }
 
 // An enclosure without a key: make one if the user agrees.
@@ -555,12 +558,13 @@ void COrvPasswordDlg::OnUnlock()
         ClearPassword();
         return;
     }
-    // The password is for the enclosure whose login is shown (the current device's, when the login came up before
-    // the program looked at it): after the scan, that one or none.
-    if (!m_loginFlow.Identity().known)
-        m_loginFlow = EnclosureFlow(m_device);
+    // The password is for the enclosure whose login is shown: after the scan, that one or none. A login shown for no
+    // enclosure yet is for the one the scan chooses, a locked one where there is one - never a device taken before
+    // the look, which may be any of them.
     m_unlockInProgress = 1;
     Rescan();
+    if (!m_loginFlow.Identity().known)
+        m_loginFlow = EnclosureFlow(m_device);
     COrvaneDevice* device = m_loginFlow.Find(m_list);
     if (device)
         m_device = device;
@@ -793,7 +797,7 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
             ::EnableMenuItem(m_menuUnlock.GetSafeHmenu(), IDM_LOCKDEVICE,
                              MF_BYCOMMAND | (m_modalBusy ? MF_GRAYED : MF_ENABLED));
             if (click) {
-                ShowWindow(SW_SHOW);
+                Show(SW_SHOW);
                 UpdateData(FALSE);
             } else if (menuRequest) {
                 menu = &m_menuUnlock;
@@ -843,6 +847,23 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+void COrvPasswordDlg::Show(int how)
+{
+    m_shownByProgram = 1;
+    ShowWindow(how);
+}
+
+// The dialog manager shows a dialog once it is up, hidden or not: the main window would show as a login before the
+// program has looked at any enclosure, for none, and hide again at the first look with whatever was typed into it.
+// It shows only once the program shows it.
+LRESULT COrvPasswordDlg::OnWindowPosChanging(WPARAM, LPARAM lParam)
+{
+    if (!m_shownByProgram)
+        reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~UINT(SWP_SHOWWINDOW);
+    Default();
+    return 0;
+}
+
 void COrvPasswordDlg::OnHideToTray()
 {
     AddIcon();
@@ -854,7 +875,7 @@ void COrvPasswordDlg::OnShowMain()
 {
     if (m_device && ReadStatus(m_device) == SEC_UNLOCKED)
         ShowDlgItem(IDC_ADVANCEDBUTTON, SW_HIDE);
-    ShowWindow(SW_SHOW);
+    Show(SW_SHOW);
 }
 
 BOOL COrvPasswordDlg::OnDialogExpanding(BOOL)
@@ -882,13 +903,13 @@ void COrvPasswordDlg::OnSysCommand(UINT id, LPARAM)
         API_ORVCOMMON(API_ABOUT, nullptr);
         break;
     case SC_MINIMIZE:
-        ShowWindow(SW_SHOWMINIMIZED);
+        Show(SW_SHOWMINIMIZED);
         break;
     case SC_CLOSE:
         OnHideToTray();
         break;
     default:
-        ShowWindow(SW_SHOWNORMAL);
+        Show(SW_SHOWNORMAL);
         Default();
         break;
     }

@@ -406,8 +406,18 @@ void COrvPasswordDlg::ShowState(int status)
         OfferKey();
         break;
     default:
-        break;
+        // A status this program does not know: nothing it offers fits it, but the user can still close it from the
+        // icon, and learns why nothing else is offered - once, not at every look that finds it again.
+        AddIcon();
+        if (!m_unknownStatusTold) {
+            m_unknownStatusTold = 1;
+            BeginOperation();
+            ShowMessage(TXT_AES_STATUS_UNKNOWN, MB_ICONWARNING);
+            EndOperation();
+        }
+        return;
     }
+    m_unknownStatusTold = 0;
 }
 
 // An enclosure without a password: once, offer to set one (or go straight to it when the marker is absent).
@@ -814,13 +824,14 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
                 menu = &m_menuUserLock;
             }
             break;
-        case kStatusUnknown:
-            // The bridge does not tell its state now (busy): only what is safe whatever it is, Close.
+        case SEC_NO_DEK:
+            break;
+        default:
+            // The bridge does not tell its state now (busy), or tells one this program does not know: only what is
+            // safe whatever it is, Close.
             ::EnableMenuItem(m_menuBar.GetSafeHmenu(), IDC_BUTTON_SHOWMIAN, MF_BYCOMMAND | MF_GRAYED);
             if (menuRequest)
                 menu = &m_menuBar;
-            break;
-        default:
             break;
         }
     } else {

@@ -52,7 +52,8 @@ int ReadStatus(COrvaneDevice* device, int* triesLeft)
         return kStatusUnknown;
     if (triesLeft)
         *triesLeft = static_cast<unsigned char>(status[1]);
-    return static_cast<signed char>(status[0]);
+    // The status code is a byte 0-255: one that this program does not know is still a status the bridge told.
+    return static_cast<unsigned char>(status[0]);
 }
 
 PasswordState PasswordStateOf(int status)

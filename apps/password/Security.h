@@ -17,7 +17,7 @@ bool IsAdministrator();
 // "no password".
 constexpr int kStatusUnknown = -1;
 
-// Byte 0 of a status read of device, or kStatusUnknown. With triesLeft, also byte 1: the unlock tries
+// Byte 0 of a status read of device (0-255), or kStatusUnknown. With triesLeft, also byte 1: the unlock tries
 // the bridge still allows before it locks itself out (left alone when the status is unknown).
 int ReadStatus(COrvaneDevice* device, int* triesLeft = nullptr);
 

@@ -173,4 +173,34 @@ TEST_F(OrvPasswordRun, ARightClickWhileTheBridgeIsBusyOffersClose)
     EXPECT_EQ(app.WaitExit(10000), 0);
 }
 
+// A status this program does not know (9; 0xFF, which is no "not told"): the icon stays with Close in its menu, and
+// the user is told once - not again at a later look, and the program does not keep asking the bridge.
+class UnknownStatus : public OrvPasswordRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnknownStatus, TheIconStaysWithCloseAndTheUserIsToldOnce)
+{
+    AddEnclosure(bench::kUnlocked, "pw-odd");
+    B().SetStatus(0, uint8_t(GetParam()));
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_AES_STATUS_UNKNOWN));
+    HWND main = FirstStateShown();
+    ASSERT_NE(main, nullptr);
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(app.NoMessageBox(2000));
+    Quiet();
+    const uint32_t mark = B().Mark();
+    Sleep(2500);
+    EXPECT_TRUE(Commands(mark).empty());
+    EXPECT_FALSE(IsWindowVisible(main));
+
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ExpectOnlyCloseOffered(menu, GetParam() == 9 ? "orvpassword-unknown-status-menu" : "orvpassword-status-ff-menu");
+    ChooseMenuItem(menu, 1);  // Close
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, UnknownStatus, ::testing::Values(9, 0xFF));
+
 }  // namespace

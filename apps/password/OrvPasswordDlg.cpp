@@ -208,6 +208,8 @@ void COrvPasswordDlg::LabelControls()
 
 void COrvPasswordDlg::Rescan()
 {
+    // The enclosure of the look before (or the one that looks have missed since while it stayed attached).
+    const EnclosureIdentity before = m_device ? IdentityOf(m_device) : m_silentEnclosure;
     m_adminDeviceCount = 0;
     m_list = ApiScanList();
     m_list.mode = BYTE(g_administrator);
@@ -218,7 +220,12 @@ void COrvPasswordDlg::Rescan()
     m_loginFlow.Observe(m_list);
     for (EnclosureFlow* flow : m_flows)
         flow->Observe(m_list);
-    SetTimer(kStateTimer, 300);
+    // A look that finds nothing while that enclosure is still attached was refused by a bridge at work, which answers
+    // no command: the enclosure never left, and another look follows shortly.
+    m_silentEnclosure = EnclosureIdentity();
+    if (!m_device && before.known && AttachedButSilent(m_list, before))
+        m_silentEnclosure = before;
+    SetTimer(kStateTimer, m_silentEnclosure.known ? kNotReadyRetry : 300);
 }
 
 void COrvPasswordDlg::ChooseDevice()
@@ -267,6 +274,13 @@ Reach COrvPasswordDlg::ReachDevice(EnclosureFlow& flow, COrvaneDevice** device)
     if (flow.SeenGone())
         return Reach::kGone;
     COrvaneDevice* found = flow.Find(m_list);
+    if (!found && AttachedButSilent(m_list, flow.Identity())) {
+        // The last look missed it while it stayed attached (a bridge at work): a look now.
+        Rescan();
+        found = flow.Find(m_list);
+        if (flow.SeenGone())
+            return Reach::kGone;
+    }
     if (!found) {
         if (AttachedButSilent(m_list, flow.Identity()))
             return Reach::kNoAnswer;
@@ -274,6 +288,7 @@ Reach COrvPasswordDlg::ReachDevice(EnclosureFlow& flow, COrvaneDevice** device)
         return Reach::kGone;
     }
     // Another enclosure may have taken its place since the last scan: asked again where the command would go.
+    // (A scan that missed it while it stayed attached is looked again first: the bridge may answer by now.)
     switch (flow.Confirm(found, EnclosureStillThere)) {
     case Confirmed::kOther:
         return Reach::kGone;
@@ -302,11 +317,12 @@ void COrvPasswordDlg::OnRescanBus()
     }
     m_rescanPending = 0;
     m_scanBusy = 1;
-    m_device = nullptr;
     Rescan();
     if (m_device) {
         m_hint.ReadHint(m_device);
         m_markerAbsent = !CHintMSG::HasDisableMarker(m_device);
+    } else if (m_silentEnclosure.known) {
+        // Still attached, not answering: not gone. The state machine looks again shortly.
     } else if (m_modalBusy) {
         // The user has yet to see how an operation ended: the program ends after it.
         m_exitPending = 1;
@@ -327,6 +343,11 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
     // Nothing is shown or asked over a dialog or question of ours: the state is looked at once it is closed.
     if (m_modalBusy) {
         SetTimer(kStateTimer, kNotReadyRetry);
+        return;
+    }
+    // The last look missed the enclosure while it stayed attached: another look, and nothing changes meanwhile.
+    if (!m_device && m_silentEnclosure.known) {
+        PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
         return;
     }
     int status = kStatusUnknown;
@@ -792,10 +813,10 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
     const bool menuRequest = mouse == WM_RBUTTONUP;
     CMenu* menu = nullptr;
 
-    if (m_device) {
+    if (m_device || m_silentEnclosure.known) {
         // A status that cannot be read (the bridge busy) opens nothing on a click: the user clicks again
         // once it answers.
-        switch (ReadStatus(m_device)) {
+        switch (m_device ? ReadStatus(m_device) : kStatusUnknown) {
         case SEC_NO_PASSWORD:
             if (click)
                 OnSetPassword();

@@ -131,6 +131,7 @@ protected:
     BYTE m_iconShown = 0;   // the notification icon is added
     BYTE m_unknownStatusTold = 0;  // the user was told of the status this program does not know that looks find
     BYTE m_shownByProgram = 0;  // the program has shown its main window (the dialog manager's show is held back)
+    EnclosureIdentity m_silentEnclosure;  // the last look missed it, though it is still attached (busy)
     EnclosureFlow m_loginFlow;            // the enclosure the login is shown for
     std::vector<EnclosureFlow*> m_flows;  // the dialogs' and questions' flows under way
 };

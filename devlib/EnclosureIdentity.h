@@ -11,13 +11,12 @@
 #pragma once
 #include "OrvCommon.h"
 #include "hw.h"
+#include "interfaces.h"
 
 #include <winioctl.h>
 #include <usbioctl.h>
 
-#include <cstddef>
 #include <cstring>
-#include <vector>
 
 struct EnclosureIdentity {
     bool known = false;
@@ -152,17 +151,7 @@ inline bool PortStillThere(const EnclosureIdentity& id)
         hub.cbSize = sizeof hub;
         if (!hw::SetupDiEnumDeviceInterfaces(set, nullptr, &kUsbHubs, i, &hub))
             break;
-        DWORD required = 0;
-        hw::SetupDiGetDeviceInterfaceDetailA(set, &hub, nullptr, 0, &required, nullptr);
-        if (required <= offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath))
-            continue;
-        std::vector<DWORD> storage(required / sizeof(DWORD) + 2, 0);  // zeroed, so the path always ends
-        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(storage.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-        if (!hw::SetupDiGetDeviceInterfaceDetailA(set, &hub, detail, required, nullptr, nullptr))
-            continue;
-        HANDLE handle = hw::CreateFileA(detail->DevicePath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                        nullptr);
+        HANDLE handle = hw::OpenDeviceInterface(set, &hub, GENERIC_WRITE, FILE_SHARE_WRITE);
         if (handle == INVALID_HANDLE_VALUE)
             continue;
         there = UsbPortConnected(handle, id.usbPort, UsbVendorOf(id));

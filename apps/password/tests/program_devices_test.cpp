@@ -380,7 +380,10 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
         // No enclosure left, or the erase done: the program ends, with nothing more to say.
         EXPECT_EQ(app.WaitExit(wait), 0);
     } else {
-        EXPECT_EQ(app.Answer(IDOK, 1500), L"");
+        // Nothing more is said; of a status the program does not know, that it does not know it, at the look that
+        // follows the command (the key offered is followed by none of its own).
+        const bool unknown = c.statusAfter > bench::kNoDek && c.op != Op::kKey;
+        EXPECT_EQ(app.Answer(IDOK, unknown ? wait : 1500), unknown ? Text(TXT_AES_STATUS_UNKNOWN) : L"");
         EXPECT_TRUE(app.Running());
     }
 }

@@ -196,11 +196,7 @@ TEST_P(LookWhileBusy, DoesNotTakeTheEnclosureForGone)
         ASSERT_TRUE(app.Start());
         HWND main = FirstStateShown(wait);
         ASSERT_NE(main, nullptr);
-        IconMouse(main, WM_LBUTTONUP);
-        HWND manager = app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER), wait);
-        ASSERT_NE(manager, nullptr);
-        Click(manager, IDC_BUTTON_CHANGEPSW);
-        form = app.WaitDialog(Text(TXT_TITLE_DLG_CHANGE_PSW), wait);
+        form = OpenChange(main, wait);
         ASSERT_NE(form, nullptr);
         Quiet();
         Type(form, IDC_EDIT_OLDPSW, L"old-pw");

@@ -288,7 +288,6 @@ Reach COrvPasswordDlg::ReachDevice(EnclosureFlow& flow, COrvaneDevice** device)
         return Reach::kGone;
     }
     // Another enclosure may have taken its place since the last scan: asked again where the command would go.
-    // (A scan that missed it while it stayed attached is looked again first: the bridge may answer by now.)
     switch (flow.Confirm(found, EnclosureStillThere)) {
     case Confirmed::kOther:
         return Reach::kGone;

@@ -13,6 +13,10 @@
 #pragma once
 #include "OrvCommon.h"
 #include "hw.h"
+#include "interfaces.h"
+
+#include <winioctl.h>
+#include <usbioctl.h>
 
 #include <cstring>
 
@@ -109,24 +113,62 @@ inline bool PathStillThere(const char* path)
     return true;
 }
 
-// Over the USB transport: whether an enclosure behind the identity's hub port still answers the tunnel's status
-// request (descriptor requests only; no vendor command is sent).
+// Whether a USB device is connected behind port of the open hub, by the hub's own connection information: nothing
+// reaches the device, so a bridge at work, which answers nothing, is still seen there. vendor: its USB vendor id where
+// it is known (-1: any device).
+inline bool UsbPortConnected(HANDLE hub, uint32_t port, int vendor)
+{
+    struct {
+        USB_NODE_CONNECTION_INFORMATION info;
+        USB_PIPE_INFO pipes[30];
+    } c;
+    std::memset(&c, 0, sizeof c);
+    c.info.ConnectionIndex = port;
+    DWORD returned = 0;
+    if (!hub || !port ||
+        !hw::DeviceIoControl(hub, IOCTL_USB_GET_NODE_CONNECTION_INFORMATION, &c, sizeof c, &c, sizeof c, &returned,
+                             nullptr))
+        return false;
+    return c.info.ConnectionStatus == DeviceConnected && (vendor < 0 || c.info.DeviceDescriptor.idVendor == vendor);
+}
+
+// The enclosure's USB vendor id, from its NVRAM image where it was read (-1: not known).
+inline int UsbVendorOf(const EnclosureIdentity& id)
+{
+    return id.nvramSize > 89 ? id.nvram[88] << 8 | id.nvram[89] : -1;
+}
+
+// Over the USB transport: whether a device, of the enclosure's vendor where that is known, is still connected behind
+// the identity's hub port (UsbPortConnected: a busy bridge does not hide it). The identity keeps no hub: a port of
+// that number on any hub will do, as a standard user's scan takes the first port it finds.
 inline bool PortStillThere(const EnclosureIdentity& id)
 {
     if (!id.known || id.path[0] || !id.usbPort)
         return false;
-    COrvaneDevice probe;
-    if (!probe.GetDeviceHandle())
+    static const GUID kUsbHubs = {0xF18A0E88, 0xC30C, 0x11D0, {0x88, 0x15, 0x00, 0xA0, 0xC9, 0x06, 0xBE, 0xD8}};
+    HDEVINFO set = hw::SetupDiGetClassDevsA(&kUsbHubs, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (set == INVALID_HANDLE_VALUE)
         return false;
-    char status[6] = {};
-    const bool there = probe.m_UsbPort == id.usbPort && probe.ReadSecurityStatusRequest(status) != 0;
-    hw::CloseHandle(reinterpret_cast<HANDLE>(uintptr_t(probe.m_UsbHub)));  // the search's handle is ours to close
+    bool there = false;
+    for (DWORD i = 0; !there; ++i) {
+        SP_DEVICE_INTERFACE_DATA hub;
+        std::memset(&hub, 0, sizeof hub);
+        hub.cbSize = sizeof hub;
+        if (!hw::SetupDiEnumDeviceInterfaces(set, nullptr, &kUsbHubs, i, &hub))
+            break;
+        HANDLE handle = hw::OpenDeviceInterface(set, &hub, GENERIC_WRITE, FILE_SHARE_WRITE);
+        if (handle == INVALID_HANDLE_VALUE)
+            continue;
+        there = UsbPortConnected(handle, id.usbPort, UsbVendorOf(id));
+        hw::CloseHandle(handle);
+    }
+    hw::SetupDiDestroyDeviceInfoList(set);
     return there;
 }
 
 // An enclosure that a scan did not find, but whose path still opens with no other enclosure found there: attached
 // but not answering (a bridge at work fails every command, so no scan finds it), rather than gone. Over the USB
-// transport: the scan found nothing, and something still answers the status request behind its port.
+// transport: the scan found nothing, and a device is still connected behind its port.
 inline bool AttachedButSilent(const ApiScanList& list, const EnclosureIdentity& id)
 {
     if (!id.path[0])

@@ -62,6 +62,7 @@ BEGIN_MESSAGE_MAP(COrvPasswordDlg, CFoldingDialog)
     ON_WM_DEVICECHANGE()
     ON_MESSAGE(kTrayMessage, OnTrayNotify)
     ON_MESSAGE(TaskbarCreatedMessage(), OnTaskbarCreated)
+    ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
     ON_COMMAND(IDC_RESCAN_BUS, OnRescanBus)
     ON_COMMAND(IDC_BUTTON_DESTORT, OnExit)
     ON_COMMAND(IDC_BUTTON_CLOSE, OnHideToTray)
@@ -164,10 +165,12 @@ BOOL COrvPasswordDlg::OnInitDialog()
     LabelControls();
     GetWindowText(m_loginTitle);
 
+    // The device chosen as after every look: as administrator the login is for a locked enclosure, wherever the scan
+    // found it.
     m_list.mode = BYTE(g_administrator);
     API_ORVCOMMON(API_SCAN, &m_list);
-    if (m_list.count >= 1)
-        m_device = m_list.device[m_list.count - 1];
+    m_adminDeviceCount = 0;
+    ChooseDevice();
 
     SetTimer(kStateTimer, 50);
     m_modalBusy = 0;
@@ -206,6 +209,8 @@ void COrvPasswordDlg::LabelControls()
 
 void COrvPasswordDlg::Rescan()
 {
+    // The enclosure of the look before (or the one that looks have missed since while it stayed attached).
+    const EnclosureIdentity before = m_device ? IdentityOf(m_device) : m_silentEnclosure;
     m_adminDeviceCount = 0;
     m_list = ApiScanList();
     m_list.mode = BYTE(g_administrator);
@@ -216,7 +221,12 @@ void COrvPasswordDlg::Rescan()
     m_loginFlow.Observe(m_list);
     for (EnclosureFlow* flow : m_flows)
         flow->Observe(m_list);
-    SetTimer(kStateTimer, 300);
+    // A look that finds nothing while that enclosure is still attached was refused by a bridge at work, which answers
+    // no command: the enclosure never left, and another look follows shortly.
+    m_silentEnclosure = EnclosureIdentity();
+    if (!m_device && before.known && AttachedButSilent(m_list, before))
+        m_silentEnclosure = before;
+    SetTimer(kStateTimer, m_silentEnclosure.known ? kNotReadyRetry : 300);
 }
 
 void COrvPasswordDlg::ChooseDevice()
@@ -265,6 +275,13 @@ Reach COrvPasswordDlg::ReachDevice(EnclosureFlow& flow, COrvaneDevice** device)
     if (flow.SeenGone())
         return Reach::kGone;
     COrvaneDevice* found = flow.Find(m_list);
+    if (!found && AttachedButSilent(m_list, flow.Identity())) {
+        // The last look missed it while it stayed attached (a bridge at work): a look now.
+        Rescan();
+        found = flow.Find(m_list);
+        if (flow.SeenGone())
+            return Reach::kGone;
+    }
     if (!found) {
         if (AttachedButSilent(m_list, flow.Identity()))
             return Reach::kNoAnswer;
@@ -300,11 +317,12 @@ void COrvPasswordDlg::OnRescanBus()
     }
     m_rescanPending = 0;
     m_scanBusy = 1;
-    m_device = nullptr;
     Rescan();
     if (m_device) {
         m_hint.ReadHint(m_device);
         m_markerAbsent = !CHintMSG::HasDisableMarker(m_device);
+    } else if (m_silentEnclosure.known) {
+        // Still attached, not answering: not gone. The state machine looks again shortly.
     } else if (m_modalBusy) {
         // The user has yet to see how an operation ended: the program ends after it.
         m_exitPending = 1;
@@ -325,6 +343,11 @@ void COrvPasswordDlg::OnTimer(UINT_PTR id)
     // Nothing is shown or asked over a dialog or question of ours: the state is looked at once it is closed.
     if (m_modalBusy) {
         SetTimer(kStateTimer, kNotReadyRetry);
+        return;
+    }
+    // The last look missed the enclosure while it stayed attached: another look, and nothing changes meanwhile.
+    if (!m_device && m_silentEnclosure.known) {
+        PostMessage(WM_COMMAND, IDC_RESCAN_BUS);
         return;
     }
     int status = kStatusUnknown;
@@ -404,8 +427,18 @@ void COrvPasswordDlg::ShowState(int status)
         OfferKey();
         break;
     default:
-        break;
+        // A status this program does not know: nothing it offers fits it, but the user can still close it from the
+        // icon, and learns why nothing else is offered - once, not at every look that finds it again.
+        AddIcon();
+        if (!m_unknownStatusTold) {
+            m_unknownStatusTold = 1;
+            BeginOperation();
+            ShowMessage(TXT_AES_STATUS_UNKNOWN, MB_ICONWARNING);
+            EndOperation();
+        }
+        return;
     }
+    m_unknownStatusTold = 0;
 }
 
 // An enclosure without a password: once, offer to set one (or go straight to it when the marker is absent).
@@ -435,7 +468,7 @@ void COrvPasswordDlg::ShowLogin()
 {
     BeginLogin();
     SetWindowText(m_loginTitle);
-    ShowWindow(SW_SHOWNORMAL);
+    Show(SW_SHOWNORMAL);
     AddIcon();
     SetMode(true);
     if (m_hideNextLogin) {
@@ -445,7 +478,7 @@ void COrvPasswordDlg::ShowLogin()
     }
     if (m_startPromptDone)
         return;
-    ShowWindow(SW_SHOW);
+    Show(SW_SHOW);
 }
 
 // An enclosure without a key: make one if the user agrees.
@@ -553,12 +586,13 @@ void COrvPasswordDlg::OnUnlock()
         ClearPassword();
         return;
     }
-    // The password is for the enclosure whose login is shown (the current device's, when the login came up before
-    // the program looked at it): after the scan, that one or none.
-    if (!m_loginFlow.Identity().known)
-        m_loginFlow = EnclosureFlow(m_device);
+    // The password is for the enclosure whose login is shown: after the scan, that one or none. A login shown for no
+    // enclosure yet is for the one the scan chooses, a locked one where there is one - never a device taken before
+    // the look, which may be any of them.
     m_unlockInProgress = 1;
     Rescan();
+    if (!m_loginFlow.Identity().known)
+        m_loginFlow = EnclosureFlow(m_device);
     COrvaneDevice* device = m_loginFlow.Find(m_list);
     if (device)
         m_device = device;
@@ -771,10 +805,10 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
     const bool menuRequest = mouse == WM_RBUTTONUP;
     CMenu* menu = nullptr;
 
-    if (m_device) {
+    if (m_device || m_silentEnclosure.known) {
         // A status that cannot be read (the bridge busy) opens nothing on a click: the user clicks again
         // once it answers.
-        switch (ReadStatus(m_device)) {
+        switch (m_device ? ReadStatus(m_device) : kStatusUnknown) {
         case SEC_NO_PASSWORD:
             if (click)
                 OnSetPassword();
@@ -786,7 +820,7 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
             ::EnableMenuItem(m_menuUnlock.GetSafeHmenu(), IDM_LOCKDEVICE,
                              MF_BYCOMMAND | (m_modalBusy ? MF_GRAYED : MF_ENABLED));
             if (click) {
-                ShowWindow(SW_SHOW);
+                Show(SW_SHOW);
                 UpdateData(FALSE);
             } else if (menuRequest) {
                 menu = &m_menuUnlock;
@@ -803,13 +837,14 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
                 menu = &m_menuUserLock;
             }
             break;
-        case kStatusUnknown:
-            // The bridge does not tell its state now (busy): only what is safe whatever it is, Close.
+        case SEC_NO_DEK:
+            break;
+        default:
+            // The bridge does not tell its state now (busy), or tells one this program does not know: only what is
+            // safe whatever it is, Close.
             ::EnableMenuItem(m_menuBar.GetSafeHmenu(), IDC_BUTTON_SHOWMIAN, MF_BYCOMMAND | MF_GRAYED);
             if (menuRequest)
                 menu = &m_menuBar;
-            break;
-        default:
             break;
         }
     } else {
@@ -836,6 +871,23 @@ LRESULT COrvPasswordDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+void COrvPasswordDlg::Show(int how)
+{
+    m_shownByProgram = 1;
+    ShowWindow(how);
+}
+
+// The dialog manager shows a dialog once it is up, hidden or not: the main window would show as a login before the
+// program has looked at any enclosure, for none, and hide again at the first look with whatever was typed into it.
+// It shows only once the program shows it.
+LRESULT COrvPasswordDlg::OnWindowPosChanging(WPARAM, LPARAM lParam)
+{
+    if (!m_shownByProgram)
+        reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~UINT(SWP_SHOWWINDOW);
+    Default();
+    return 0;
+}
+
 void COrvPasswordDlg::OnHideToTray()
 {
     AddIcon();
@@ -847,7 +899,7 @@ void COrvPasswordDlg::OnShowMain()
 {
     if (m_device && ReadStatus(m_device) == SEC_UNLOCKED)
         ShowDlgItem(IDC_ADVANCEDBUTTON, SW_HIDE);
-    ShowWindow(SW_SHOW);
+    Show(SW_SHOW);
 }
 
 BOOL COrvPasswordDlg::OnDialogExpanding(BOOL)
@@ -875,13 +927,13 @@ void COrvPasswordDlg::OnSysCommand(UINT id, LPARAM)
         API_ORVCOMMON(API_ABOUT, nullptr);
         break;
     case SC_MINIMIZE:
-        ShowWindow(SW_SHOWMINIMIZED);
+        Show(SW_SHOWMINIMIZED);
         break;
     case SC_CLOSE:
         OnHideToTray();
         break;
     default:
-        ShowWindow(SW_SHOWNORMAL);
+        Show(SW_SHOWNORMAL);
         Default();
         break;
     }

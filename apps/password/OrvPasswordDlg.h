@@ -80,6 +80,9 @@ protected:
     void AddIcon();
     void DeleteIcon();
     LRESULT OnTaskbarCreated(WPARAM, LPARAM);
+    // Shows the main window as the program decides (the only way it shows: see OnWindowPosChanging).
+    void Show(int how);
+    LRESULT OnWindowPosChanging(WPARAM, LPARAM lParam);
     // Empties the password member and its field without a trace.
     void WipePassword();
     void ClearPassword();
@@ -126,6 +129,9 @@ protected:
     BYTE m_rescanPending;   // a device change came while the bridge did not answer
     BYTE m_exitPending = 0; // the enclosure went while an operation was under way: the program ends after it
     BYTE m_iconShown = 0;   // the notification icon is added
+    BYTE m_unknownStatusTold = 0;  // the user was told of the status this program does not know that looks find
+    BYTE m_shownByProgram = 0;  // the program has shown its main window (the dialog manager's show is held back)
+    EnclosureIdentity m_silentEnclosure;  // the last look missed it, though it is still attached (busy)
     EnclosureFlow m_loginFlow;            // the enclosure the login is shown for
     std::vector<EnclosureFlow*> m_flows;  // the dialogs' and questions' flows under way
 };

@@ -52,7 +52,8 @@ int ReadStatus(COrvaneDevice* device, int* triesLeft)
         return kStatusUnknown;
     if (triesLeft)
         *triesLeft = static_cast<unsigned char>(status[1]);
-    return static_cast<signed char>(status[0]);
+    // The status code is a byte 0-255: one that this program does not know is still a status the bridge told.
+    return static_cast<unsigned char>(status[0]);
 }
 
 PasswordState PasswordStateOf(int status)
@@ -85,10 +86,11 @@ bool EnclosureStillThere(COrvaneDevice* device)
 {
     if (!device)
         return false;
-    if (!g_administrator) {
-        char status[10] = {};
-        return device->ReadSecurityStatusRequest(status) != 0;
-    }
+    // Over the USB transport its own hub tells whether a device is still connected behind its port: a bridge at work
+    // may answer no request of the tunnel.
+    if (!g_administrator)
+        return UsbPortConnected(reinterpret_cast<HANDLE>(uintptr_t(device->m_UsbHub)), device->m_UsbPort,
+                                UsbVendorOf(IdentityOf(device)));
     return PathStillThere(device->GetDevName());
 }
 

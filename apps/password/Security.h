@@ -17,7 +17,7 @@ bool IsAdministrator();
 // "no password".
 constexpr int kStatusUnknown = -1;
 
-// Byte 0 of a status read of device, or kStatusUnknown. With triesLeft, also byte 1: the unlock tries
+// Byte 0 of a status read of device (0-255), or kStatusUnknown. With triesLeft, also byte 1: the unlock tries
 // the bridge still allows before it locks itself out (left alone when the status is unknown).
 int ReadStatus(COrvaneDevice* device, int* triesLeft = nullptr);
 
@@ -34,8 +34,8 @@ enum class UnlockOutcome { kUnlocked, kWrongPassword, kLockedOut, kNoAnswer };
 UnlockOutcome JudgeUnlock(bool accepted, int statusAfter, int triesBefore, int triesAfter);
 
 // Whether the enclosure of device is still attached, answering or not: its device path still opens
-// (administrator), or its hub port still answers the status request (USB path). A busy bridge fails
-// every command and is not found by the plain scan; this tells it from one that is gone.
+// (administrator), or its hub still has a device of its vendor connected behind its port (USB path). A busy bridge
+// fails every command and is not found by a scan; this tells it from one that is gone.
 bool EnclosureStillThere(COrvaneDevice* device);
 
 // Byte 0 of a fresh status read of device, stored in the device as the scans store it (the commands' preconditions

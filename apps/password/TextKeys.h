@@ -23,6 +23,7 @@
     /* messages */                                                                                               \
     X(DEVICE_MISS) X(DEVICE_BUSY) X(SET_PSW_TIP) X(AES_STATUS_EXPIRE) X(AES_NO_INIT) X(AES_INIT_FAIL)            \
     X(AES_INIT_NO_ANSWER)                                                                                        \
+    X(AES_STATUS_UNKNOWN)                                                                                        \
     X(TIP_PSW_EMPTY) X(TIP_PSW_MININUM) X(TIP_PSW_MAXINUM) X(TIP_PSW_CODEPAGE) X(TIP_HINT_CODEPAGE)              \
     X(CHECK_CFM_FAIL) X(SET_PSW_OK) X(SET_PSW_FAIL) X(SET_PSW_NO_ANSWER) X(SET_PSW_HINT_FAIL)                    \
     X(CHANGE_PSW_OK) X(CHANGE_PSW_FAIL) X(CHANGE_PSW_NO_ANSWER)                                                  \

@@ -1,5 +1,5 @@
-// OrvPassword.exe with two enclosures attached, with the enclosure of an open dialog replaced by another, and
-// with the answer of a password command lost on the way back.
+// OrvPassword.exe with the enclosure of an open dialog replaced by another, and with the answer of a password command
+// lost on the way back.
 #include "passhash.h"
 #include "program_fixture.h"
 #include "screenshot.h"
@@ -21,24 +21,6 @@ bool HoldsPassword(Bench& b, int i, const char* password)
     PasswordDigest(password, std::strlen(password), digest);
     Bench::Lock s(b);
     return std::memcmp(s->enc[i].digest, digest, 32) == 0;
-}
-
-// With an unlocked enclosure after it in the device list, the login that a device change brings up for the locked
-// one unlocks it: the program acts on the enclosure it shows, with that enclosure's own status.
-TEST_F(OrvPasswordRun, TheLoginUnlocksTheLockedOneOfTwoEnclosures)
-{
-    AddEnclosure(bench::kLocked, "right-pw");
-    AddEnclosure(bench::kUnlocked, "other-pw");
-    const std::string other = Fingerprint(1);
-    ASSERT_TRUE(app.Start());
-    HWND main = SettledInTray();  // the last device of the list first: the unlocked one
-    ASSERT_NE(main, nullptr);
-    SendVolumeChange(main, DBT_DEVICEARRIVAL);
-    ASSERT_TRUE(app.WaitMainVisible(true));
-    TryUnlock(L"right-pw");
-    EXPECT_TRUE(WaitStatus(bench::kUnlocked));
-    EXPECT_TRUE(app.NoMessageBox(1500));
-    EXPECT_TRUE(Fingerprint(1) == other);
 }
 
 // A dialog or question that acts on the enclosure, and another enclosure in a state in which the command would be
@@ -425,7 +407,10 @@ TEST_P(AnswerLost, TheUserIsToldWhatMayHaveHappened)
             TryUnlock(L"old-pw");
             EXPECT_TRUE(WaitStatus(bench::kUnlocked, wait));
         }
-        EXPECT_EQ(app.Answer(IDOK, 1500), L"");
+        // Nothing more is said; of a status the program does not know, that it does not know it, at the look that
+        // follows the command (the key offered is followed by none of its own).
+        const bool unknown = c.statusAfter > bench::kNoDek && c.op != Op::kKey;
+        EXPECT_EQ(app.Answer(IDOK, unknown ? wait : 1500), unknown ? Text(TXT_AES_STATUS_UNKNOWN) : L"");
         EXPECT_TRUE(app.Running());
     }
 }

@@ -24,26 +24,32 @@ std::vector<int> Receivers(const std::vector<bench::LogEntry>& commands, uint32_
 }
 
 // An administrator's enclosures, one of them locked, in the order the scan finds them; the login comes for the
-// locked one at start (it is the last one found) or after an arrival.
+// locked one at start, wherever it is found, or after an arrival.
 struct Attached {
     const char* name;
     std::vector<uint8_t> statuses;
     bool loginAfterArrival;
-    bool alike = false;  // they answer alike: the same identification and NVRAM
-    bool laidOut = true; // their areas laid out, the VCD among them
+    bool alike = false;   // they answer alike: the same identification and NVRAM
+    bool laidOut = true;  // their areas laid out, the VCD among them
+    bool erased = false;  // the one without a key was erased: it keeps its areas
 };
 void PrintTo(const Attached& row, std::ostream* os) { *os << row.name; }
 
 const Attached kAttached[] = {
     {"unlocked_locked", {bench::kUnlocked, bench::kLocked}, false},
     {"unlocked_locked_after_arrival", {bench::kUnlocked, bench::kLocked}, true},
+    {"locked_unlocked", {bench::kLocked, bench::kUnlocked}, false},
     {"locked_unlocked_after_arrival", {bench::kLocked, bench::kUnlocked}, true},
     {"unlocked_locked_fresh", {bench::kUnlocked, bench::kLocked, bench::kNoDek}, false},
+    {"locked_fresh_unlocked", {bench::kLocked, bench::kNoDek, bench::kUnlocked}, false},
     {"locked_fresh_unlocked_after_arrival", {bench::kLocked, bench::kNoDek, bench::kUnlocked}, true},
+    {"unlocked_locked_erased", {bench::kUnlocked, bench::kLocked, bench::kNoDek}, false, false, true, true},
     {"alike_unlocked_locked", {bench::kUnlocked, bench::kLocked}, false, true},
+    {"alike_locked_unlocked", {bench::kLocked, bench::kUnlocked}, false, true},
     {"alike_locked_unlocked_after_arrival", {bench::kLocked, bench::kUnlocked}, true, true},
     {"alike_unlocked_locked_fresh", {bench::kUnlocked, bench::kLocked, bench::kNoDek}, false, true},
     {"no_vcd_unlocked_locked", {bench::kUnlocked, bench::kLocked}, false, false, false},
+    {"no_vcd_locked_unlocked", {bench::kLocked, bench::kUnlocked}, false, false, false},
     {"no_vcd_locked_unlocked_after_arrival", {bench::kLocked, bench::kUnlocked}, true, false, false},
     {"alike_no_vcd_unlocked_locked_fresh_after_arrival", {bench::kUnlocked, bench::kLocked, bench::kNoDek}, true, true,
      false},
@@ -60,7 +66,7 @@ TEST_P(LockedAmongOthers, TheLoginUnlocksTheLockedOne)
         const uint8_t status = c.statuses[i];
         bench::NewEnclosure e(status,
                               status == bench::kLocked ? "right-pw" : status == bench::kUnlocked ? "other-pw" : nullptr);
-        AddEnclosure(e.Partitioned(c.laidOut && status != bench::kNoDek));
+        AddEnclosure(e.Partitioned(c.laidOut && (status != bench::kNoDek || c.erased)));
         if (status == bench::kLocked)
             locked = int(i);
     }
@@ -80,10 +86,20 @@ TEST_P(LockedAmongOthers, TheLoginUnlocksTheLockedOne)
             app.Answer(IDNO, 0);
         SendVolumeChange(app.MainWindow(), DBT_DEVICEARRIVAL);
     }
-    ASSERT_NE(app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN)), nullptr);
-    Quiet();
+    HWND login = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN));
+    ASSERT_NE(login, nullptr);
     const uint32_t mark = B().Mark();
-    TryUnlock(L"right-pw");
+    if (c.loginAfterArrival) {
+        Quiet();
+        TryUnlock(L"right-pw");
+    } else {
+        // Typed as soon as the login shows: the login stays, with what was typed, until the user unlocks.
+        Type(login, IDC_EDIT_PASSWORD, L"right-pw");
+        Quiet();
+        EXPECT_TRUE(IsWindowVisible(login));
+        EXPECT_EQ(ItemText(login, IDC_EDIT_PASSWORD), L"right-pw");
+        Click(login, IDC_BTN_UNLOCK);
+    }
     EXPECT_TRUE(WaitFor([&] { return Status(locked) == bench::kUnlocked; }));
     // Nothing is said of the unlock; a fresh enclosure found last is offered its key next.
     const std::wstring next = app.Answer(IDNO, 1500);

@@ -114,10 +114,10 @@ HWND OrvPasswordRun::StartInTray(const char* password)
     return SettledInTray();
 }
 
-HWND OrvPasswordRun::OpenManager(HWND main)
+HWND OrvPasswordRun::OpenManager(HWND main, DWORD ms)
 {
     IconMouse(main, WM_LBUTTONUP);
-    return app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER));
+    return app.WaitDialog(Text(TXT_TITLE_DLG_SECUIRYT_MANAGER), ms);
 }
 
 HWND OrvPasswordRun::OpenClearWarning()
@@ -164,14 +164,14 @@ void OrvPasswordRun::SubmitSet(HWND set, const SetPasswordForm& form)
     Click(set, IDOK);
 }
 
-HWND OrvPasswordRun::OpenChange(HWND main)
+HWND OrvPasswordRun::OpenChange(HWND main, DWORD ms)
 {
-    HWND manager = OpenManager(main);
+    HWND manager = OpenManager(main, ms);
     EXPECT_NE(manager, nullptr);
     if (!manager)
         return nullptr;
     Click(manager, IDC_BUTTON_CHANGEPSW);
-    return app.WaitDialog(Text(TXT_TITLE_DLG_CHANGE_PSW));
+    return app.WaitDialog(Text(TXT_TITLE_DLG_CHANGE_PSW), ms);
 }
 
 void OrvPasswordRun::SubmitChange(HWND change, const ChangeCase& c)

@@ -69,8 +69,8 @@ protected:
     // A mouse message on the notification icon.
     void IconMouse(HWND main, UINT mouse) { PostMessageW(main, kTrayMessage, IDI_ZEB_LOCK, mouse); }
 
-    // A click on the icon opens the security manager (status 2).
-    HWND OpenManager(HWND main);
+    // A click on the icon opens the security manager (status 2), within ms.
+    HWND OpenManager(HWND main, DWORD ms = 10000);
 
     // The erasure's warning, from the login's button for a forgotten password.
     HWND OpenClearWarning();
@@ -87,8 +87,8 @@ protected:
     // Fills the Set Password dialog and presses OK.
     void SubmitSet(HWND set, const SetPasswordForm& form);
 
-    // The Change Password dialog, from the security manager.
-    HWND OpenChange(HWND main);
+    // The Change Password dialog, from the security manager, within ms for each window.
+    HWND OpenChange(HWND main, DWORD ms = 10000);
 
     // Fills the Change Password dialog as the case says, presses OK and checks the boxes and the password.
     void SubmitChange(HWND change, const ChangeCase& c);

@@ -33,6 +33,21 @@ TEST_F(OrvPasswordRun, ASecondStartWhileTheFirstRunsExitsSilently)
     EXPECT_TRUE(app.Running());
 }
 
+// The window shows only as the program's look at the enclosure decides: never at start before that look, as a login
+// for no enclosure that the look would hide again with whatever was typed into it.
+TEST_F(OrvPasswordRun, AnUnlockedEnclosureAtStartShowsNoWindow)
+{
+    AddEnclosure(bench::kUnlocked, "pw-hidden");
+    ASSERT_TRUE(app.Start());
+    bool shown = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(2)) {
+        HWND main = app.MainWindow();
+        shown = shown || (main && IsWindowVisible(main));
+    }
+    EXPECT_FALSE(shown);
+    EXPECT_NE(SettledInTray(), nullptr);
+}
+
 TEST_F(OrvPasswordRun, NoEnclosureGivesUpAtTheTenthTryWithDeviceMiss)
 {
     DWORD start = GetTickCount();

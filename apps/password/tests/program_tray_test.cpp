@@ -159,6 +159,83 @@ TEST_F(OrvPasswordRun, ATrayClickWhileTheBridgeIsBusyOpensNoSetPasswordDialog)
     EXPECT_EQ(app.Answer(IDNO), Text(TXT_LOCK_OPERATE));
 }
 
+// A device change while the enclosure stays attached and its bridge turns busy from the Kth command after it: the
+// status read before the look passes, the look then finds nothing. The enclosure never left: the program stays, what
+// the user has begun stays (the busy text where it acts meanwhile), and goes on once the bridge answers again.
+enum class Begun { kLogin, kChange };
+struct BusyLook {
+    const char* name;
+    Begun begun;
+    uint32_t busyFrom;  // K
+    bool standardUser;
+};
+void PrintTo(const BusyLook& row, std::ostream* os) { *os << row.name; }
+
+const BusyLook kBusyLooks[] = {
+    {"login", Begun::kLogin, 2, false},
+    {"change_standard_user", Begun::kChange, 1, true},
+};
+
+class LookWhileBusy : public OrvPasswordRun, public ::testing::WithParamInterface<BusyLook> {};
+
+TEST_P(LookWhileBusy, DoesNotTakeTheEnclosureForGone)
+{
+    const BusyLook& c = GetParam();
+    const DWORD wait = c.standardUser ? 30000 : 10000;
+    Bench::Lock(B())->standardUser = c.standardUser;
+    HWND form = nullptr;
+    if (c.begun == Begun::kLogin) {
+        AddEnclosure(bench::kLocked, "right-pw");
+        ASSERT_TRUE(app.Start());
+        form = app.WaitDialog(Text(TXT_TITLE_DLG_LOGIN), wait);
+        ASSERT_NE(form, nullptr);
+        Quiet();
+        Type(form, IDC_EDIT_PASSWORD, L"right-pw");
+    } else {
+        AddEnclosure(bench::kUnlocked, "old-pw");
+        ASSERT_TRUE(app.Start());
+        HWND main = FirstStateShown(wait);
+        ASSERT_NE(main, nullptr);
+        form = OpenChange(main, wait);
+        ASSERT_NE(form, nullptr);
+        Quiet();
+        Type(form, IDC_EDIT_OLDPSW, L"old-pw");
+        Type(form, IDC_EDIT_NEWPSW, L"new-pw1");
+        Type(form, IDC_EDIT_REPUT_PSW, L"new-pw1");
+    }
+
+    const uint32_t mark = B().Mark();
+    Bench::Lock(B())->enc[0].faults.busyNth = c.busyFrom;
+    SendVolumeChange(app.MainWindow(), DBT_DEVICEARRIVAL);
+    ASSERT_TRUE(WaitFor([&] { return Bench::Lock(B())->enc[0].faults.busy != 0; }, wait));
+    EXPECT_TRUE(app.NoMessageBox(c.standardUser ? 8000 : 3000));
+    EXPECT_TRUE(app.Running());
+    EXPECT_TRUE(IsWindowVisible(form));
+    if (c.begun == Begun::kChange) {
+        Click(form, IDOK);
+        EXPECT_EQ(app.Answer(IDOK, wait), Text(TXT_DEVICE_BUSY));
+        EXPECT_TRUE(IsWindowVisible(form));
+        Type(form, IDC_EDIT_NEWPSW, L"new-pw1");
+        Type(form, IDC_EDIT_REPUT_PSW, L"new-pw1");
+    }
+
+    // The bridge done: the enclosure begun with receives what the user does next.
+    Bench::Lock(B())->enc[0].faults = bench::Faults();
+    if (c.begun == Begun::kLogin) {
+        Click(form, IDC_BTN_UNLOCK);
+        EXPECT_TRUE(WaitStatus(bench::kUnlocked, wait));
+    } else {
+        Click(form, IDOK);
+        EXPECT_EQ(app.Answer(IDOK, 2 * wait), Text(TXT_CHANGE_PSW_OK));
+        EXPECT_TRUE(HasDigestOf("new-pw1"));
+    }
+    EXPECT_FALSE(Commands(mark).empty());
+    EXPECT_TRUE(app.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceChange, LookWhileBusy, ::testing::ValuesIn(kBusyLooks),
+                         [](const ::testing::TestParamInfo<BusyLook>& info) { return std::string(info.param.name); });
+
 // While the bridge is busy its state is unknown: the icon's menu offers what is safe anyway, Close.
 TEST_F(OrvPasswordRun, ARightClickWhileTheBridgeIsBusyOffersClose)
 {
@@ -172,5 +249,35 @@ TEST_F(OrvPasswordRun, ARightClickWhileTheBridgeIsBusyOffersClose)
     ChooseMenuItem(menu, 1);  // Close
     EXPECT_EQ(app.WaitExit(10000), 0);
 }
+
+// A status this program does not know (9; 0xFF, which is no "not told"): the icon stays with Close in its menu, and
+// the user is told once - not again at a later look, and the program does not keep asking the bridge.
+class UnknownStatus : public OrvPasswordRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnknownStatus, TheIconStaysWithCloseAndTheUserIsToldOnce)
+{
+    AddEnclosure(bench::kUnlocked, "pw-odd");
+    B().SetStatus(0, uint8_t(GetParam()));
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Answer(IDOK), Text(TXT_AES_STATUS_UNKNOWN));
+    HWND main = FirstStateShown();
+    ASSERT_NE(main, nullptr);
+    SendVolumeChange(main, DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(app.NoMessageBox(2000));
+    Quiet();
+    const uint32_t mark = B().Mark();
+    Sleep(2500);
+    EXPECT_TRUE(Commands(mark).empty());
+    EXPECT_FALSE(IsWindowVisible(main));
+
+    IconMouse(main, WM_RBUTTONUP);
+    HWND menu = app.WaitPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ExpectOnlyCloseOffered(menu, GetParam() == 9 ? "orvpassword-unknown-status-menu" : "orvpassword-status-ff-menu");
+    ChooseMenuItem(menu, 1);  // Close
+    EXPECT_EQ(app.WaitExit(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, UnknownStatus, ::testing::Values(9, 0xFF));
 
 }  // namespace

@@ -105,6 +105,8 @@ const struct EnglishText {
     {TXT_AES_NO_INIT, "This HDD May be not  init AES KEY,do you want to Init AES KEY for this device."},
     {TXT_AES_INIT_FAIL, "Init AES Fail!"},
     {TXT_AES_INIT_NO_ANSWER, "The device did not answer. The AES key may have been initialized."},
+    {TXT_AES_STATUS_UNKNOWN,
+     "The device reports a security state that this program does not know. You can close the program from its icon."},
     {TXT_TIP_PSW_EMPTY, "Please input a password!"},
     {TXT_TIP_PSW_MININUM, "The minimum password size is 4 characters!"},
     {TXT_TIP_PSW_MAXINUM, "The maximum password size is 32 characters!"},

@@ -381,7 +381,10 @@ void COrvCryptSetupDlg::ScanDevice()
             Rescan();
             continue;
         }
-        if (uint8_t(status[0]) == SEC_UNLOCKED || uint8_t(status[0]) == SEC_LOCKED) {
+        // A password is set, the drive open, locked, or locked out after too many wrong passwords (its areas then
+        // cannot be read, and it is no drive to look for again): it is not set up anew.
+        if (uint8_t(status[0]) == SEC_UNLOCKED || uint8_t(status[0]) == SEC_LOCKED ||
+            uint8_t(status[0]) == SEC_UNLOCK_EXPIRED) {
             Message(TXT_HDD_BEEN_ENCRYPTED, MB_ICONERROR);
             EndAsByOk();
             return;

@@ -72,7 +72,7 @@ TEST_F(OrvCryptSetupRun, AFreshEnclosureGetsItsKeyAndOffersItsSizes)
 
 TEST_F(OrvCryptSetupRun, AnEncryptedDriveEndsTheProgram)
 {
-    for (uint8_t status : {bench::kLocked, bench::kUnlocked}) {
+    for (uint8_t status : {bench::kLocked, bench::kUnlocked, bench::kUnlockExpired}) {
         SCOPED_TRACE(int(status));
         ASSERT_TRUE(Bench::Create(bench::TestStatePath().c_str(), 1000));
         bench_ = std::make_unique<Bench>(bench::TestStatePath().c_str());

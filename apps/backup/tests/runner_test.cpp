@@ -867,21 +867,21 @@ TEST(RunnerHelpers, FindBackupFolderTakesTheOneTheArchiveWasMadeFrom)
         const wchar_t* found;  // below the unpack folder, or null
         const wchar_t* why;    // what the user is told then begins with, when given
     } cases[] = {
-        {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
-        {many, L"E:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.BAC", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C"},
-        {many, L"E:\\Backup_Drive_C.bac", L"Backup_Drive_C"},
-        {many, L"E:\\Backup_Drive_D.bac", L"Backup_Drive_D"},
-        {many, L"C:\\rl\\du\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C"},
-        {many, L"C:\\elsewhere\\Backup_Drive_d.bac", L"Backup_Drive_D"},  // moved: the one of its letter
-        {many, L"C:\\rl\\Backup_Drive_C.bac", nullptr},                  // moved: three of its letter
-        {many, L"C:\\rl\\Backup_Drive_Cfiles.bac", nullptr},             // renamed: four of any letter
-        {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x.bac", nullptr},
-        {many, L"C:\\Backup_Drive_C", nullptr},
-        {one, L"C:\\r5\\mv\\elsewhere\\Backup_Drive_C.bac", L"r5\\mv\\bk\\Backup_Drive_C"},  // moved
-        {one, L"E:\\monday.bac", L"r5\\mv\\bk\\Backup_Drive_C"},                            // renamed
-        {one, L"E:\\Backup_Drive_E.bac", nullptr},  // none of its letter
-        {one, L"U:\\..\\Backup_Drive_d.bac", nullptr},  // beside the unpack folder
-        {one, L"U:\\r5\\..\\..\\Backup_Drive_d.bac", nullptr},
+        {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C", nullptr},
+        {many, L"E:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C.BAC", L"rl\\du\\Backup_Drive_C\\Backup_Drive_C", nullptr},
+        {many, L"E:\\Backup_Drive_C.bac", L"Backup_Drive_C", nullptr},
+        {many, L"E:\\Backup_Drive_D.bac", L"Backup_Drive_D", nullptr},
+        {many, L"C:\\rl\\du\\Backup_Drive_C.bac", L"rl\\du\\Backup_Drive_C", nullptr},
+        {many, L"C:\\elsewhere\\Backup_Drive_d.bac", L"Backup_Drive_D", nullptr},  // moved: the one of its letter
+        {many, L"C:\\rl\\Backup_Drive_C.bac", nullptr, nullptr},                  // moved: three of its letter
+        {many, L"C:\\rl\\Backup_Drive_Cfiles.bac", nullptr, nullptr},             // renamed: four of any letter
+        {many, L"C:\\rl\\du\\Backup_Drive_C\\Backup_Drive_C\\x.bac", nullptr, nullptr},
+        {many, L"C:\\Backup_Drive_C", nullptr, nullptr},
+        {one, L"C:\\r5\\mv\\elsewhere\\Backup_Drive_C.bac", L"r5\\mv\\bk\\Backup_Drive_C", nullptr},  // moved
+        {one, L"E:\\monday.bac", L"r5\\mv\\bk\\Backup_Drive_C", nullptr},                            // renamed
+        {one, L"E:\\Backup_Drive_E.bac", nullptr, nullptr},  // none of its letter
+        {one, L"U:\\..\\Backup_Drive_d.bac", nullptr, nullptr},  // beside the unpack folder
+        {one, L"U:\\r5\\..\\..\\Backup_Drive_d.bac", nullptr, nullptr},
         {deep, L"E:\\Backup_Drive_C.bac", nullptr, L"It holds one, too deep below the folder it is unpacked into"},
     };
     for (const auto& c : cases) {

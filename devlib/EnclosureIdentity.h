@@ -145,25 +145,11 @@ inline bool PortStillThere(const EnclosureIdentity& id)
 {
     if (!id.known || id.path[0] || !id.usbPort)
         return false;
-    static const GUID kUsbHubs = {0xF18A0E88, 0xC30C, 0x11D0, {0x88, 0x15, 0x00, 0xA0, 0xC9, 0x06, 0xBE, 0xD8}};
-    HDEVINFO set = hw::SetupDiGetClassDevsA(&kUsbHubs, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE)
-        return false;
-    bool there = false;
-    for (DWORD i = 0; !there; ++i) {
-        SP_DEVICE_INTERFACE_DATA hub;
-        std::memset(&hub, 0, sizeof hub);
-        hub.cbSize = sizeof hub;
-        if (!hw::SetupDiEnumDeviceInterfaces(set, nullptr, &kUsbHubs, i, &hub))
-            break;
-        HANDLE handle = hw::OpenDeviceInterface(set, &hub, GENERIC_WRITE, FILE_SHARE_WRITE);
-        if (handle == INVALID_HANDLE_VALUE)
-            continue;
-        there = UsbPortConnected(handle, id.usbPort, UsbVendorOf(id));
-        hw::CloseHandle(handle);
-    }
-    hw::SetupDiDestroyDeviceInfoList(set);
-    return there;
+    return hw::ForEachDeviceInterface(hw::kUsbHubInterface, GENERIC_WRITE, FILE_SHARE_WRITE, [&id](HANDLE hub) {
+        const bool there = UsbPortConnected(hub, id.usbPort, UsbVendorOf(id));
+        hw::CloseHandle(hub);
+        return there;
+    });
 }
 
 // An enclosure that a scan did not find, but whose path still opens with no other enclosure found there: attached

@@ -51,9 +51,7 @@ void CErasureDiskDlg::OnErase()
     // A refused key is no key. Without an answer the key may have been made all the same: the status tells, where it
     // says (a new key leaves the enclosure without a password).
     const int before = device->m_SecurityStatus[0];
-    const Ending ending = EndingOf(GenerateKey(device));
-    const int after = ending == Ending::kNoAnswer ? ReadStatus(device) : kStatusUnknown;
-    switch (JudgeCommand(Command::kNewKey, ending, before, after)) {
+    switch (JudgeSent(Command::kNewKey, device, before, GenerateKey(device))) {
     case Verdict::kDone:
         Ask(TXT_CLEAR_PSW_OK, MB_OK);
         break;

@@ -274,19 +274,24 @@ Reach COrvPasswordDlg::ReachDevice(EnclosureFlow& flow, COrvaneDevice** device)
     *device = nullptr;
     if (flow.SeenGone())
         return Reach::kGone;
-    COrvaneDevice* found = flow.Find(m_list);
-    if (!found && AttachedButSilent(m_list, flow.Identity())) {
-        // The last look missed it while it stayed attached (a bridge at work): a look now.
-        Rescan();
-        found = flow.Find(m_list);
-        if (flow.SeenGone())
-            return Reach::kGone;
-    }
-    if (!found) {
+    // Not in the look's list: attached but silent (a bridge at work), or gone.
+    auto missing = [&] {
         if (AttachedButSilent(m_list, flow.Identity()))
             return Reach::kNoAnswer;
         flow.SetSeenGone();
         return Reach::kGone;
+    };
+    COrvaneDevice* found = flow.Find(m_list);
+    if (!found) {
+        if (missing() == Reach::kGone)
+            return Reach::kGone;
+        // The last look missed it while it stayed attached: a look now.
+        Rescan();
+        if (flow.SeenGone())
+            return Reach::kGone;
+        found = flow.Find(m_list);
+        if (!found)
+            return missing();
     }
     // Another enclosure may have taken its place since the last scan: asked again where the command would go.
     switch (flow.Confirm(found, EnclosureStillThere)) {
@@ -491,14 +496,13 @@ void COrvPasswordDlg::OfferKey()
         // The enclosure the question was about, or none: never another that came in the meantime.
         if (COrvaneDevice* device = ReachEnclosure(this, flow)) {
             const int before = device->m_SecurityStatus[0];
-            const Ending ending = EndingOf(device->SetDEK());
-            m_startPromptDone = 1;
-            m_keyGenerated = 1;
             // A refused key is no key. Without an answer the key may have been made all the same: the status
             // tells, where it says (a key made leaves the enclosure without a password); any other leaves it open,
             // which the user learns.
-            const int after = ending == Ending::kNoAnswer ? ReadStatus(device) : kStatusUnknown;
-            switch (JudgeCommand(Command::kNewKey, ending, before, after)) {
+            const Verdict verdict = JudgeSent(Command::kNewKey, device, before, device->SetDEK());
+            m_startPromptDone = 1;
+            m_keyGenerated = 1;
+            switch (verdict) {
             case Verdict::kDone:
                 break;
             case Verdict::kFailed:

@@ -101,10 +101,8 @@ void CSetPasswordDlg::OnOK()
         return;
     }
     const int before = device->m_SecurityStatus[0];
-    const Ending ending = EndingOf(SetPassword(device, m_newPassword));
     // Without an answer the password may be set all the same: the status tells, where it says.
-    const int after = ending == Ending::kNoAnswer ? ReadStatus(device) : kStatusUnknown;
-    switch (JudgeCommand(Command::kSetPassword, ending, before, after)) {
+    switch (JudgeSent(Command::kSetPassword, device, before, SetPassword(device, m_newPassword))) {
     case Verdict::kDone:
         ShowMessage(TXT_SET_PSW_OK, MB_OK);
         EndDialog(IDOK);

@@ -61,3 +61,10 @@ Ending EndingOf(bool accepted)
         return Ending::kAccepted;
     return gf_LastCommandAnswered() ? Ending::kRefused : Ending::kNoAnswer;
 }
+
+Verdict JudgeSent(Command command, COrvaneDevice* device, int statusBefore, bool accepted)
+{
+    const Ending ending = EndingOf(accepted);
+    const int after = ending == Ending::kNoAnswer ? ReadStatus(device) : kStatusUnknown;
+    return JudgeCommand(command, ending, statusBefore, after);
+}

@@ -1,6 +1,8 @@
 // What a password, key or hint command did, judged once for every dialog that sends one.
 #pragma once
 
+class COrvaneDevice;
+
 // The commands judged here. A new key is the erase of a forgotten password and the key offered for an enclosure
 // without one alike: the bridge leaves no password after either.
 enum class Command { kSetPassword, kChangePassword, kDisablePassword, kNewKey, kHint };
@@ -25,3 +27,7 @@ Verdict JudgeCommand(Command command, Ending ending, int statusBefore, int statu
 
 // How the command just sent through the device library on this thread ended, given what it returned.
 Ending EndingOf(bool accepted);
+
+// JudgeCommand of a command just sent to device on this thread, given what it returned and the status before it:
+// without an answer, by the status read after it.
+Verdict JudgeSent(Command command, COrvaneDevice* device, int statusBefore, bool accepted);
